@@ -69,10 +69,17 @@ void CStaticBanner::OnLeftDown(wxMouseEvent& event) {
 
 void CStaticBanner::OnLeftUp(wxMouseEvent& event) {
   m_bPressed = 0;
+  // The toolkit delivers the release to the banner even when the pointer has left it since the
+  // press; only a release over the banner is a click.
+  if (!wxRect(GetClientSize()).Contains(event.GetPosition())) {
+    ShowPicture(m_normal);
+    event.Skip();
+    return;
+  }
   OnBannerClick();
   PostToParent(this, EVT_BANNER_CLICKED, WM_BANNER_CLICKED);
   // The pointer is still over the banner: back to the hover picture at once.
-  if (wxRect(GetClientSize()).Contains(event.GetPosition())) ShowPicture(m_hover);
+  ShowPicture(m_hover);
   event.Skip();
 }
 

@@ -8,7 +8,7 @@
 //          --banner-missing (banner without hover and pressed pictures)
 //          --empty (empty label texts and tooltips)
 //
-// Lines: "setup", "ready client X Y W H", "control NAME X Y W H" (screen coordinates),
+// Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N". Links never start a browser here: "open" is printed instead.
 #include <cstdlib>
@@ -70,11 +70,11 @@ class Reporter : public wxTimer {
     });
   }
   void Notify() override {
-    const wxPoint origin = m_dialog->ClientToScreen(wxPoint(0, 0));
-    Say("ready client " + Rect(wxRect(origin, m_dialog->GetClientSize())));
     for (auto& [name, window] : m_controls()) {
       Say("control " + name + " " + Rect(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetSize())));
     }
+    const wxPoint origin = m_dialog->ClientToScreen(wxPoint(0, 0));
+    Say("ready client " + Rect(wxRect(origin, m_dialog->GetClientSize())));
     m_ready = true;
   }
 
