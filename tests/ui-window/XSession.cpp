@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace bp = boost::process;
@@ -64,15 +65,13 @@ int CountDifferences(const Image& shot, const Rect& area, const Image& expected,
 }
 
 XSession* XSession::Get() {
-  static XSession* session = [] {
-    auto* s = new XSession;
-    if (!s->Start()) {
-      delete s;
-      return static_cast<XSession*>(nullptr);
-    }
+  // Owned here so that the display and its window manager end with the test program.
+  static std::unique_ptr<XSession> session = [] {
+    std::unique_ptr<XSession> s(new XSession);
+    if (!s->Start()) s.reset();
     return s;
   }();
-  return session;
+  return session.get();
 }
 
 bool XSession::Start() {
@@ -91,7 +90,7 @@ bool XSession::Start() {
                        bp::std_out > bp::null, bp::std_err > bp::null);
     for (int i = 0; i < 200 && m_xvfb.running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
     if (m_xvfb.running() && fs::exists(socket)) m_display = ":" + std::to_string(n);
-    else if (m_xvfb.running()) m_xvfb.terminate();
+    else if (m_xvfb.running()) m_xvfb.terminate();  // someone else took the number meanwhile
   }
   if (m_display.empty()) return false;
   m_env["DISPLAY"] = m_display;
@@ -105,8 +104,15 @@ bool XSession::Start() {
 }
 
 XSession::~XSession() {
-  if (m_wm.running()) m_wm.terminate();
-  if (m_xvfb.running()) m_xvfb.terminate();
+  if (m_wm.valid() && m_wm.running()) m_wm.terminate();
+  if (m_xvfb.valid() && m_xvfb.running()) {
+    m_xvfb.terminate();
+    m_xvfb.wait();
+    // A killed server leaves its lock and socket behind; they were ours.
+    std::error_code ignored;
+    fs::remove("/tmp/.X" + m_display.substr(1) + "-lock", ignored);
+    fs::remove("/tmp/.X11-unix/X" + m_display.substr(1), ignored);
+  }
 }
 
 std::string XSession::Run(const std::vector<std::string>& args) {
