@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kErrorJournalDeleteInProgress = 1178;
 inline constexpr std::uint32_t kErrorJournalNotActive = 1179;
 // The enumeration has passed the last record of the table (ENODATA on Linux).
 extern const std::uint32_t kErrorHandleEof;
+// A path that must name a directory names something else (ENOTDIR on Linux).
+extern const std::uint32_t kErrorNotADirectory;
+// A volume could not be opened and no more precise reason is known (EIO on Linux).
+extern const std::uint32_t kErrorOpenFailed;
 
 // Size of the buffer the enumerator hands to EnumerateUsnData: 64 KiB of records plus the 8-byte
 // next start number in front of them.

@@ -35,6 +35,8 @@ extern "C" {
 namespace platform {
 
 const std::uint32_t kErrorHandleEof = ENODATA;
+const std::uint32_t kErrorNotADirectory = ENOTDIR;
+const std::uint32_t kErrorOpenFailed = EIO;
 
 namespace {
 
