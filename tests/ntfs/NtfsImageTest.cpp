@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
@@ -23,7 +24,7 @@ struct Output {
   std::string text;
 };
 
-Output Run(const std::string& command) {
+Output Shell(const std::string& command) {
   Output out;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return out;
@@ -42,7 +43,7 @@ std::string Quote(const std::string& s) {
 }
 
 std::string Sha256(const std::string& file) {
-  return Run("sha256sum " + Quote(file) + " | cut -d' ' -f1").text;
+  return Shell("sha256sum " + Quote(file) + " | cut -d' ' -f1").text;
 }
 
 // One image for the whole suite: making and mounting it takes a few seconds.
@@ -52,7 +53,7 @@ class NtfsImage : public ::testing::Test {
     dir = new TempTree;
     image = (dir->root / "volume.img").string();
     mount = (dir->root / "mnt").string();
-    const Output made = Run(Quote(std::string(QUORVEX_SOURCE_DIR) +
+    const Output made = Shell(Quote(std::string(QUORVEX_SOURCE_DIR) +
                                   "/tests/fixtures/make-ntfs-image.sh") +
                             " " + Quote(image) + " " + Quote(mount));
     if (made.status == 77) {
@@ -65,7 +66,7 @@ class NtfsImage : public ::testing::Test {
     }
     imageHash = Sha256(image);
     // Read-only, so that nothing but our own code could change the image while it is scanned.
-    const Output mounted = Run("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));
+    const Output mounted = Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));
     if (mounted.status != 0) {
       skip = "cannot mount with ntfs-3g here: " + mounted.text;
       return;
@@ -73,7 +74,7 @@ class NtfsImage : public ::testing::Test {
     mounted_ = true;
   }
   static void TearDownTestSuite() {
-    if (mounted_) Run("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
+    if (mounted_) Shell("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
     mounted_ = false;
     delete dir;
     dir = nullptr;
@@ -106,7 +107,7 @@ TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
                             "wmv", "m4v"};
   std::string names;
   for (const char* p : patterns) names += std::string(names.empty() ? "" : " -o") + " -iname '*." + p + "'";
-  const Output found = Run("find " + Quote(mount) + " -path " + Quote(mount + "/Excluded") +
+  const Output found = Shell("find " + Quote(mount) + " -path " + Quote(mount + "/Excluded") +
                            " -prune -o -type f \\(" + names + " \\) -printf '%P\\t%s\\t%T@\\n'");
   ASSERT_EQ(found.status, 0) << found.text;
   std::multiset<std::string> expected;
