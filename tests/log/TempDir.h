@@ -32,7 +32,7 @@ class TempDir {
   std::string Listing() const {
     std::vector<std::string> lines;
     for (const auto& e : stdfs::recursive_directory_iterator(path_)) {
-      const std::string rel = stdfs::relative(e.path(), path_).string();
+      const std::string rel = e.path().lexically_relative(path_).string();
       if (e.is_symlink())
         lines.push_back(rel + " -> " + stdfs::read_symlink(e.path()).string());
       else if (e.is_directory())
