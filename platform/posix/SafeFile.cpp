@@ -27,7 +27,9 @@ bool MakeFolders(const std::string& path) {
 }  // namespace
 
 bool CreatePrivateFolder(const std::wstring& path) {
-  const std::string bytes = ToFsBytes(path);
+  std::string bytes = ToFsBytes(path);
+  // A trailing "/" would make lstat and O_NOFOLLOW resolve a link in the last component.
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
   if (bytes.empty() || bytes.find('\0') != std::string::npos) return false;
   if (!MakeFolders(bytes)) return false;
   struct stat st {};
