@@ -16,7 +16,9 @@ namespace stdfs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    std::string templ = (stdfs::temp_directory_path() / "qlog-test-XXXXXX").string();
+    // The base is taken once: tests point TMPDIR at their own folders for the code under test.
+    static const stdfs::path base = stdfs::temp_directory_path();
+    std::string templ = (base / "qlog-test-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = templ;
   }
