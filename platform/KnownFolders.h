@@ -48,7 +48,4 @@ FolderFacts SystemFolderFacts();
 
 std::vector<std::wstring> ExclusionFolders(const Drive& drive, const FolderFacts& facts);
 
-// The temporary path: $TMPDIR when it is set and absolute, else "/tmp". Not resolved.
-std::wstring TempPath();
-
 }  // namespace platform

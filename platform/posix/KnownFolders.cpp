@@ -88,7 +88,7 @@ std::vector<std::wstring> ExclusionFolders(const Drive& drive, const FolderFacts
   else if (!facts.home.empty())
     c.Add(c.Resolved(Join(facts.home, ".cache")));
 
-  // The same rule as TempPath(), on the facts' environment.
+  // The temporary path: $TMPDIR when it is set and absolute, else /tmp.
   c.Add(c.Resolved(AbsoluteEnv(facts, "TMPDIR").value_or("/tmp")));
   c.Add("/var/tmp");
 
@@ -111,12 +111,6 @@ std::vector<std::wstring> ExclusionFolders(const Drive& drive, const FolderFacts
   c.AddUnderRoot("RECYCLED");
   c.AddUnderRoot("$Recycle.bin");
   return c.Take();
-}
-
-std::wstring TempPath() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  if (tmpdir && tmpdir[0] == '/') return FromFsBytes(tmpdir);
-  return L"/tmp";
 }
 
 FolderFacts SystemFolderFacts() {

@@ -133,13 +133,4 @@ TEST(KnownFolders, TempPathIsResolvedBeforeItIsPlaced) {
   EXPECT_EQ(root, std::vector<std::wstring>{});
 }
 
-TEST(KnownFolders, TempPathFollowsTmpdirOnlyWhenAbsolute) {
-  ::setenv("TMPDIR", "/scratch", 1);
-  EXPECT_EQ(platform::TempPath(), L"/scratch");
-  ::setenv("TMPDIR", "scratch", 1);
-  EXPECT_EQ(platform::TempPath(), L"/tmp");
-  ::unsetenv("TMPDIR");
-  EXPECT_EQ(platform::TempPath(), L"/tmp");
-}
-
 }  // namespace
