@@ -3,6 +3,7 @@
 // reference, and one crafted buffer or error code per enumeration request. It records what the
 // enumerator asked, so tests can check the requests as well as the outcome.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -60,6 +61,10 @@ class BufferBuilder {
 
 // One answer to an enumeration request.
 struct EnumAnswer {
+  EnumAnswer() = default;
+  EnumAnswer(std::uint32_t e, std::vector<std::uint8_t> b, std::size_t r = SIZE_MAX)
+      : error(e), bytes(std::move(b)), returned(r) {}
+
   std::uint32_t error = 0;             // non-zero: the request fails with it
   std::vector<std::uint8_t> bytes;     // copied into the caller's buffer (at most its size)
   std::size_t returned = SIZE_MAX;     // bytes reported; SIZE_MAX: bytes.size()
