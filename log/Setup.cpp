@@ -1,0 +1,107 @@
+#include "log/Setup.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include "log/Format.h"
+#include "log/Log.h"
+#include "log/Module.h"
+#include "log/RollingFile.h"
+#include "platform/Environment.h"
+#include "platform/Locale.h"
+#include "platform/SafeFile.h"
+#include "platform/Text.h"
+
+namespace qlog {
+
+namespace {
+
+constexpr std::int32_t kDefaultSizeLimit = 0x200000;
+constexpr std::int32_t kDefaultFileCount = 3;
+constexpr std::size_t kMaxPath = 4096;  // PATH_MAX on Linux, the longest path the system takes
+
+// Level names are ASCII; folding only ASCII keeps the test independent of the user's locale.
+wchar_t ascii_lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool equals_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_relative(const std::wstring& path) {
+  return boost::filesystem::path(platform::ToFsBytes(path)).is_relative();
+}
+
+std::wstring join(const std::wstring& folder, const std::wstring& file) {
+  if (folder.empty()) return file;
+  if (folder.back() == L'/') return folder + file;
+  return folder + L'/' + file;
+}
+
+void configure(std::wstring folder, std::wstring file_name, std::int32_t size_limit, std::int32_t file_count,
+               std::wstring level_name, bool erase_at_start) {
+  platform::UseUserLocale();
+  if (file_name.empty()) return;
+
+  if (folder.empty()) {
+    folder = module_folder(own_module());
+  } else {
+    if (auto expanded = platform::ExpandEnvironmentStrings(folder)) folder = std::move(*expanded);
+    if (is_relative(folder)) folder = module_folder(own_module()) + folder;
+  }
+  if (!folder.empty() && !platform::CreatePrivateFolder(folder)) return;
+
+  if (size_limit <= 0) size_limit = kDefaultSizeLimit;
+  if (file_count < 1) file_count = kDefaultFileCount;
+
+  const std::string path = platform::ToFsBytes(join(folder, file_name));
+  if (path.size() >= kMaxPath) return;
+
+  logger& log = log_instance();
+  for (auto& f : make_line_format()) log.writer().add_formatter(std::move(f));
+  rotation_settings settings;
+  settings.size_limit = size_limit;
+  settings.rotation_count = file_count;
+  settings.erase_at_start = erase_at_start;
+  settings.resume_below_limit = true;
+  settings.flush_each_record = true;
+  settings.extra_open_mode = std::ios_base::binary;
+  log.writer().add_destination(std::make_shared<rolling_file_t>(path, settings));
+
+  log.end_caching();
+  log_threshold() = threshold_from_level_name(level_name);
+
+  if (log_threshold() <= level_info) {
+    log_statement header(log);
+    header.stream() << version_banner(own_module());
+  }
+}
+
+}  // namespace
+
+std::uint32_t threshold_from_level_name(std::wstring_view name) {
+  struct entry {
+    const wchar_t* name;
+    std::uint32_t threshold;
+  };
+  static constexpr entry table[] = {
+      {L"none", threshold_none}, {L"error", level_error}, {L"info", level_info},
+      {L"debug", level_debug},   {L"full", threshold_all},
+  };
+  for (const auto& e : table)
+    if (equals_ignoring_case(name, e.name)) return e.threshold;
+  return level_error;
+}
+
+void configure_log(std::wstring folder, std::wstring file_name, std::int32_t size_limit, std::int32_t file_count,
+                   std::wstring level_name, bool erase_at_start) {
+  try {
+    configure(std::move(folder), std::move(file_name), size_limit, file_count, std::move(level_name),
+              erase_at_start);
+  } catch (...) {
+    // Out of memory while setting up: the program goes on, with whatever part of the log is on.
+  }
+}
+
+}  // namespace qlog

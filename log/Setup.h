@@ -1,0 +1,31 @@
+#pragma once
+// Switching the log on.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qlog {
+
+// Sets the log up; called once, on the main thread, before other threads exist. In order:
+//  1. makes the user's default locale the process-wide locale (always);
+//  2. stops when `file_name` is empty;
+//  3. the folder: empty means the executable's folder; otherwise "%NAME%" is expanded and a
+//     relative result is put after the executable's folder;
+//  4. creates the folder (mode 0700, with its parents) and stops, leaving the log off (threshold
+//     0, records held in memory), unless it then is a real directory owned by this user;
+//  5. a size limit of 0 or less becomes 2 MiB, a file count below 1 becomes 3;
+//  6. installs the line format (log/Format.h) and the rolling file (log/RollingFile.h) at folder
+//     + "/" + file name (just the file name when the folder is empty), erasing the set first when
+//     asked; a path longer than PATH_MAX leaves the log off as in 4;
+//  7. replays the records held so far, then sets the threshold from `level_name`;
+//  8. with a threshold of 2000 or less, writes the version record (log/Module.h) with no level
+//     and no location tag.
+// Reports nothing and never throws.
+void configure_log(std::wstring folder, std::wstring file_name, std::int32_t size_limit, std::int32_t file_count,
+                   std::wstring level_name, bool erase_at_start);
+
+// "none" 0xFFFFFFFF, "error" 4000, "info" 2000, "debug" 1000, "full" 0, in any case; anything
+// else 4000.
+std::uint32_t threshold_from_level_name(std::wstring_view name);
+
+}  // namespace qlog

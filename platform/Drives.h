@@ -1,0 +1,105 @@
+#pragma once
+// The computer's drives: the mounts that hold user files, with their kind and file system.
+//
+// Contract
+//   - A drive is a mount of /proc/self/mountinfo; its root is its mount point (wide text,
+//     decoded with FromFsBytes).
+//   - Kinds follow the mount's file-system type: block-device file systems are Fixed, or
+//     Removable when their disk says so in /sys (a partition answers for its disk); iso9660 and
+//     udf are CdRom; network file systems are Remote; tmpfs and ramfs are RamDisk. Kernel pseudo
+//     file systems and package images (squashfs, erofs) are not drives. overlay is a Fixed drive
+//     only when mounted at "/" (a container's root) and no drive elsewhere.
+//   - A second mount of the same file system and subtree (same major:minor and root: a bind
+//     mount) is listed once, at its first mount point in path order.
+//   - The list is sorted by mount point (byte order).
+//   - The list comes from the current drive list: the system's, or one a test put in place
+//     with SetDriveList. Only tests and test builds call SetDriveList; the shipped programs
+//     never do.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Mounts.h"
+
+namespace platform {
+
+enum class DriveType : unsigned {
+  Unknown = 0,
+  NoRootDir = 1,
+  Removable = 2,
+  Fixed = 3,
+  Remote = 4,
+  CdRom = 5,
+  RamDisk = 6,
+};
+
+// The constant's name as the records print it: "DRIVE_FIXED", ...; "Unknown" for any other value.
+const wchar_t* DriveTypeName(DriveType type);
+
+struct Drive {
+  std::wstring root;        // mount point, or the folder chosen by the user (see chosenFolder)
+  DriveType type = DriveType::Unknown;
+  std::string fsType;       // the mount's type as the kernel names it
+  std::string source;       // the mounted device or resource
+  std::uint32_t major = 0;  // the file system's device number
+  std::uint32_t minor = 0;
+  // The mount point of the mount that holds the root; equal to root for a real drive. A root
+  // below its mount point is walked, whatever its file system.
+  std::wstring mountPoint;
+  // True for a folder scanned as if it were a drive's root (quorvex-scan --root): an exclusion
+  // that contains the folder itself is not registered for it.
+  bool chosenFolder = false;
+};
+
+// Tells whether the block device major:minor sits on a removable disk.
+using RemovableQuery = std::function<bool(std::uint32_t major, std::uint32_t minor)>;
+
+// The kind of one mount; a mount that is no drive at all gives NoRootDir.
+DriveType ClassifyMount(const MountInfo& mount, const RemovableQuery& removable);
+
+// The drives among the mounts: classified, pseudo mounts left out, bind mounts folded, sorted.
+std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
+                                    const RemovableQuery& removable);
+
+// /sys/dev/block/<major>:<minor>/removable, or its disk's for a partition; false when unknown.
+bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor);
+
+// True when the first sector of the file or device at `path` is an NTFS boot sector. Opens it
+// read-only, never writes; false when it cannot be read.
+bool HasNtfsBootSector(const std::string& path);
+
+// The file-system name of a mount type as the volume query reports it: "NTFS" for ntfs and
+// ntfs3, and for fuse/fuseblk mounts whose source starts with an NTFS boot sector (checked with
+// `ntfsProbe`); the type itself otherwise.
+std::wstring FileSystemNameOf(const std::string& fsType, const std::string& source,
+                              const std::function<bool(const std::string&)>& ntfsProbe);
+
+// Where the drive list comes from.
+class IDriveList {
+ public:
+  virtual ~IDriveList() = default;
+  // Every listed drive, sorted by root.
+  virtual std::vector<Drive> Drives() = 0;
+  // The file-system name of a drive. Throws SystemError when the volume cannot be asked.
+  virtual std::wstring FileSystemName(const Drive& drive) = 0;
+};
+
+// The drive list in force: the system's unless a test replaced it.
+IDriveList& CurrentDriveList();
+// Replaces the drive list; nullptr restores the system's. Not thread-safe: call it while no
+// scan runs.
+void SetDriveList(IDriveList* list);
+
+// Shortcuts on the current drive list.
+std::vector<Drive> GetDrives();
+// The kind of the drive with this root; NoRootDir when no listed drive has it.
+DriveType GetDriveType(std::wstring_view root);
+
+// The system's drive for a folder chosen by the user: the folder (resolved, absolute) as its
+// root, the kind, type, source, device numbers and mount point of the mount that holds it, and
+// chosenFolder set. Throws SystemError when the folder cannot be resolved or is not a directory.
+Drive DriveForFolder(const std::wstring& folder);
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/Module.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include "platform/Text.h"
+#include "res/VersionBlock.h"
+
+namespace platform {
+
+namespace {
+
+// The load address of the object that contains `address`, or nullptr.
+ModuleHandle BaseOf(const void* address) noexcept {
+  Dl_info info{};
+  if (::dladdr(address, &info) == 0) return nullptr;
+  return info.dli_fbase;
+}
+
+std::wstring ExecutablePath() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  // A result that fills the buffer may have been cut short.
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return {};
+  return FromFsBytes(std::string_view(buf, static_cast<size_t>(n)));
+}
+
+}  // namespace
+
+ModuleHandle OwnModule() noexcept {
+  static const ModuleHandle own = BaseOf(reinterpret_cast<const void*>(&OwnModule));
+  return own;
+}
+
+std::wstring ModuleFileName(ModuleHandle module) {
+  // Our code lives in the executable; another loaded object is named by the dynamic loader.
+  if (module == nullptr || module == OwnModule()) return ExecutablePath();
+  Dl_info info{};
+  if (::dladdr(module, &info) == 0 || info.dli_fname == nullptr || info.dli_fbase != module) return {};
+  char resolved[PATH_MAX];
+  if (::realpath(info.dli_fname, resolved) == nullptr) return {};
+  return FromFsBytes(resolved);
+}
+
+std::span<const unsigned char> ModuleVersionResource(ModuleHandle module) noexcept {
+  if (module == nullptr || module == OwnModule()) return QuorvexVersionResource();
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+// A destination that keeps what it is given, for tests that look at records.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "log/Log.h"
+
+namespace qlog_test {
+
+class capture : public qlog::destination {
+ public:
+  void write(const std::wstring& text) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    texts_.push_back(text);
+  }
+  std::vector<std::wstring> take() {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<std::wstring> out;
+    out.swap(texts_);
+    return out;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::wstring> texts_;
+};
+
+// Writes the record's tags as text around its message, so a test sees what reached the writer:
+// "<level>|<location>|<thread id>|<message>".
+class tags_formatter : public qlog::formatter {
+ public:
+  void format(qlog::tag::holder& r) override {
+    r.string.prepend_string(std::to_wstring(r.level) + L"|" + r.nimbo_file_line + L"|" +
+                            std::to_wstring(r.thread_id) + L"|");
+  }
+};
+
+}  // namespace qlog_test

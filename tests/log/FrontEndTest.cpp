@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "log/Log.h"
+#include "platform/ThreadId.h"
+#include "tests/log/Capture.h"
+
+namespace {
+
+using qlog::cache_string_one_str;
+
+// ---------------------------------------------------------------------------------------------
+// The text buffer with free room on both sides
+
+struct BufferCase {
+  const char* label;
+  std::vector<std::pair<char, std::wstring>> ops;  // 'p' prepend, 'a' append
+  std::wstring full;
+  std::size_t before;
+  std::size_t after;
+};
+
+TEST(CacheString, PrependAndAppendUseTheFreeRoomThenGrow) {
+  const BufferCase cases[] = {
+      {"untouched", {}, L"msg", 10, 10},
+      {"short pieces fit", {{'p', L"ab"}, {'a', L"cd"}}, L"abmsgcd", 8, 8},
+      {"exactly the room", {{'p', L"0123456789"}, {'a', L"9876543210"}}, L"0123456789msg9876543210", 0, 0},
+      {"longer prepend grows by the step", {{'p', L"0123456789AB"}}, L"0123456789ABmsg", 10, 10},
+      {"longer append grows by the step", {{'a', L"0123456789AB"}}, L"msg0123456789AB", 10, 10},
+      {"room used up then grown", {{'p', L"123456"}, {'p', L"abcdef"}}, L"abcdef123456msg", 10, 10},
+      {"empty pieces", {{'p', L""}, {'a', L""}}, L"msg", 10, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    cache_string_one_str s(L"msg");
+    for (const auto& [op, piece] : c.ops) {
+      if (op == 'p')
+        s.prepend_string(piece);
+      else
+        s.append_string(piece);
+    }
+    EXPECT_EQ(s.full_string(), c.full);
+    EXPECT_EQ(s.room_before(), c.before);
+    EXPECT_EQ(s.room_after(), c.after);
+  }
+}
+
+TEST(CacheString, FullTextIsRecomputedAfterEveryChange) {
+  cache_string_one_str s(L"x");
+  EXPECT_EQ(s.full_string(), L"x");
+  s.prepend_string(L"<");
+  EXPECT_EQ(s.full_string(), L"<x");
+  s.append_string(L">");
+  EXPECT_EQ(s.full_string(), L"<x>");
+}
+
+// ---------------------------------------------------------------------------------------------
+// A logger of its own: caching, replay, direct writes
+
+qlog::tag::holder Record(const std::wstring& text, std::uint32_t level, const wchar_t* tag) {
+  qlog::tag::holder h;
+  h.string = cache_string_one_str(text);
+  h.level = level;
+  h.nimbo_file_line = tag;
+  h.thread_id = 77;
+  return h;
+}
+
+TEST(Logger, HoldsRecordsUntilCachingEndsThenReplaysThemInOrder) {
+  qlog::logger l;
+  auto sink = std::make_shared<qlog_test::capture>();
+  auto a = Record(L"first", 1000, L" [A]");
+  auto b = Record(L"second", 4000, L" [B]");
+  l.write(a);
+  l.write(b);
+  l.writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
+  l.writer().add_destination(sink);
+  EXPECT_TRUE(sink->take().empty()) << "nothing is written while caching";
+
+  l.end_caching();
+  EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"1000| [A]|77|first", L"4000| [B]|77|second"}));
+
+  auto c = Record(L"third", 0, L"");
+  l.write(c);
+  EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"0||77|third"}));
+
+  l.end_caching();  // a second end changes nothing
+  EXPECT_TRUE(sink->take().empty());
+}
+
+TEST(Logger, RecordsHeldWithoutAWriterAreDroppedWhenCachingEnds) {
+  qlog::logger l;
+  auto a = Record(L"lost", 1000, L"");
+  l.write(a);
+  l.end_caching();
+  auto sink = std::make_shared<qlog_test::capture>();
+  l.writer().add_destination(sink);
+  auto b = Record(L"kept", 1000, L"");
+  l.write(b);
+  EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"kept"}));
+}
+
+class throwing_destination : public qlog::destination {
+ public:
+  void write(const std::wstring&) override { throw std::runtime_error("disk full"); }
+};
+
+TEST(Logger, AFailingDestinationLosesTheRecordOnly) {
+  qlog::logger l;
+  auto sink = std::make_shared<qlog_test::capture>();
+  l.writer().add_destination(sink);
+  l.writer().add_destination(std::make_shared<throwing_destination>());
+  l.end_caching();
+  auto a = Record(L"one", 1000, L"");
+  auto b = Record(L"two", 1000, L"");
+  EXPECT_NO_THROW(l.write(a));
+  EXPECT_NO_THROW(l.write(b));
+  EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"one", L"two"}));
+}
+
+TEST(Logger, StatementForAPrivateLogger) {
+  qlog::logger l;
+  auto sink = std::make_shared<qlog_test::capture>();
+  l.writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
+  l.writer().add_destination(sink);
+  l.end_caching();
+  { qlog::log_statement s(l); }  // nothing written, tag and level never set
+  {
+    qlog::log_statement s(l);
+    s.set_location(L" [here]").set_level(2000);
+    s.stream() << L"n=" << 5;
+  }
+  const std::wstring id = std::to_wstring(platform::CurrentThreadId());
+  EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"0||" + id + L"|", L"2000| [here]|" + id + L"|n=5"}));
+}
+
+TEST(Logger, StatementEndsOnTheUnwindingPathToo) {
+  qlog::logger l;
+  auto sink = std::make_shared<qlog_test::capture>();
+  l.writer().add_destination(sink);
+  l.end_caching();
+  try {
+    qlog::log_statement s(l);
+    s.stream() << L"before the throw";
+    throw 1;
+  } catch (int) {
+  }
+  EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"before the throw"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The macros on the process-wide logger
+
+// The global logger gets one capturing writer for the whole test program; the threshold is
+// restored after every test.
+class Macros : public ::testing::Test {
+ protected:
+  static qlog_test::capture& Sink() {
+    static std::shared_ptr<qlog_test::capture> sink = [] {
+      auto s = std::make_shared<qlog_test::capture>();
+      qlog::log_instance().writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
+      qlog::log_instance().writer().add_destination(s);
+      qlog::log_instance().end_caching();
+      return s;
+    }();
+    return *sink;
+  }
+  void SetUp() override {
+    Sink().take();
+    saved_ = qlog::log_threshold();
+  }
+  void TearDown() override { qlog::log_threshold() = saved_; }
+  std::vector<std::wstring> Messages() {
+    std::vector<std::wstring> out;
+    for (auto& t : Sink().take()) out.push_back(t.substr(t.rfind(L'|') + 1));
+    return out;
+  }
+  std::uint32_t saved_ = 0;
+};
+
+TEST_F(Macros, ThresholdDecidesAndPiecesBelowItAreNotEvaluated) {
+  struct Case {
+    std::uint32_t threshold;
+    std::uint32_t level;
+    bool made;
+  };
+  const Case cases[] = {
+      {0, 0, true},          {0, 1000, true},          {0, 5000, true},
+      {1000, 999, false},    {1000, 1000, true},       {1000, 4000, true},
+      {4000, 1000, false},   {4000, 3999, false},      {4000, 4000, true},
+      {4000, 5000, true},    {0xFFFFFFFFu, 5000, false}, {0xFFFFFFFFu, 0xFFFFFFFEu, false},
+      {0xFFFFFFFFu, 0xFFFFFFFFu, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " level " << c.level);
+    qlog::log_threshold() = c.threshold;
+    int evaluated = 0;
+    auto piece = [&] {
+      ++evaluated;
+      return L"piece";
+    };
+    LOG_AT(c.level, L"made " << piece());
+    EXPECT_EQ(evaluated, c.made ? 1 : 0);
+    EXPECT_EQ(Messages().size(), c.made ? 1u : 0u);
+  }
+}
+
+TEST_F(Macros, DebugAndErrorCarryTheirLevelAndLocation) {
+  qlog::log_threshold() = 0;
+  // clang-format off
+  LOG_DEBUG(L"d"); const int debug_line = __LINE__;
+  LOG_ERROR(L"e"); const int error_line = __LINE__;
+  // clang-format on
+  const std::wstring file = QLOG_WIDEN(__FILE__);
+  const std::wstring id = std::to_wstring(platform::CurrentThreadId());
+  EXPECT_EQ(Sink().take(),
+            (std::vector<std::wstring>{
+                L"1000| [File: " + file + L"] [Line: " + std::to_wstring(debug_line) + L"]|" + id + L"|d",
+                L"4000| [File: " + file + L"] [Line: " + std::to_wstring(error_line) + L"]|" + id + L"|e"}));
+}
+
+TEST_F(Macros, ThresholdFourThousandLetsErrorsThroughOnly) {
+  qlog::log_threshold() = 4000;
+  int evaluated = 0;
+  LOG_DEBUG(L"debug " << ++evaluated);
+  LOG_ERROR(L"error " << ++evaluated);
+  EXPECT_EQ(evaluated, 1);
+  EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"error 1"}));
+}
+
+TEST_F(Macros, PiecesOfEveryKind) {
+  qlog::log_threshold() = 0;
+  const std::wstring empty, root = L"/home";
+  const std::string narrow = "narrow";
+  struct Case {
+    const char* label;
+    std::wstring got;
+    std::wstring want;
+  };
+  auto run = [&](auto writer) {
+    writer();
+    auto m = Messages();
+    return m.size() == 1 ? m[0] : L"<" + std::to_wstring(m.size()) + L" records>";
+  };
+  const Case cases[] = {
+      {"wide string", run([&] { LOG_DEBUG(L"root " << root); }), L"root /home"},
+      {"wide literal", run([&] { LOG_DEBUG(L"literal"); }), L"literal"},
+      {"narrow string", run([&] { LOG_DEBUG(narrow << "/" << "x"); }), L"narrow/x"},
+      {"characters", run([&] { LOG_DEBUG(L'w' << 'n' << L"" << 'c'); }), L"wnc"},
+      {"integers", run([&] { LOG_DEBUG(-5 << L" " << 42u << L" " << 123456789012LL); }), L"-5 42 123456789012"},
+      {"empty marked, empty", run([&] { LOG_DEBUG(L"[" << qlog::EmptyMarked(empty) << L"]"); }), L"[<Empty>]"},
+      {"empty marked, text", run([&] { LOG_DEBUG(L"[" << qlog::EmptyMarked(root) << L"]"); }), L"[/home]"},
+      {"empty statement", run([&] { LOG_DEBUG(L""); }), L""},
+      {"multi-line", run([&] { LOG_DEBUG(L"a\r\nb"); }), L"a\r\nb"},
+      {"null pointers", run([&] { LOG_DEBUG(static_cast<const wchar_t*>(nullptr) << static_cast<const char*>(nullptr)); }), L""},
+      {"comma inside a piece", run([&] { LOG_DEBUG(std::wstring(3, L'z')); }), L"zzz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.got, c.want);
+  }
+}
+
+TEST_F(Macros, NarrowByteTheLocaleCannotWidenBecomesAReplacementCharacter) {
+  qlog::log_threshold() = 0;
+  // 0x97 is not a character by itself in the C locale or in UTF-8.
+  LOG_DEBUG(" \x97 " << L"after");
+  EXPECT_EQ(Messages(), (std::vector<std::wstring>{L" \uFFFD after"}));
+}
+
+TEST_F(Macros, StatementsOfManyThreadsAllArrive) {
+  qlog::log_threshold() = 0;
+  constexpr int kThreads = 8, kEach = 200;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i) LOG_DEBUG(L"t" << t << L" i" << i);
+    });
+  for (auto& th : threads) th.join();
+  auto m = Messages();
+  EXPECT_EQ(m.size(), static_cast<std::size_t>(kThreads * kEach));
+  // Each thread's records arrive in its own order.
+  for (int t = 0; t < kThreads; ++t) {
+    int next = 0;
+    const std::wstring prefix = L"t" + std::to_wstring(t) + L" i";
+    for (const auto& s : m)
+      if (s.rfind(prefix, 0) == 0) {
+        EXPECT_EQ(s, prefix + std::to_wstring(next));
+        ++next;
+      }
+    EXPECT_EQ(next, kEach);
+  }
+}
+
+}  // namespace

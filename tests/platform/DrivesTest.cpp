@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <cwchar>
+#include <fstream>
+#include <ostream>
+#include <unistd.h>
+
+#include "platform/SystemError.h"
+
+#include "platform/Drives.h"
+
+namespace {
+
+using platform::DriveType;
+
+}  // namespace
+
+namespace platform {
+void PrintTo(DriveType type, std::ostream* os) {
+  const wchar_t* name = DriveTypeName(type);
+  *os << std::string(name, name + std::wcslen(name));
+}
+}  // namespace platform
+
+namespace {
+
+// Removable answers come from /sys on a real system; here a fixed set of devices says yes.
+bool FakeRemovable(std::uint32_t major, std::uint32_t minor) {
+  return major == 8 && (minor == 32 || minor == 33);  // sdc and its first partition
+}
+
+struct KindCase {
+  const char* label;
+  const char* line;
+  DriveType want;
+};
+
+TEST(Drives, ClassifiesEachKindOfMount) {
+  const KindCase cases[] = {
+      {"ext4 root", "27 1 254:0 / / rw - ext4 /dev/vda rw", DriveType::Fixed},
+      {"btrfs subvolume", "45 27 0:40 /@home /home rw - btrfs /dev/nvme0n1p2 rw,subvol=/@home",
+       DriveType::Fixed},
+      {"xfs", "46 27 253:1 / /srv rw - xfs /dev/mapper/vg-srv rw", DriveType::Fixed},
+      {"tmpfs", "30 25 0:27 / /dev/shm rw - tmpfs tmpfs rw", DriveType::RamDisk},
+      {"ramfs", "31 25 0:28 / /mnt/ram rw - ramfs ramfs rw", DriveType::RamDisk},
+      {"nfs", "120 27 0:52 / /mnt/nfs rw - nfs4 fileserver:/export rw", DriveType::Remote},
+      {"cifs", "121 27 0:53 / /mnt/share rw - cifs //nas/share rw", DriveType::Remote},
+      {"sshfs", "130 27 0:60 / /home/ann/remote rw - fuse.sshfs ann@host:/ rw", DriveType::Remote},
+      {"fuseblk ntfs", "140 27 8:17 / /media/ann/Data rw - fuseblk /dev/sdb1 rw", DriveType::Fixed},
+      {"ntfs3", "141 27 8:18 / /mnt/win rw - ntfs3 /dev/sdb2 rw", DriveType::Fixed},
+      {"vfat on a removable disk", "150 27 8:33 / /media/ann/STICK rw - vfat /dev/sdc1 rw",
+       DriveType::Removable},
+      {"exfat on a whole removable disk", "151 27 8:32 / /media/ann/CARD rw - exfat /dev/sdc rw",
+       DriveType::Removable},
+      {"iso9660", "160 27 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro", DriveType::CdRom},
+      {"udf", "161 27 11:1 / /media/dvd ro - udf /dev/sr1 ro", DriveType::CdRom},
+      {"overlay at /", "600 550 0:70 / / rw - overlay overlay rw,lowerdir=/l", DriveType::Fixed},
+      {"overlay layer", "601 27 0:71 / /var/lib/docker/x/merged rw - overlay overlay rw",
+       DriveType::NoRootDir},
+      {"squashfs snap", "70 27 7:0 / /snap/core/1 ro - squashfs /dev/loop0 ro", DriveType::NoRootDir},
+      {"erofs", "71 27 7:1 / /run/live ro - erofs /dev/loop1 ro", DriveType::NoRootDir},
+      {"proc", "21 27 0:20 / /proc rw - proc proc rw", DriveType::NoRootDir},
+      {"sysfs", "22 27 0:21 / /sys rw - sysfs sysfs rw", DriveType::NoRootDir},
+      {"cgroup2", "41 31 0:38 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw", DriveType::NoRootDir},
+      {"devpts", "26 23 0:24 / /dev/pts rw - devpts devpts rw", DriveType::NoRootDir},
+      {"devtmpfs", "23 27 0:6 / /dev rw - devtmpfs devtmpfs rw", DriveType::NoRootDir},
+      {"document portal", "90 80 0:80 / /run/user/1000/doc rw - fuse.portal portal rw",
+       DriveType::NoRootDir},
+      {"ntfs-3g on an image file", "91 27 0:81 / /mnt/img rw - fuse /work/vol.img rw",
+       DriveType::Fixed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto mounts = platform::ParseMountInfo(c.line);
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(platform::ClassifyMount(mounts[0], FakeRemovable), c.want);
+  }
+}
+
+TEST(Drives, ListIsSortedWithBindMountsAndPseudoMountsLeftOut) {
+  auto mounts = platform::ParseMountInfo(
+      "21 27 0:20 / /proc rw - proc proc rw\n"
+      "27 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "40 27 8:2 / /srv rw - ext4 /dev/sda2 rw\n"
+      "41 27 8:2 / /mnt/srv-again rw - ext4 /dev/sda2 rw\n"    // bind mount of all of /srv
+      "42 27 8:2 /sub /mnt/sub rw - ext4 /dev/sda2 rw\n"       // a different subtree: listed
+      "43 27 0:40 /@home /home rw - btrfs /dev/sdb1 rw\n"
+      "44 27 0:40 /@data /data rw - btrfs /dev/sdb1 rw\n"      // another subvolume
+      "50 27 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
+      "51 27 0:30 / /dev/shm rw - tmpfs tmpfs rw\n"
+      "52 27 7:0 / /snap/x/1 ro - squashfs /dev/loop0 ro\n"
+      "60 27 8:3 / /data2 rw - ext4 /dev/sda3 rw\n"
+      "61 27 0:31 / /data2 rw - tmpfs tmpfs rw\n");            // hides the ext4 below it
+  auto drives = platform::DrivesFromMounts(mounts, FakeRemovable);
+  std::vector<std::pair<std::wstring, DriveType>> got;
+  for (const auto& d : drives) got.emplace_back(d.root, d.type);
+  std::vector<std::pair<std::wstring, DriveType>> want = {
+      {L"/", DriveType::Fixed},           {L"/data", DriveType::Fixed},
+      {L"/data2", DriveType::RamDisk},    {L"/dev/shm", DriveType::RamDisk},
+      {L"/home", DriveType::Fixed},       {L"/media/cdrom", DriveType::CdRom},
+      {L"/mnt/srv-again", DriveType::Fixed}, {L"/mnt/sub", DriveType::Fixed},
+  };
+  EXPECT_EQ(got, want);
+  // The bind mount keeps its first mount point in path order; /srv itself is folded into it.
+  EXPECT_EQ(drives[6].source, "/dev/sda2");
+  EXPECT_EQ(drives[6].mountPoint, drives[6].root);
+}
+
+TEST(Drives, TypeNamesAreTheConstantsNames) {
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::Unknown), L"DRIVE_UNKNOWN");
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::NoRootDir), L"DRIVE_NO_ROOT_DIR");
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::Removable), L"DRIVE_REMOVABLE");
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::Fixed), L"DRIVE_FIXED");
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::Remote), L"DRIVE_REMOTE");
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::CdRom), L"DRIVE_CDROM");
+  EXPECT_STREQ(platform::DriveTypeName(DriveType::RamDisk), L"DRIVE_RAMDISK");
+  EXPECT_STREQ(platform::DriveTypeName(static_cast<DriveType>(42)), L"Unknown");
+}
+
+TEST(Drives, FileSystemNameSaysNtfsForEveryNtfsDriver) {
+  auto probeYes = [](const std::string&) { return true; };
+  auto probeNo = [](const std::string&) { return false; };
+  EXPECT_EQ(platform::FileSystemNameOf("ntfs", "/dev/sda1", probeNo), L"NTFS");
+  EXPECT_EQ(platform::FileSystemNameOf("ntfs3", "/dev/sda1", probeNo), L"NTFS");
+  EXPECT_EQ(platform::FileSystemNameOf("fuseblk", "/dev/sda1", probeYes), L"NTFS");
+  EXPECT_EQ(platform::FileSystemNameOf("fuse", "/img", probeYes), L"NTFS");
+  EXPECT_EQ(platform::FileSystemNameOf("fuseblk", "/dev/sda1", probeNo), L"fuseblk");
+  EXPECT_EQ(platform::FileSystemNameOf("ext4", "/dev/sda1", probeYes), L"ext4");
+  EXPECT_EQ(platform::FileSystemNameOf("vfat", "/dev/sdc1", probeNo), L"vfat");
+}
+
+TEST(Drives, BootSectorProbeReadsTheFirstSector) {
+  auto dir = std::filesystem::temp_directory_path() / ("quorvex-boot-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto write = [&](const char* name, std::string bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  std::string ntfs(512, '\0');
+  ntfs.replace(3, 8, "NTFS    ");
+  ntfs[510] = '\x55';
+  ntfs[511] = '\xAA';
+  std::string fat = ntfs;
+  fat.replace(3, 8, "MSDOS5.0");
+  std::string unsigned_ = ntfs;
+  unsigned_[511] = 0;
+  EXPECT_TRUE(platform::HasNtfsBootSector(write("ntfs", ntfs)));
+  EXPECT_FALSE(platform::HasNtfsBootSector(write("fat", fat)));
+  EXPECT_FALSE(platform::HasNtfsBootSector(write("nosig", unsigned_)));
+  EXPECT_FALSE(platform::HasNtfsBootSector(write("short", ntfs.substr(0, 100))));
+  EXPECT_FALSE(platform::HasNtfsBootSector((dir / "missing").string()));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Drives, ChosenFolderTakesItsMountsFacts) {
+  auto dir = std::filesystem::temp_directory_path() / ("quorvex-chosen-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "sub");
+  auto d = platform::DriveForFolder((dir / "sub" / "..").wstring());
+  EXPECT_EQ(d.root, std::filesystem::canonical(dir).wstring());
+  EXPECT_TRUE(d.chosenFolder);
+  EXPECT_FALSE(d.fsType.empty());
+  EXPECT_FALSE(d.mountPoint.empty());
+  EXPECT_THROW(platform::DriveForFolder((dir / "missing").wstring()), platform::SystemError);
+  std::ofstream(dir / "file") << "x";
+  EXPECT_THROW(platform::DriveForFolder((dir / "file").wstring()), platform::SystemError);
+  std::filesystem::remove_all(dir);
+}
+
+// A test drive list replaces the system's and is answered by the shortcuts.
+TEST(Drives, TestDriveListReplacesTheSystemsOne) {
+  struct Fake : platform::IDriveList {
+    std::vector<platform::Drive> Drives() override {
+      platform::Drive a;
+      a.root = L"/fake";
+      a.type = DriveType::Fixed;
+      return {a};
+    }
+    std::wstring FileSystemName(const platform::Drive&) override { return L"FAT32"; }
+  } fake;
+  platform::SetDriveList(&fake);
+  EXPECT_EQ(platform::GetDrives().size(), 1u);
+  EXPECT_EQ(platform::GetDriveType(L"/fake"), DriveType::Fixed);
+  EXPECT_EQ(platform::GetDriveType(L"/other"), DriveType::NoRootDir);
+  platform::SetDriveList(nullptr);
+  EXPECT_EQ(platform::GetDriveType(L"/fake"), DriveType::NoRootDir);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/Environment.h"
+#include "platform/Module.h"
+#include "platform/SafeFile.h"
+#include "platform/ThreadId.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Sets or clears environment variables for one test, restoring them afterwards.
+class EnvGuard {
+ public:
+  void Set(const char* name, const char* value) {
+    Save(name);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvGuard() {
+    for (auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  void Save(const char* name) {
+    for (auto& s : saved_)
+      if (s.first == name) return;
+    const char* v = ::getenv(name);
+    saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(TempPath, FromTmpdirWhenAbsolute) {
+  struct Case {
+    const char* tmpdir;  // nullptr: not set
+    const wchar_t* path;
+  };
+  const Case cases[] = {
+      {nullptr, L"/tmp"},          {"/var/tmp", L"/var/tmp"}, {"/var/tmp/", L"/var/tmp"},
+      {"/var/tmp//", L"/var/tmp"}, {"relative/tmp", L"/tmp"}, {"", L"/tmp"},
+      {"/", L"/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tmpdir ? c.tmpdir : "(unset)");
+    EnvGuard env;
+    env.Set("TMPDIR", c.tmpdir);
+    EXPECT_EQ(platform::TempPath(), c.path);
+  }
+}
+
+TEST(ExpandEnvironmentStrings, Table) {
+  EnvGuard env;
+  env.Set("TMPDIR", "/scratch");
+  env.Set("QV_HOME", "/home/ann");
+  env.Set("QV_EMPTY", "");
+  env.Set("QV_UTF8", "caf\xC3\xA9");
+  env.Set("QV_UNSET", nullptr);
+  env.Set("TEMP", nullptr);
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  };
+  const Case cases[] = {
+      {L"%TEMP%/Quorvex/", L"/scratch/Quorvex/"},  // TEMP falls back to the temp path
+      {L"%QV_HOME%/x", L"/home/ann/x"},
+      {L"a%QV_HOME%b%QV_HOME%c", L"a/home/annb/home/annc"},
+      {L"[%QV_EMPTY%]", L"[]"},
+      {L"%QV_UTF8%", L"caf\u00E9"},
+      {L"%QV_UNSET%/x", L"%QV_UNSET%/x"},  // kept as written
+      {L"%qv_home%", L"%qv_home%"},        // names are case-sensitive
+      {L"100%% sure", L"100%% sure"},
+      {L"50% off", L"50% off"},
+      {L"%QV_HOME", L"%QV_HOME"},
+      {L"%A=B%", L"%A=B%"},
+      {L"", L""},
+      {L"no variables", L"no variables"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.in)));
+    const auto got = platform::ExpandEnvironmentStrings(c.in);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, c.out);
+  }
+  env.Set("TEMP", "/from/temp");
+  EXPECT_EQ(platform::ExpandEnvironmentStrings(L"%TEMP%"), std::optional<std::wstring>(L"/from/temp"));
+}
+
+TEST(ExpandEnvironmentStrings, ResultLongerThanAPathFails) {
+  EnvGuard env;
+  env.Set("QV_LONG", std::string(3000, 'x').c_str());
+  EXPECT_TRUE(platform::ExpandEnvironmentStrings(L"%QV_LONG%").has_value());
+  EXPECT_FALSE(platform::ExpandEnvironmentStrings(L"%QV_LONG%/%QV_LONG%").has_value());
+}
+
+TEST(ThreadId, IsTheKernelsIdAndDiffersBetweenThreads) {
+  const std::uint32_t main_id = platform::CurrentThreadId();
+  EXPECT_EQ(main_id, static_cast<std::uint32_t>(::syscall(SYS_gettid)));
+  EXPECT_EQ(main_id, static_cast<std::uint32_t>(::getpid()));  // the test's main thread
+  std::uint32_t other = 0, other_kernel = 0;
+  std::thread([&] {
+    other = platform::CurrentThreadId();
+    other_kernel = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+  }).join();
+  EXPECT_EQ(other, other_kernel);
+  EXPECT_NE(other, main_id);
+}
+
+TEST(Module, ExecutablePathAndVersionResource) {
+  const std::wstring exe = stdfs::read_symlink("/proc/self/exe").wstring();
+  EXPECT_EQ(platform::ModuleFileName(nullptr), exe);
+  EXPECT_EQ(platform::ModuleFileName(platform::OwnModule()), exe);
+  EXPECT_NE(platform::OwnModule(), nullptr);
+  EXPECT_FALSE(platform::ModuleVersionResource(platform::OwnModule()).empty());
+  // An address that is no module's load address.
+  int local = 0;
+  EXPECT_EQ(platform::ModuleFileName(&local), L"");
+  EXPECT_TRUE(platform::ModuleVersionResource(&local).empty());
+}
+
+class PrivateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (stdfs::temp_directory_path() / "qv-platform-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    stdfs::remove_all(root_, ec);
+  }
+  std::string At(const std::string& rel) const { return (root_ / rel).string(); }
+  stdfs::path root_;
+};
+
+TEST_F(PrivateFolder, CreatedWithParentsAndMode0700) {
+  ASSERT_TRUE(platform::CreatePrivateFolder(stdfs::path(At("a/b/Quorvex/")).wstring()));
+  for (const char* rel : {"a", "a/b", "a/b/Quorvex"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(At(rel).c_str(), &st), 0) << rel;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << rel;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << rel;
+  }
+  // An existing folder of ours is fine too.
+  EXPECT_TRUE(platform::CreatePrivateFolder(stdfs::path(At("a/b/Quorvex")).wstring()));
+}
+
+TEST_F(PrivateFolder, RefusesLinksFilesAndForeignFolders) {
+  stdfs::create_directory(At("real"));
+  stdfs::create_directory_symlink(At("real"), At("link"));
+  { std::ofstream(At("file")) << "x"; }
+  EXPECT_FALSE(platform::CreatePrivateFolder(stdfs::path(At("link")).wstring()));
+  EXPECT_FALSE(platform::CreatePrivateFolder(stdfs::path(At("link/")).wstring()));
+  EXPECT_FALSE(platform::CreatePrivateFolder(stdfs::path(At("file")).wstring()));
+  EXPECT_FALSE(platform::CreatePrivateFolder(stdfs::path(At("file/sub")).wstring()));
+  EXPECT_FALSE(platform::CreatePrivateFolder(L""));
+  if (::geteuid() == 0) {
+    stdfs::create_directory(At("theirs"));
+    ASSERT_EQ(::chown(At("theirs").c_str(), 12345, 12345), 0);
+    EXPECT_FALSE(platform::CreatePrivateFolder(stdfs::path(At("theirs")).wstring()));
+  }
+}
+
+TEST_F(PrivateFolder, SafeFileOpensOnlyOurOwnRegularFiles) {
+  using platform::SafeFile;
+  {
+    SafeFile f = SafeFile::OpenForWrite(At("new.log"), SafeFile::Mode::Append);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_TRUE(f.Write("abc", 3));
+    EXPECT_EQ(f.Position(), 3);
+    EXPECT_EQ(f.Size(), 3);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(At("new.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  {
+    SafeFile f = SafeFile::OpenForWrite(At("new.log"), SafeFile::Mode::Append);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_TRUE(f.Write("de", 2));
+    EXPECT_EQ(f.Position(), 5);
+  }
+  {
+    SafeFile f = SafeFile::OpenForWrite(At("new.log"), SafeFile::Mode::Truncate);
+    ASSERT_TRUE(f.is_open());
+    EXPECT_EQ(f.Size(), 0);
+  }
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  stdfs::create_symlink(At("new.log"), At("link.log"));
+  stdfs::create_directory(At("dir"));
+  stdfs::create_hard_link(At("new.log"), At("hard.log"));
+  for (const char* rel : {"fifo", "link.log", "dir", "hard.log", "missing/x.log"}) {
+    SafeFile f = SafeFile::OpenForWrite(At(rel), SafeFile::Mode::Truncate);
+    EXPECT_FALSE(f.is_open()) << rel;
+    EXPECT_NE(f.error(), 0u) << rel;
+    EXPECT_EQ(f.Position(), -1) << rel;
+    EXPECT_FALSE(f.Write("x", 1)) << rel;
+  }
+}
+
+}  // namespace
