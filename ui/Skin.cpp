@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include <wx/dcclient.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
@@ -46,11 +47,26 @@ wxFont DialogFont() {
 }
 
 wxFont MakeFont(int height, int weight, const std::wstring& face) {
-  // DejaVu Sans' cell is 1.164 em (ascent 0.928, descent 0.236): a 12-pixel cell is a 10-pixel em.
-  const int em = height > 0 ? std::max(1, static_cast<int>(height / 1.164 + 0.5)) : std::max(1, -height);
-  wxFontInfo info(wxSize(0, em));
-  info.FaceName(FontFace(face)).Weight(weight);
-  return wxFont(info);
+  // The toolkit's pixel sizes depend on the screen's resolution setting, so the size is measured:
+  // the largest font whose line (ascent plus descent) is at most one pixel taller than the cell
+  // asked for. DejaVu's line is taller than that of the faces it stands in for; one pixel more
+  // keeps it as large to the eye and still fits the 13-pixel labels.
+  auto make = [&](int px) {
+    wxFontInfo info(wxSize(0, px));
+    info.FaceName(FontFace(face)).Weight(weight);
+    return wxFont(info);
+  };
+  const int cell = height > 0 ? height : static_cast<int>(-height * 1.164 + 0.5);
+  wxScreenDC dc;
+  wxFont best = make(std::max(1, cell * 11 / 12));
+  for (int px = 4; px <= 4 * cell + 8; ++px) {
+    wxFont font = make(px);
+    int w = 0, h = 0;
+    dc.GetTextExtent(wxString("Ag"), &w, &h, nullptr, nullptr, &font);
+    if (h > cell + 1) break;
+    best = font;
+  }
+  return best;
 }
 
 wxSize DialogUnitsToPixels(const wxSize& units) {

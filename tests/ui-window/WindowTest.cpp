@@ -21,7 +21,9 @@ class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
     x = XSession::Get();
-    if (x == nullptr) GTEST_SKIP() << "needs Xvfb, openbox, xdotool and ImageMagick";
+    // Without the tools the tests cannot run here; with them, a display that fails is a failure.
+    if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
+    ASSERT_NE(x, nullptr) << XSession::Problem();
   }
 
   // Starts the demo on `args` and expects it on screen.

@@ -74,32 +74,57 @@ XSession* XSession::Get() {
   return session.get();
 }
 
+std::string& XSession::Problem() {
+  static std::string problem;
+  return problem;
+}
+
+bool XSession::ToolsMissing() {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "convert", "xprop"}) {
+    if (Find(tool).empty()) return true;
+  }
+  return false;
+}
+
 bool XSession::Start() {
-  const std::string xvfb = Find("Xvfb"), openbox = Find("openbox");
-  if (xvfb.empty() || openbox.empty() || Find("xdotool").empty() || Find("import").empty()) return false;
+  if (ToolsMissing()) {
+    Problem() = "Xvfb, openbox, xdotool, xprop or ImageMagick is not installed";
+    return false;
+  }
   m_env = bp::environment(boost::this_process::environment());
   // No accessibility bus and no session bus: GTK would otherwise wait for them.
   m_env["NO_AT_BRIDGE"] = "1";
   m_env["GDK_BACKEND"] = "x11";
   m_env.erase("WAYLAND_DISPLAY");
+  // A free display number; another program may take the same one at the same moment, so a server
+  // that does not come up moves on to the next number.
   for (int n = 71; n < 171 && m_display.empty(); ++n) {
     const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
     const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
     if (fs::exists(lock) || fs::exists(socket)) continue;
-    m_xvfb = bp::child(xvfb, ":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+    m_xvfb = bp::child(Find("Xvfb"), ":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
                        bp::std_out > bp::null, bp::std_err > bp::null);
-    for (int i = 0; i < 200 && m_xvfb.running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
-    if (m_xvfb.running() && fs::exists(socket)) m_display = ":" + std::to_string(n);
-    else if (m_xvfb.running()) m_xvfb.terminate();  // someone else took the number meanwhile
+    for (int i = 0; i < 800 && m_xvfb.running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
+    if (m_xvfb.running() && fs::exists(socket)) {
+      m_display = ":" + std::to_string(n);
+    } else if (m_xvfb.running()) {
+      m_xvfb.terminate();
+      m_xvfb.wait();
+    }
   }
-  if (m_display.empty()) return false;
+  if (m_display.empty()) {
+    Problem() = "no Xvfb display could be started";
+    return false;
+  }
   m_env["DISPLAY"] = m_display;
-  m_wm = bp::child(openbox, "--sm-disable", m_env, bp::std_out > bp::null, bp::std_err > bp::null);
+  m_wm = bp::child(Find("openbox"), "--sm-disable", m_env, bp::std_out > bp::null, bp::std_err > bp::null);
   // The window manager is up once it announces itself on the root window.
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 600; ++i) {
     if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return true;
+    if (!m_wm.running()) break;
     std::this_thread::sleep_for(50ms);
   }
+  Problem() = "openbox did not start on " + m_display;
   return false;
 }
 

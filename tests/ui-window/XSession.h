@@ -43,8 +43,11 @@ int CountDifferences(const Image& shot, const Rect& area, const Image& expected,
 
 class XSession {
  public:
-  // The display, started on first use; nullptr when Xvfb or openbox cannot run here.
+  // The display, started on first use; nullptr when it cannot run (Problem() says why).
   static XSession* Get();
+  static std::string& Problem();
+  // True when a program the window tests need is not installed.
+  static bool ToolsMissing();
   ~XSession();
 
   // Runs a program on the display and waits for it; returns its standard output.

@@ -7,6 +7,7 @@
 //          --banner-link TEXT (the banner's address; default none)
 //          --banner-missing (banner without hover and pressed pictures)
 //          --empty (empty label texts and tooltips)
+//          --figures (sample figures in the labels, to look at the layout)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
@@ -42,6 +43,7 @@ struct Options {
   std::wstring bannerLink;
   bool bannerMissing = false;
   bool empty = false;
+  bool figures = false;
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -139,7 +141,9 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
   const char* names[5] = {"documents", "images", "music", "video", "total"};
   for (int i = 0; i < 5; ++i) {
     for (int k = 0; k < 2; ++k) {
-      auto* label = new ui::CStaticEx(&d, 1002 + i * 2 + k, dash);
+      static const wchar_t* sample[10] = {L"1234", L"3.50 GB", L"20417", L"48.72 GB", L"3051",
+                                          L"17.09 GB", L"212", L"96.41 GB", L"24914", L"165.72 GB"};
+      auto* label = new ui::CStaticEx(&d, 1002 + i * 2 + k, o.figures ? sample[i * 2 + k] : dash);
       label->SetLabelFont(L"MS Shell Dlg");
       label->Move(200, rows[i] + 18 * k);
       d.controls.emplace_back(std::string(names[i]) + (k ? "-size" : "-count"), label);
@@ -234,7 +238,16 @@ int Run(const Options& o) {
         d.SetBackgroundColour(ui::kWindowBlue);
         const wxSize client = d.GetClientSize();
         auto* close = AddButton(d, ui::IDCANCEL, L"&Close", kClose, wxPoint(0, 0), "close", L"");
-        close->Move(client.x - close->GetSize().x - 5, client.y - close->GetSize().y - 10);
+        // As the details window does: the button follows every size change.
+        auto place = [&d, close] {
+          const wxSize c = d.GetClientSize();
+          close->Move(c.x - close->GetSize().x - 5, c.y - close->GetSize().y - 10);
+        };
+        place();
+        d.Bind(wxEVT_SIZE, [place](wxSizeEvent& e) {
+          place();
+          e.Skip();
+        });
       };
     } else {
       std::cerr << "unknown dialog: " << o.name << "\n";
@@ -270,6 +283,7 @@ class DemoApp : public wxApp {
       else if (a == "--banner-link" && hasValue) m_options.bannerLink = wxString(args[++i]).ToStdWstring();
       else if (a == "--banner-missing") m_options.bannerMissing = true;
       else if (a == "--empty") m_options.empty = true;
+      else if (a == "--figures") m_options.figures = true;
       else {
         std::cerr << "unknown option: " << a << "\n";
         m_status = 2;
