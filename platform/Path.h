@@ -1,0 +1,34 @@
+#pragma once
+// The shell's path rules for this host's paths ("/" separated; a leading "/" is the root).
+// Pure text operations: nothing here touches the file system.
+//
+//   RemoveFileSpec  "/data/a.doc" -> "/data"; "/a.doc" -> "/"; "a.doc" -> ""; "/" -> "/"
+//   AddSeparator    "/data" -> "/data/"; "/data//" -> "/data/"; "/" -> "/"; "" -> ""
+//   FindFileName    "/data/a.doc" -> "a.doc"; "a.doc" -> "a.doc"; "/" -> ""
+//   FindExtension   the last "." of the file name and what follows ("x.tar.gz" -> ".gz"), or ""
+//   Append          "/data" + "a.doc" -> "/data/a.doc"; one separator between, leading
+//                   separators of the second part dropped; an empty first part gives the second
+//   Combine         like Append, but an absolute second part replaces the first
+//   IsRelative      does not start with "/"
+//   CommonPrefix    the leading whole components both paths share, compared without regard to
+//                   case, spelled as in the first path ("/Home/Ann/x", "/home/annie" -> "/Home")
+//   MatchSpec       shell wildcard match of the whole text: "*" any run (also empty, also across
+//                   separators), "?" exactly one character, others equal without regard to case
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+constexpr wchar_t kPathSeparator = L'/';
+
+std::wstring RemoveFileSpec(std::wstring_view path);
+std::wstring AddSeparator(std::wstring_view path);
+std::wstring_view FindFileName(std::wstring_view path);
+std::wstring_view FindExtension(std::wstring_view path);
+std::wstring Append(std::wstring_view dir, std::wstring_view more);
+std::wstring Combine(std::wstring_view dir, std::wstring_view file);
+bool IsRelative(std::wstring_view path);
+std::wstring CommonPrefix(std::wstring_view a, std::wstring_view b);
+bool MatchSpec(std::wstring_view text, std::wstring_view spec);
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// The four scan categories, their pattern lists, and the category table an enumerator matches
+// file names against.
+//
+// Categories, in the order used everywhere (registration, counters, labels):
+//   0 Documents (string 167, patterns 171)   1 Images (168, 172)
+//   2 Music     (169, 173)                   3 Video  (170, 174)
+// A category's name is its identity (store key, message parameter, list file name) and is
+// compared exactly.
+//
+// Pattern lists are cut into tokens at every " " and ";" (runs count as one, leading ones are
+// skipped). A token matches when the whole text matches it as a shell wildcard
+// (platform::MatchSpec: "*" any run incl. separators, "?" one character, others equal without
+// regard to case).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace scan {
+
+constexpr int kCategoryCount = 4;
+
+const std::wstring& CategoryName(int index);      // "Documents", "Images", "Music", "Video"
+const std::wstring& CategoryPatterns(int index);  // the built-in pattern list of that category
+int CategoryIndex(std::wstring_view name);        // 0..3 for an exact name, else -1
+
+std::vector<std::wstring> SplitPatterns(std::wstring_view list);
+
+// Category table: name -> pattern list, consulted in the map's own iteration order. A text belongs
+// to the first category in that order that has a matching token.
+//
+// Match answers exactly as MatchByRule (the rule, token by token) but precompiled: every token of
+// the form "*.ext" (ext without "*", "?", "." or "/") is one entry of a hash table keyed by the
+// folded extension, so the common case costs one lookup; only other tokens go through the wildcard
+// matcher. Not thread-safe: one table belongs to one enumerator on one thread.
+class CategoryTable {
+ public:
+  // Stores or replaces the pattern list of `name`.
+  void Add(const std::wstring& name, const std::wstring& patterns);
+  bool Empty() const { return m_table.empty(); }
+  const std::unordered_map<std::wstring, std::wstring>& Entries() const { return m_table; }
+
+  // The category name of the first matching category, or nullptr. The pointer stays valid until
+  // the next Add.
+  const std::wstring* Match(std::wstring_view text) const;
+  const std::wstring* MatchByRule(std::wstring_view text) const;
+
+  // For walkers that hold the name apart from its folder: true when some token is not of the
+  // "*.ext" form, so the full text is needed. When false, MatchExtension(the text after the name's
+  // last ".", or nothing when the name has none) gives the same answer as Match(full path).
+  bool NeedsFullText() const { return !m_general.empty(); }
+  const std::wstring* MatchExtension(std::wstring_view extensionAfterDot) const;
+  // The same from the file system's bytes of the extension (no allocation for short ASCII ones).
+  const std::wstring* MatchExtensionBytes(std::string_view extensionAfterDot) const;
+
+ private:
+  void Compile();
+  int LookupFolded(std::wstring_view foldedExtension) const;  // priority or -1
+
+  std::unordered_map<std::wstring, std::wstring> m_table;
+  // Compiled form: categories in iteration order (index = priority).
+  std::vector<const std::wstring*> m_order;
+  struct Slot {
+    std::wstring key;  // folded extension
+    int priority = -1;
+  };
+  std::vector<Slot> m_slots;  // open addressing, size a power of two
+  std::size_t m_maxKey = 0;
+  struct General {
+    int priority;
+    std::wstring pattern;
+  };
+  std::vector<General> m_general;  // sorted by priority, then list order
+};
+
+}  // namespace scan

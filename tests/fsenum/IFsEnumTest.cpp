@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fsenum/IFsEnum.h"
+#include "platform/Event.h"
+#include "platform/MessageTarget.h"
+#include "scan/ScanEvents.h"
+
+namespace {
+
+using fsenum::IFsEnum;
+
+// Reports a fixed list of paths, passing the gate before each, as every enumerator does.
+class ListEnum : public IFsEnum {
+ public:
+  explicit ListEnum(std::vector<std::wstring> paths) : m_paths(std::move(paths)) {}
+  platform::Event atGate[64];
+
+  bool EnumerateRoot(const std::wstring&) override {
+    for (std::size_t i = 0; i < m_paths.size(); ++i) {
+      if (i < 64) atGate[i].Set();
+      if (!WaitForRunOrStop()) return true;
+      std::wstring category;
+      if (IsExcluded(m_paths[i]) || !MatchCategory(m_paths[i], category)) continue;
+      ReportFile(category, scan::FileProperty::FromFile(m_paths[i], static_cast<std::int64_t>(i), {}));
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::wstring> m_paths;
+};
+
+void AddBuiltInCategories(IFsEnum& e) {
+  for (int i = 0; i < scan::kCategoryCount; ++i) e.AddCategory(scan::CategoryName(i), scan::CategoryPatterns(i));
+}
+
+TEST(IFsEnum, MatchCategoryEmptiesTheOutNameFirst) {
+  ListEnum e({});
+  std::wstring category = L"stale";
+  EXPECT_FALSE(e.MatchCategory(L"a.doc", category)) << "no category registered";
+  EXPECT_TRUE(category.empty());
+  AddBuiltInCategories(e);
+  EXPECT_TRUE(e.MatchCategory(L"/home/ann/Holiday.JPG", category));
+  EXPECT_EQ(category, L"Images");
+  EXPECT_TRUE(e.AddCategory(L"Images", L"*.png"));
+  EXPECT_FALSE(e.MatchCategory(L"/home/ann/Holiday.JPG", category));
+}
+
+TEST(IFsEnum, ExclusionsByWholeComponents) {
+  const struct {
+    std::vector<std::wstring> entries;
+    const wchar_t* path;
+    bool excluded;
+  } cases[] = {
+      {{L"/home/ann/.cache/tmp/"}, L"/home/ann/.cache/tmp/x.doc", true},
+      {{L"/home/ann/.cache/tmp/"}, L"/home/ann/.cache/tmpl/x.doc", false},
+      {{L"/home/ann/AppData/Local/Temp/"}, L"/home/ann/AppData/Local/Temp/x.doc", true},
+      {{L"/home/ann/AppData/Local/Temp/"}, L"/home/ann/AppData/Local/Templates/x.doc", false},
+      {{L"/Windows"}, L"/windows/system32/x.bmp", true},
+      {{L"/Windows"}, L"/WindowsApps/x.bmp", false},
+      {{L"/Windows"}, L"/Win/x.bmp", false},
+      {{L"/Windows"}, L"/Windows", true},
+      {{L"/data/Temp///"}, L"/data/temp", true},
+      {{}, L"/anything/at/all.doc", false},
+      {{L"/usr", L"/var/cache"}, L"/var/cache/apt/x.doc", true},
+      {{L"/usr", L"/var/cache"}, L"/var/cached/x.doc", false},
+      {{L"/"}, L"/home/x.doc", true},
+      {{L"/mnt/d\u00C9j\u00C0"}, L"/mnt/d\u00E9j\u00E0/x.doc", true},
+      {{L"relative"}, L"/relative/x.doc", false},
+  };
+  for (const auto& c : cases) {
+    ListEnum e({});
+    for (const auto& entry : c.entries) EXPECT_TRUE(e.AddExclusion(entry));
+    EXPECT_EQ(e.IsExcluded(c.path), c.excluded)
+        << testing::PrintToString(c.entries) << " vs " << testing::PrintToString(std::wstring(c.path));
+  }
+  ListEnum e({});
+  EXPECT_FALSE(e.AddExclusion(L""));
+  EXPECT_FALSE(e.IsExcluded(L"/x"));
+}
+
+// A scan's events and a window for the duration of one test; everything is put back afterwards.
+struct ScanFixture : testing::Test {
+  void SetUp() override {
+    scan::ResumeEvent.Reset();
+    scan::ForceEvent.Reset();
+    scan::EnumFinished.Reset();
+    window = std::make_unique<platform::QueueMessageTarget>(
+        [this](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
+          if (msg != scan::WM_ENUM_FILE_FOUND) return 0;
+          const auto* record = reinterpret_cast<const scan::FileProperty*>(l);
+          received.push_back(std::wstring(reinterpret_cast<const wchar_t*>(w)) + L":" + record->Path);
+          if (onReport) onReport(received.size());
+          return 0;
+        });
+    scan::NotifyWindow = window->Handle();
+  }
+  void TearDown() override {
+    if (worker.valid()) {
+      scan::ForceEvent.Set();
+      while (worker.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) window->PumpPending();
+    }
+    window.reset();
+    scan::NotifyWindow = platform::kNoTarget;
+    scan::ResumeEvent.Reset();
+    scan::ForceEvent.Reset();
+    scan::EnumFinished.Set();
+  }
+  void Start(ListEnum& e) {
+    worker = std::async(std::launch::async, [&e] { return e.EnumerateRoot(L"/"); });
+  }
+  // Pumps the window until the worker has returned.
+  void PumpUntilDone() {
+    while (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      window->PumpWait(std::chrono::milliseconds(20));
+    worker.get();
+    window->PumpPending();
+  }
+
+  std::unique_ptr<platform::QueueMessageTarget> window;
+  std::vector<std::wstring> received;
+  std::function<void(std::size_t)> onReport;
+  std::future<bool> worker;
+};
+
+std::vector<std::wstring> Files(int n) {
+  std::vector<std::wstring> v;
+  for (int i = 0; i < n; ++i) v.push_back(L"/d/f" + std::to_wstring(i) + L".doc");
+  return v;
+}
+
+std::vector<std::wstring> Expected(int n) {
+  std::vector<std::wstring> v;
+  for (const auto& p : Files(n)) v.push_back(L"Documents:" + p);
+  return v;
+}
+
+TEST_F(ScanFixture, EveryMatchReachesTheWindowInOrder) {
+  ListEnum e({L"/d/a.doc", L"/d/notes.txt", L"/tmp/b.doc", L"/d/c.MP3"});
+  AddBuiltInCategories(e);
+  e.AddExclusion(L"/tmp");
+  scan::ResumeEvent.Set();
+  Start(e);
+  PumpUntilDone();
+  EXPECT_EQ(received, (std::vector<std::wstring>{L"Documents:/d/a.doc", L"Music:/d/c.MP3"}));
+  EXPECT_EQ(e.ReportedCount(), 2u);
+}
+
+TEST_F(ScanFixture, BothEventsSignalledMeansStop) {
+  scan::ResumeEvent.Set();
+  scan::ForceEvent.Set();
+  EXPECT_FALSE(IFsEnum::WaitForRunOrStop());
+  scan::ForceEvent.Reset();
+  EXPECT_TRUE(IFsEnum::WaitForRunOrStop());
+}
+
+TEST_F(ScanFixture, APauseTakesEffectAtTheNextGateAndStopWhilePausedEndsAtOnce) {
+  ListEnum e(Files(10));
+  AddBuiltInCategories(e);
+  onReport = [](std::size_t n) {
+    if (n == 3) scan::ToggleResume();  // pause from the window while file 3 is handled
+  };
+  scan::ResumeEvent.Set();
+  Start(e);
+  // The worker reaches the gate of file 4 and must stay there: nothing more is handed over, even
+  // though the window keeps pumping.
+  while (!e.atGate[3].IsSet()) window->PumpWait(std::chrono::milliseconds(20));
+  EXPECT_TRUE(scan::IsPaused());
+  window->PumpPending();
+  scan::StopScan();
+  PumpUntilDone();
+  EXPECT_EQ(received, Expected(3));
+}
+
+TEST_F(ScanFixture, PauseAndResumeLoseAndRepeatNothing) {
+  ListEnum e(Files(40));
+  AddBuiltInCategories(e);
+  onReport = [](std::size_t) { scan::ToggleResume(); };  // pause after each file
+  scan::ResumeEvent.Set();
+  Start(e);
+  while (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    window->PumpWait(std::chrono::milliseconds(5));
+    if (scan::IsPaused()) scan::ToggleResume();  // resume
+  }
+  PumpUntilDone();
+  EXPECT_EQ(received, Expected(40));
+}
+
+TEST_F(ScanFixture, StopBeforeTheStartReportsNothing) {
+  ListEnum e(Files(5));
+  AddBuiltInCategories(e);
+  scan::StopScan();  // still paused: the worker must not wait for a resume
+  Start(e);
+  PumpUntilDone();
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(ScanFixture, ReportsAfterTheEndOrWithoutAWindowReachNobody) {
+  ListEnum e(Files(3));
+  AddBuiltInCategories(e);
+  scan::ResumeEvent.Set();
+  scan::EnumFinished.Set();
+  Start(e);
+  PumpUntilDone();
+  EXPECT_TRUE(received.empty());
+  EXPECT_EQ(e.ReportedCount(), 3u);
+
+  scan::EnumFinished.Reset();
+  window.reset();  // the window is gone; its handle stays in NotifyWindow
+  ListEnum again(Files(3));
+  AddBuiltInCategories(again);
+  EXPECT_TRUE(again.EnumerateRoot(L"/"));
+  EXPECT_EQ(again.ReportedCount(), 3u);
+  window = std::make_unique<platform::QueueMessageTarget>(nullptr);
+}
+
+}  // namespace

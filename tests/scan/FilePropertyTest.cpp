@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "scan/FileProperty.h"
+
+namespace {
+
+using scan::FileProperty;
+using scan::OleDateTime;
+
+// The date texts below are those of the C locale; the time zone is fixed so that local time is
+// predictable. Both are set before anything reads them.
+const bool kEnvironmentFixed = [] {
+  setenv("LC_ALL", "C", 1);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  return true;
+}();
+
+TEST(FileProperty, SizeTexts) {
+  const struct {
+    long long size;
+    const wchar_t* text;
+  } cases[] = {
+      {0, L"0 B"},           {1023, L"1023 B"},          {1024, L"1.00 KB"},
+      {1536, L"1.50 KB"},    {1048575, L"1024.00 KB"},   {1048576, L"1.00 MB"},
+      {123456789, L"117.74 MB"}, {1073741824, L"1.00 GB"}, {5000000000, L"4.66 GB"},
+      {-5, L"-5 B"},         {1099511627776, L"1024.00 GB"},
+  };
+  for (const auto& c : cases) {
+    FileProperty p;
+    p.Size = c.size;
+    EXPECT_EQ(p.GetSizeText(), c.text) << "size " << c.size;
+    EXPECT_EQ(scan::SizeText(c.size), c.text);
+  }
+}
+
+TEST(FileProperty, FolderNameAndExtension) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* folder;
+    const wchar_t* name;
+    const wchar_t* extension;
+  } cases[] = {
+      {L"/report.pdf", L"/", L"report.pdf", L".pdf"},
+      {L"/data/a.doc", L"/data/", L"a.doc", L".doc"},
+      {L"/home/ann/Music/song.MP3", L"/home/ann/Music/", L"song.MP3", L".MP3"},
+      {L"/data/README", L"/data/", L"README", L""},
+      {L"/data/archive.tar.gz", L"/data/", L"archive.tar.gz", L".gz"},
+      {L"/some.dir/plain", L"/some.dir/", L"plain", L""},
+      {L"/home/ann/.hidden.jpg", L"/home/ann/", L".hidden.jpg", L".jpg"},
+      {L"/mnt/data/two\nlines.doc", L"/mnt/data/", L"two\nlines.doc", L".doc"},
+  };
+  for (const auto& c : cases) {
+    FileProperty p;
+    p.Path = c.path;
+    EXPECT_EQ(p.GetFolder(), c.folder) << "path " << testing::PrintToString(std::wstring(c.path));
+    EXPECT_EQ(p.GetName(), c.name);
+    EXPECT_EQ(p.GetExtension(), c.extension);
+  }
+}
+
+int g_typeQueries = 0;
+std::wstring g_lastExtension;
+std::wstring CountingSource(std::wstring_view extension) {
+  ++g_typeQueries;
+  g_lastExtension = extension;
+  return extension.empty() ? std::wstring() : L"Type of " + std::wstring(extension);
+}
+
+struct TypeNameSeam : testing::Test {
+  void SetUp() override {
+    g_typeQueries = 0;
+    previous = scan::SetTypeNameSource(&CountingSource);
+  }
+  void TearDown() override { scan::SetTypeNameSource(previous); }
+  scan::TypeNameSource previous = nullptr;
+};
+
+TEST_F(TypeNameSeam, AskedOnceThenKeptInTheRecord) {
+  FileProperty p;
+  p.Path = L"/data/report.pdf";
+  EXPECT_EQ(p.GetTypeName(), L"Type of .pdf");
+  EXPECT_EQ(p.GetTypeName(), L"Type of .pdf");
+  EXPECT_EQ(g_typeQueries, 1);
+  EXPECT_EQ(p.TypeName, L"Type of .pdf");
+  FileProperty copy = p;
+  EXPECT_EQ(copy.GetTypeName(), L"Type of .pdf");
+  EXPECT_EQ(g_typeQueries, 1) << "a copy carries the name along";
+}
+
+TEST_F(TypeNameSeam, NoExtensionAsksForTheEmptyOneAndAnEmptyAnswerIsAskedAgain) {
+  FileProperty p;
+  p.Path = L"/data/README";
+  EXPECT_EQ(p.GetTypeName(), L"");
+  EXPECT_EQ(g_lastExtension, L"");
+  EXPECT_EQ(p.GetTypeName(), L"");
+  EXPECT_EQ(g_typeQueries, 2);
+}
+
+TEST_F(TypeNameSeam, AFilledTypeNameIsNeverAskedFor) {
+  FileProperty p;
+  p.Path = L"/x.doc";
+  p.TypeName = L"From the details cache";
+  EXPECT_EQ(p.GetTypeName(), L"From the details cache");
+  EXPECT_EQ(g_typeQueries, 0);
+}
+
+TEST(FileProperty, RealTypeNamesComeFromTheDesktop) {
+  FileProperty pdf;
+  pdf.Path = L"/data/report.pdf";
+  const std::wstring name = pdf.GetTypeName();
+  EXPECT_FALSE(name.empty());
+  EXPECT_NE(name.find(L"PDF"), std::wstring::npos) << testing::PrintToString(name);
+}
+
+TEST(OleDateTime, KnownDaysAndTimes) {
+  const struct {
+    platform::CalendarTime t;
+    double value;
+  } cases[] = {
+      {{1899, 12, 30, 0, 0, 0}, 0.0},     {{1899, 12, 31, 0, 0, 0}, 1.0},
+      {{1900, 1, 1, 0, 0, 0}, 2.0},       {{2000, 1, 1, 0, 0, 0}, 36526.0},
+      {{1899, 12, 30, 6, 0, 0}, 0.25},    {{1899, 12, 29, 6, 0, 0}, -1.25},
+      {{1800, 1, 1, 12, 0, 0}, -36522.5}, {{100, 1, 1, 0, 0, 0}, -657434.0},
+      {{9999, 12, 31, 0, 0, 0}, 2958465.0},
+  };
+  for (const auto& c : cases) {
+    const OleDateTime d = OleDateTime::FromCalendar(c.t);
+    EXPECT_EQ(d.GetStatus(), OleDateTime::valid);
+    EXPECT_DOUBLE_EQ(d.GetValue(), c.value) << c.t.year << "-" << c.t.month << "-" << c.t.day;
+    platform::CalendarTime back;
+    ASSERT_TRUE(d.ToCalendar(back));
+    EXPECT_EQ(back.year, c.t.year);
+    EXPECT_EQ(back.month, c.t.month);
+    EXPECT_EQ(back.day, c.t.day);
+    EXPECT_EQ(back.hour, c.t.hour);
+  }
+}
+
+TEST(OleDateTime, OutOfRangeFieldsAreInvalid) {
+  const platform::CalendarTime bad[] = {
+      {99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0}, {2023, 2, 29, 0, 0, 0},
+      {2024, 13, 1, 0, 0, 0}, {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0},
+      {2024, 1, 0, 0, 0, 0},
+  };
+  for (const auto& t : bad) {
+    EXPECT_EQ(OleDateTime::FromCalendar(t).GetStatus(), OleDateTime::invalid) << t.year << "-" << t.month << "-" << t.day;
+  }
+  EXPECT_EQ(OleDateTime::FromCalendar({2024, 2, 29, 23, 59, 59}).GetStatus(), OleDateTime::valid);
+  platform::CalendarTime out;
+  EXPECT_FALSE(OleDateTime(3000000.0, OleDateTime::valid).ToCalendar(out));
+  EXPECT_FALSE(OleDateTime(36526.0, OleDateTime::invalid).ToCalendar(out));
+}
+
+TEST(OleDateTime, DatesBefore1899CompareAsPointsInTime) {
+  const OleDateTime midnight(-1.0, OleDateTime::valid);  // 1899-12-29 00:00
+  const OleDateTime morning(-1.25, OleDateTime::valid);  // 1899-12-29 06:00
+  const OleDateTime dayBefore(-2.75, OleDateTime::valid);  // 1899-12-28 18:00
+  EXPECT_LT(midnight, morning);
+  EXPECT_LT(dayBefore, midnight);
+  EXPECT_LT(morning, OleDateTime(0.0, OleDateTime::valid));
+  EXPECT_GT(OleDateTime(1.5, OleDateTime::valid), OleDateTime(1.25, OleDateTime::valid));
+}
+
+TEST(FileProperty, FromFileFillsTheRecord) {
+  // 2024-03-01 13:14:15.9 UTC; milliseconds play no part.
+  const scan::UtcTime t{1709298855, 900000000};
+  const FileProperty p = FileProperty::FromFile(L"/data/x.doc", 5000000000, t);
+  EXPECT_EQ(p.Path, L"/data/x.doc");
+  EXPECT_EQ(p.Size, 5000000000);
+  EXPECT_TRUE(p.TypeName.empty());
+  EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::valid);
+  platform::CalendarTime c;
+  ASSERT_TRUE(p.Modified.ToCalendar(c));
+  EXPECT_EQ(c.year, 2024);
+  EXPECT_EQ(c.month, 3);
+  EXPECT_EQ(c.day, 1);
+  EXPECT_EQ(c.hour, 13);
+  EXPECT_EQ(c.minute, 14);
+  EXPECT_EQ(c.second, 15);
+  EXPECT_EQ(p.GetModifiedText(), L"03/01/24 13:14:15");
+}
+
+TEST(FileProperty, UnconvertibleTimesGiveAnInvalidDate) {
+  const scan::UtcTime cases[] = {
+      {INT64_MAX, 0},                // beyond what the system can make local
+      {253402300800LL + 86400, 0},   // 10000-01-02: local, but no automation date
+      {-62135596800LL - 86400, 0},   // before the year 1
+  };
+  for (const auto& t : cases) {
+    const FileProperty p = FileProperty::FromFile(L"/x.jpg", 1, t);
+    EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::invalid) << t.seconds;
+    EXPECT_EQ(p.GetModifiedText(), L"Invalid DateTime Invalid DateTime");
+  }
+}
+
+TEST(FileProperty, NewRecordAndDateStatusTexts) {
+  FileProperty p;
+  EXPECT_TRUE(p.Path.empty());
+  EXPECT_EQ(p.Size, 0);
+  EXPECT_EQ(p.Modified.GetValue(), 0.0);
+  EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::valid);
+  EXPECT_EQ(p.GetModifiedText(), L"12/30/99 00:00:00");
+  p.Modified.SetStatus(OleDateTime::null);
+  EXPECT_EQ(p.GetModifiedText(), L" ");
+}
+
+TEST(FileProperty, WindowsFileTimes) {
+  EXPECT_EQ(scan::UtcFromFileTime(116444736000000000ULL).seconds, 0);
+  const auto t = scan::UtcFromFileTime(116444736000000000ULL + 15);
+  EXPECT_EQ(t.nanoseconds, 1500);
+  EXPECT_EQ(scan::UtcFromFileTime(0).seconds, -11644473600LL);
+}
+
+}  // namespace
