@@ -26,7 +26,9 @@ namespace {
 // them (WaitManagerThreads) and so that a finished one is joined rather than leaked.
 struct ManagerSlot {
   std::thread thread;
-  std::atomic<bool> done{false};
+  // Shared with the thread itself, which sets it as its last step, so that the slot can be
+  // dropped before the thread has quite ended.
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
 };
 std::mutex g_managersLock;
 std::list<ManagerSlot> g_managers;
@@ -34,7 +36,7 @@ std::list<ManagerSlot> g_managers;
 // Joins the manager threads that have said they are done. Caller holds g_managersLock.
 void ReapFinishedManagers() {
   for (auto it = g_managers.begin(); it != g_managers.end();) {
-    if (it->done.load()) {
+    if (it->done->load()) {
       if (it->thread.joinable()) it->thread.join();
       it = g_managers.erase(it);
     } else {
@@ -67,9 +69,9 @@ bool StartScan(platform::TargetHandle window) {
   ReapFinishedManagers();
   ManagerSlot& slot = g_managers.emplace_back();
   try {
-    slot.thread = std::thread([&slot] {
+    slot.thread = std::thread([done = slot.done] {
       ManagerThread();
-      slot.done.store(true);
+      done->store(true);
     });
   } catch (const std::system_error& e) {
     // No manager: nothing will end the scan, so end it here as the manager would have.
