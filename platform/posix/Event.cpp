@@ -12,6 +12,7 @@ namespace {
 struct Sleepers {
   std::mutex mutex;
   std::condition_variable wake;
+  int sleeping = 0;  // guarded by mutex
 };
 
 Sleepers& Shared() {
@@ -35,7 +36,9 @@ void Event::Wait() const {
   if (IsSet()) return;
   Sleepers& s = Shared();
   std::unique_lock<std::mutex> lock(s.mutex);
+  ++s.sleeping;
   s.wake.wait(lock, [this] { return IsSet(); });
+  --s.sleeping;
 }
 
 int Event::WaitAny(const Event& first, const Event& second) {
@@ -44,8 +47,16 @@ int Event::WaitAny(const Event& first, const Event& second) {
     if (second.IsSet()) return 1;
     Sleepers& s = Shared();
     std::unique_lock<std::mutex> lock(s.mutex);
+    ++s.sleeping;
     s.wake.wait(lock, [&] { return first.IsSet() || second.IsSet(); });
+    --s.sleeping;
   }
+}
+
+int Event::SleepingThreads() {
+  Sleepers& s = Shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.sleeping;
 }
 
 }  // namespace platform

@@ -1,0 +1,230 @@
+#include "fsenum/SimpleEnum.h"
+
+#include <memory>
+#include <unordered_set>
+
+#include "platform/CaseFold.h"
+#include "platform/Directory.h"
+#include "platform/Mounts.h"
+#include "platform/Path.h"
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+
+namespace fsenum {
+
+namespace {
+constexpr std::size_t kPathMax = 4096;  // bytes, the terminating NUL included
+
+// A path's components folded for the whole-component comparison of exclusions; empty components
+// (runs of "/") do not count.
+struct Components {
+  bool absolute = false;
+  std::vector<std::wstring> parts;
+};
+
+Components Split(std::wstring_view path) {
+  Components c;
+  c.absolute = !path.empty() && path.front() == platform::kPathSeparator;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == platform::kPathSeparator) ++i;
+    std::size_t end = i;
+    while (end < path.size() && path[end] != platform::kPathSeparator) ++end;
+    if (end > i) c.parts.push_back(platform::FoldCase(path.substr(i, end - i)));
+    i = end;
+  }
+  return c;
+}
+
+bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+}  // namespace
+
+// The state of one walk. Exclusions are tested the literal way (IFsEnum::IsExcluded) only in
+// directories that lie on the way to some exclusion entry ("live" entries): an entry can only match
+// a path whose components start with its own, so everywhere else no test is needed.
+struct CSimpleEnum::Walk {
+  explicit Walk(CSimpleEnum& owner) : self(owner) {}
+
+  CSimpleEnum& self;
+  std::string path;  // the current path, bytes
+  std::unordered_set<std::string> mountPoints;
+  std::uint64_t rootMount = 0;
+  std::vector<Components> exclusions;
+  std::vector<std::unique_ptr<platform::Directory>> levels;  // reused per depth
+  std::wstring category;
+
+  platform::Directory& Level(std::size_t depth) {
+    while (levels.size() <= depth) levels.push_back(std::make_unique<platform::Directory>());
+    return *levels[depth];
+  }
+
+  // The live entries of a child directory `name` at `depth` (components below the root).
+  std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
+                             std::string_view name) const {
+    std::vector<int> out;
+    if (live.empty()) return out;
+    const std::wstring folded = platform::FoldCase(platform::FromFsBytes(name));
+    for (int i : live) {
+      const auto& parts = exclusions[static_cast<std::size_t>(i)].parts;
+      if (componentIndex >= parts.size() || parts[componentIndex] == folded) out.push_back(i);
+    }
+    return out;
+  }
+
+  std::wstring WidePath() const { return platform::FromFsBytes(path); }
+
+  void Dir(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live);
+  std::vector<std::string_view> Names(std::size_t first, std::size_t last, std::size_t current) const;
+  void Enter(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live,
+             std::string_view name);
+};
+
+// The names of the current path's levels first+1 .. last, where the path is at level `current`.
+std::vector<std::string_view> CSimpleEnum::Walk::Names(std::size_t first, std::size_t last,
+                                                       std::size_t current) const {
+  std::vector<std::string_view> names(last - first);
+  std::size_t end = path.size();
+  for (std::size_t level = current; level > first; --level) {
+    const std::size_t slash = path.rfind('/', end - 1);
+    if (level <= last) names[level - first - 1] = std::string_view(path).substr(slash + 1, end - slash - 1);
+    end = slash;
+  }
+  return names;
+}
+
+void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
+                              const std::vector<int>& live, std::string_view name) {
+  if (!mountPoints.empty() && mountPoints.count(path)) return;
+  platform::Directory& parent = Level(depth);
+  platform::Directory& child = Level(depth + 1);
+  bool opened;
+  const bool deep = depth > kOpenHandleDepth;
+  if (!deep) {
+    opened = child.OpenAt(parent, name);
+  } else {
+    // Below the depth that keeps handles, a directory gives its handle back while its
+    // subdirectories are walked (its listing stays in memory); the child is opened from the
+    // deepest level that still has one, one component at a time, and the parent gets its handle
+    // again afterwards.
+    parent.Detach();
+    opened = child.OpenBelow(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth + 1, depth + 1));
+  }
+  if (opened) {
+    if (rootMount != 0 && child.MountId() != rootMount) {
+      child.Close();  // a mount that was not in the table when the walk began
+    } else {
+      Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
+      child.Close();
+    }
+  }
+  if (deep) parent.Reattach(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth, depth + 1));
+}
+
+void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
+                            const std::vector<int>& live) {
+  platform::Directory& dir = Level(depth);
+  const scan::CategoryTable& categories = self.Categories();
+  const bool fullText = categories.NeedsFullText();
+  try {
+    platform::DirEntry entry;
+    while (dir.Next(entry)) {
+      if (IsDotOrDotDot(entry.name)) continue;
+      if (!WaitForRunOrStop()) return;
+      const std::size_t base = path.size();
+      const bool needsSeparator = path.empty() || path.back() != '/';
+      if (base + needsSeparator + entry.name.size() + 1 > kPathMax) continue;
+      if (needsSeparator) path.push_back('/');
+      path.append(entry.name);
+      struct Restore {
+        std::string& p;
+        std::size_t n;
+        ~Restore() { p.resize(n); }
+      } restore{path, base};
+
+      if (!live.empty() && self.IsExcluded(WidePath())) continue;
+
+      platform::EntryType type = entry.type;
+      platform::FileStat st;
+      bool haveStat = false;
+      if (type == platform::EntryType::Unknown) {
+        if (!dir.StatAt(entry.name, st)) continue;
+        type = st.type;
+        haveStat = true;
+      }
+      if (type == platform::EntryType::Directory) {
+        Enter(depth, componentIndex, live, entry.name);
+        continue;
+      }
+      if (type != platform::EntryType::File) continue;  // links, devices, pipes, sockets
+
+      const std::wstring* hit;
+      if (fullText) {
+        hit = categories.Match(WidePath());
+      } else {
+        const auto dot = entry.name.rfind('.');
+        hit = dot == std::string_view::npos ? nullptr
+                                            : categories.MatchExtensionBytes(entry.name.substr(dot + 1));
+      }
+      if (!hit) continue;
+      if (!haveStat && !dir.StatAt(entry.name, st)) continue;
+      if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
+      category = *hit;
+      self.ReportFile(category, scan::FileProperty::FromFile(WidePath(), st.size,
+                                                            {st.mtimeSeconds, st.mtimeNanoseconds}));
+    }
+  } catch (...) {
+    // This level ends as if its directory had ended; the parent goes on with its next entry.
+  }
+}
+
+CSimpleEnum::CSimpleEnum() = default;
+CSimpleEnum::~CSimpleEnum() = default;
+
+void CSimpleEnum::SetMountPoints(std::vector<std::string> mountPoints) {
+  m_mountPoints = std::move(mountPoints);
+}
+
+bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
+  try {
+    Walk w(*this);
+    w.path = platform::ToFsBytes(root);
+    while (w.path.size() > 1 && w.path.back() == '/') w.path.pop_back();
+    if (w.path.empty() || w.path.size() + 1 > kPathMax) return true;
+
+    if (m_mountPoints) {
+      w.mountPoints.insert(m_mountPoints->begin(), m_mountPoints->end());
+    } else {
+      try {
+        for (auto& m : platform::ReadMountInfo()) w.mountPoints.insert(std::move(m.mountPoint));
+      } catch (const platform::SystemError&) {
+        // Without the table the mount-id check below still keeps the walk on its own mount.
+      }
+    }
+
+    platform::Directory& top = w.Level(0);
+    if (!top.OpenPath(w.path)) return true;
+    w.rootMount = top.MountId();
+
+    const Components rootParts = Split(platform::FromFsBytes(w.path));
+    std::vector<int> live;
+    for (const auto& entry : Exclusions()) {
+      std::wstring_view copy = entry;
+      while (!copy.empty() && copy.back() == platform::kPathSeparator) copy.remove_suffix(1);
+      Components c = Split(copy);
+      // Entries that hold the root, or lie below it, can decide about paths of this walk.
+      bool related = c.absolute == rootParts.absolute || c.parts.empty();
+      for (std::size_t i = 0; related && i < std::min(c.parts.size(), rootParts.parts.size()); ++i)
+        related = c.parts[i] == rootParts.parts[i];
+      if (related) {
+        live.push_back(static_cast<int>(w.exclusions.size()));
+      }
+      w.exclusions.push_back(std::move(c));
+    }
+    w.Dir(0, rootParts.parts.size(), live);
+  } catch (...) {
+    // No failure leaves the walk.
+  }
+  return true;
+}
+
+}  // namespace fsenum

@@ -1,0 +1,56 @@
+#pragma once
+// CSimpleEnum: the directory-walk enumerator, for every drive that is not read through its file
+// table.
+//
+// Contract (beyond IFsEnum's)
+//   - EnumerateRoot(root) walks the tree under `root` depth first, in pre-order: each directory's
+//     entries in the order the file system lists them, a subdirectory finished before its parent's
+//     next entry. Returns true whatever happened.
+//   - Before every entry (other than "." and "..") it passes WaitForRunOrStop; a "stop" ends the
+//     walk without another report.
+//   - Per entry: full path = root + "/" + names; an entry whose path would not fit in PATH_MAX
+//     (4096 bytes with its terminating NUL) is skipped; an excluded path is skipped (an excluded
+//     directory is not entered); a symbolic link is neither entered nor reported; a directory is
+//     entered unless it is another mount's mount point (or turns out to belong to another mount)
+//     or cannot be opened (then it is skipped silently); a regular file whose full path matches a
+//     category is looked at (size and modification time, without following a link) and reported
+//     with FileProperty::FromFile. Nothing else is looked at: no file that matches no category is
+//     ever examined beyond its directory entry.
+//   - An exception while a directory level handles its entries ends that level as if the
+//     directory had ended; its parent goes on.
+//   - Memory and open handles grow with the depth of the tree, not with the number of files; past
+//     a fixed depth, directories are read into memory and their handles given back.
+//   - Mount points: by default those of /proc/self/mountinfo (platform/Mounts.h), read when the
+//     walk starts; SetMountPoints replaces them (tests, tools).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fsenum/IFsEnum.h"
+
+namespace platform {
+class Directory;
+}
+
+namespace fsenum {
+
+class CSimpleEnum : public IFsEnum {
+ public:
+  CSimpleEnum();
+  ~CSimpleEnum() override;
+
+  bool EnumerateRoot(const std::wstring& root) override;
+
+  // The mount points (file-system bytes, absolute) the walk must not enter.
+  void SetMountPoints(std::vector<std::string> mountPoints);
+
+  // Directories deeper than this below the root are read into memory and their handles released.
+  static constexpr std::size_t kOpenHandleDepth = 96;
+
+ private:
+  struct Walk;
+  std::optional<std::vector<std::string>> m_mountPoints;
+};
+
+}  // namespace fsenum

@@ -1,0 +1,80 @@
+#pragma once
+// Reading directories and the attributes of their entries, relative to an open directory so that
+// a walk never follows a symbolic link and never leaves a directory it has opened, whatever is
+// renamed or replaced while it runs.
+//
+// Contract
+//   - Names are the file system's bytes. A name handed to OpenAt/StatAt must be followed by a NUL
+//     byte in memory (names from Next are).
+//   - OpenPath opens a directory by path (the caller named it, so a link there is followed).
+//   - OpenAt opens a child directory of an open directory. It never follows a link and fails when
+//     the entry is not a directory or cannot be read.
+//   - OpenBelow opens a directory several components below an open one, one component at a time,
+//     never following a link.
+//   - Next yields every entry, "." and ".." included, in the order the file system lists them; the
+//     name stays valid until the next Next, Detach, Open* or Close. False at the end or when
+//     reading fails.
+//   - StatAt reads an entry's attributes without following a link.
+//   - Detach reads the rest of the listing into memory and gives the system handle back; Next goes
+//     on from memory, while OpenAt/StatAt/MountId fail until Reattach opens the same directory
+//     again below an ancestor (without following links) for them. (Deep walks use this to stay
+//     within the process's limit of open handles.)
+//   - One object per thread; the memory it holds is kept across Close/Open for reuse.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class EntryType : std::uint8_t { Unknown, File, Directory, Symlink, Other };
+
+struct DirEntry {
+  std::string_view name;
+  EntryType type = EntryType::Unknown;  // Unknown when the file system does not say
+};
+
+struct FileStat {
+  EntryType type = EntryType::Unknown;
+  std::int64_t size = 0;
+  std::int64_t mtimeSeconds = 0;
+  std::int32_t mtimeNanoseconds = 0;
+};
+
+class Directory {
+ public:
+  Directory();
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  bool OpenPath(const std::string& path);
+  bool OpenAt(const Directory& parent, std::string_view name);
+  bool OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components);
+  void Close();
+  bool IsOpen() const { return m_fd >= 0 || m_detached; }
+
+  bool Next(DirEntry& entry);
+  bool StatAt(std::string_view name, FileStat& out) const;
+  // The id of the mount the directory belongs to; 0 when the system cannot tell.
+  std::uint64_t MountId() const;
+  bool Detach();
+  bool Reattach(const Directory& ancestor, const std::vector<std::string_view>& components);
+
+ private:
+  bool Fill();
+  void Adopt(int fd);
+  static int OpenChain(int from, const std::vector<std::string_view>& components);
+
+  int m_fd = -1;
+  bool m_detached = false;
+  bool m_eof = false;
+  std::unique_ptr<char[]> m_buffer;
+  std::size_t m_capacity = 0;
+  std::size_t m_pos = 0;
+  std::size_t m_end = 0;
+  std::vector<char> m_rest;  // a detached listing
+};
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+#include "platform/Directory.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+// Large enough that a directory of a few hundred entries is read in one system call.
+constexpr std::size_t kBufferSize = 32 * 1024;
+constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
+
+EntryType FromDType(unsigned char t) {
+  switch (t) {
+    case DT_REG: return EntryType::File;
+    case DT_DIR: return EntryType::Directory;
+    case DT_LNK: return EntryType::Symlink;
+    case DT_UNKNOWN: return EntryType::Unknown;
+    default: return EntryType::Other;
+  }
+}
+
+EntryType FromMode(mode_t m) {
+  if (S_ISREG(m)) return EntryType::File;
+  if (S_ISDIR(m)) return EntryType::Directory;
+  if (S_ISLNK(m)) return EntryType::Symlink;
+  return EntryType::Other;
+}
+
+int OpenChild(int parent, const char* name) {
+  int fd;
+  do {
+    fd = openat(parent, name, kOpenFlags | O_NOFOLLOW);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+}  // namespace
+
+Directory::Directory() = default;
+
+Directory::~Directory() { Close(); }
+
+void Directory::Close() {
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  m_detached = false;
+  m_eof = false;
+  m_pos = m_end = 0;
+  m_rest.clear();
+}
+
+void Directory::Adopt(int fd) {
+  Close();
+  m_fd = fd;
+  if (!m_buffer) {
+    m_buffer = std::make_unique<char[]>(kBufferSize);
+    m_capacity = kBufferSize;
+  }
+}
+
+bool Directory::OpenPath(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), kOpenFlags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    Close();
+    return false;
+  }
+  Adopt(fd);
+  return true;
+}
+
+bool Directory::OpenAt(const Directory& parent, std::string_view name) {
+  if (parent.m_fd < 0) {
+    Close();
+    return false;
+  }
+  const int fd = OpenChild(parent.m_fd, name.data());
+  if (fd < 0) {
+    Close();
+    return false;
+  }
+  Adopt(fd);
+  return true;
+}
+
+int Directory::OpenChain(int from, const std::vector<std::string_view>& components) {
+  int current = from;
+  std::string name;
+  for (std::string_view c : components) {
+    name.assign(c);
+    const int next = OpenChild(current, name.c_str());
+    if (current != from) close(current);
+    if (next < 0) return -1;
+    current = next;
+  }
+  return current == from ? fcntl(from, F_DUPFD_CLOEXEC, 0) : current;
+}
+
+bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  const int fd = ancestor.m_fd < 0 ? -1 : OpenChain(ancestor.m_fd, components);
+  if (fd < 0) {
+    Close();
+    return false;
+  }
+  Adopt(fd);
+  return true;
+}
+
+bool Directory::Reattach(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  if (!m_detached || m_fd >= 0 || ancestor.m_fd < 0) return false;
+  m_fd = OpenChain(ancestor.m_fd, components);
+  return m_fd >= 0;
+}
+
+bool Directory::Fill() {
+  if (m_detached || m_fd < 0 || m_eof) return false;
+  ssize_t n;
+  do {
+    n = getdents64(m_fd, m_buffer.get(), m_capacity);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    // The end of the listing, or a failure to read it: either way there is nothing more.
+    m_eof = true;
+    return false;
+  }
+  m_pos = 0;
+  m_end = static_cast<std::size_t>(n);
+  return true;
+}
+
+bool Directory::Next(DirEntry& entry) {
+  const char* base = m_detached ? m_rest.data() : m_buffer.get();
+  if (m_pos >= m_end) {
+    if (m_detached || !Fill()) return false;
+    base = m_buffer.get();
+  }
+  const auto* d = reinterpret_cast<const struct dirent64*>(base + m_pos);
+  m_pos += d->d_reclen;
+  entry.name = std::string_view(d->d_name);
+  entry.type = FromDType(d->d_type);
+  return true;
+}
+
+bool Directory::StatAt(std::string_view name, FileStat& out) const {
+  if (m_fd < 0) return false;
+  struct stat st;
+  if (fstatat(m_fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  out.type = FromMode(st.st_mode);
+  out.size = static_cast<std::int64_t>(st.st_size);
+  out.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  out.mtimeNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
+std::uint64_t Directory::MountId() const {
+#ifdef STATX_MNT_ID
+  if (m_fd < 0) return 0;
+  struct statx stx;
+  if (statx(m_fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) != 0) return 0;
+  if (!(stx.stx_mask & STATX_MNT_ID)) return 0;
+  return stx.stx_mnt_id;
+#else
+  return 0;
+#endif
+}
+
+bool Directory::Detach() {
+  if (m_detached) {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    return true;
+  }
+  if (m_fd < 0) return false;
+  std::vector<char> rest(m_buffer.get() + m_pos, m_buffer.get() + m_end);
+  while (Fill()) rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
+  close(m_fd);
+  m_fd = -1;
+  m_rest = std::move(rest);
+  m_detached = true;
+  m_pos = 0;
+  m_end = m_rest.size();
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,328 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "fsenum/SimpleEnum.h"
+#include "platform/Event.h"
+#include "TreeFixture.h"
+
+namespace {
+
+using fsenum::CSimpleEnum;
+using treetest::Reports;
+using treetest::SamePaths;
+
+struct SimpleEnumTest : treetest::TreeFixture {
+  CSimpleEnum walker;
+  void SetUp() override {
+    TreeFixture::SetUp();
+    AddBuiltInCategories(walker);
+  }
+};
+
+TEST_F(SimpleEnumTest, ReportsMatchingFilesAndNothingElse) {
+  MakeFile("top.doc", 10);
+  MakeFile("Holiday.JPG");
+  MakeFile("notes.txt");
+  MakeFile("archive.tif");
+  MakeFile("archive.tiff");
+  MakeFile("a/b/c/song.MP3");
+  MakeFile(".hidden.pst");
+  MakeFile(".config/clip.mkv");
+  MakeFile("readonly.pdf", 1, 0444);
+  MakeFile("x.doc/inside.wav");   // a directory named like a pattern is entered...
+  MakeDir("empty.docx");          // ...and never reported itself
+  MakeFile("noext");
+  MakeFile("trailing.doc.bak");
+  ASSERT_EQ(mkfifo(Abs("pipe.mp3").c_str(), 0644), 0);
+  EXPECT_TRUE(SamePaths({"Documents:top.doc", "Images:Holiday.JPG", "Images:archive.tiff",
+                         "Music:a/b/c/song.MP3", "Documents:.hidden.pst", "Video:.config/clip.mkv",
+                         "Documents:readonly.pdf", "Music:x.doc/inside.wav"},
+                        Walk(walker)));
+}
+
+TEST_F(SimpleEnumTest, RecordsCarryPathSizeAndTime) {
+  MakeFile("sub/big.mp4", 5000000000);
+  const struct timespec times[2] = {{1709298855, 0}, {1709298855, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, Abs("sub/big.mp4").c_str(), times, 0), 0);
+  ASSERT_TRUE(SamePaths({"Video:sub/big.mp4"}, Walk(walker)));
+  const scan::FileProperty& r = records.at(0);
+  EXPECT_EQ(r.Path, platform::FromFsBytes(root) + L"/sub/big.mp4");
+  EXPECT_EQ(r.Size, 5000000000);
+  EXPECT_TRUE(r.TypeName.empty());
+  const scan::FileProperty expected = scan::FileProperty::FromFile(r.Path, r.Size, {1709298855, 0});
+  EXPECT_EQ(r.Modified, expected.Modified);
+  EXPECT_EQ(r.Modified.GetStatus(), scan::OleDateTime::valid);
+}
+
+TEST_F(SimpleEnumTest, EmptyOrMissingRootReportsNothing) {
+  EXPECT_TRUE(Walk(walker).empty());
+  root += "/does-not-exist";
+  EXPECT_TRUE(Walk(walker).empty());
+  root.resize(root.size() - std::string("/does-not-exist").size());
+}
+
+TEST_F(SimpleEnumTest, RootWithTrailingSeparatorGivesCleanPaths) {
+  MakeFile("a/x.doc");
+  root += "/";
+  const Reports got = Walk(walker);
+  root.pop_back();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(platform::ToFsBytes(records[0].Path), root + "/a/x.doc");
+  (void)got;
+}
+
+TEST_F(SimpleEnumTest, ExcludedDirectoriesAreNotEntered) {
+  MakeFile("Temp/x.doc");
+  MakeFile("Temp/deeper/y.doc");
+  MakeFile("Templates/x.doc");
+  MakeFile("cache/a.jpg");
+  MakeFile("Cached/a.jpg");
+  MakeFile("keep/Temp/z.doc");  // only the registered folder itself is excluded
+  walker.AddExclusion(platform::FromFsBytes(Abs("Temp/")));   // trailing separator ignored
+  walker.AddExclusion(platform::FromFsBytes(Abs("CACHE")));   // case ignored
+  walker.AddExclusion(L"/somewhere/else");
+  EXPECT_TRUE(SamePaths({"Documents:Templates/x.doc", "Images:Cached/a.jpg", "Documents:keep/Temp/z.doc"},
+                        Walk(walker)));
+}
+
+TEST_F(SimpleEnumTest, AnExclusionThatHoldsTheRootHidesEverything) {
+  MakeFile("a.doc");
+  walker.AddExclusion(platform::FromFsBytes(root));
+  EXPECT_TRUE(Walk(walker).empty());
+  CSimpleEnum all;
+  AddBuiltInCategories(all);
+  all.AddExclusion(L"/");
+  EXPECT_TRUE(Walk(all).empty());
+}
+
+TEST_F(SimpleEnumTest, LinksAreNeitherFollowedNorReported) {
+  MakeFile("real/song.mp3");
+  MakeLink("loop", ".");                 // a loop back to the root
+  MakeLink("real/up", "..");
+  MakeLink("linked-dir", "real");
+  MakeLink("linked.doc", "real/song.mp3");
+  MakeLink("dangling.jpg", "nowhere");
+  EXPECT_TRUE(SamePaths({"Music:real/song.mp3"}, Walk(walker)));
+}
+
+TEST_F(SimpleEnumTest, OddNamesSurviveAsBytes) {
+  const std::string latin1 = "caf\xE9.jpg";
+  const std::string newline = "two\nlines.doc";
+  const std::string longName = std::string(251, 'n') + ".mp3";  // 255 bytes, the limit
+  const std::string utf8 = "\xC3\xA9t\xC3\xA9.PNG";
+  MakeFile(latin1);
+  MakeFile(newline);
+  MakeFile(longName);
+  MakeFile("dir\xFF/" + utf8);
+  ASSERT_TRUE(SamePaths({"Images:" + latin1, "Documents:" + newline, "Music:" + longName,
+                         "Images:dir\xFF/" + utf8},
+                        Walk(walker)));
+  for (const auto& r : records) {
+    // The wide path encodes back to the very bytes on disk: the file can be found again.
+    struct stat st;
+    EXPECT_EQ(lstat(platform::ToFsBytes(r.Path).c_str(), &st), 0) << treetest::Printable(platform::ToFsBytes(r.Path));
+  }
+}
+
+// Creates `levels` nested directories named `name` below `rel`, with handles (the path soon
+// becomes too long for a plain mkdir), and a file in some of them. Returns the relative path.
+std::string MakeDeep(const std::string& root, int levels, const std::string& name,
+                     const std::function<std::string(int)>& fileAt) {
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string rel;
+  for (int i = 0; i < levels; ++i) {
+    mkdirat(fd, name.c_str(), 0755);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    rel += (rel.empty() ? "" : "/") + name;
+    const std::string file = fileAt(i);
+    if (!file.empty()) close(openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  close(fd);
+  return rel;
+}
+
+TEST_F(SimpleEnumTest, PathsBeyondPathMaxAreSkipped) {
+  // 22 levels of 200-byte names: the path passes 4096 bytes around level 20.
+  const std::string name(200, 'd');
+  Reports expected;
+  std::string rel;
+  MakeDeep(root, 22, name, [&](int) { return std::string("f.doc"); });
+  for (int i = 0; i < 22; ++i) {
+    rel += (rel.empty() ? "" : "/") + name;
+    if (root.size() + 1 + rel.size() + std::string("/f.doc").size() + 1 <= 4096)
+      expected.push_back("Documents:" + rel + "/f.doc");
+  }
+  ASSERT_LT(expected.size(), 22u) << "the tree must reach beyond the limit";
+  ASSERT_GT(expected.size(), 15u);
+  EXPECT_TRUE(SamePaths(expected, Walk(walker)));
+}
+
+// Runs `body` in a child process as an unprivileged user when this process is root, so that
+// access checks apply; returns the child's exit status (0 = passed). Without root, runs it here.
+template <typename Body>
+int AsUnprivileged(Body body) {
+  if (geteuid() != 0) return body();
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+TEST_F(SimpleEnumTest, UnreadableDirectoriesAreSkippedSilently) {
+  MakeFile("open/a.doc");
+  MakeFile("locked/b.doc");
+  MakeFile("locked/inner/c.doc");
+  MakeFile("after/d.doc");
+  MakeDir("locked", 0000);
+  // In the child there is no second thread: the window is on the walking thread, so each report
+  // is handled directly inside the send.
+  const int status = AsUnprivileged([&] {
+    Reports got;
+    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
+      if (msg == scan::WM_ENUM_FILE_FOUND)
+        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *reinterpret_cast<const scan::FileProperty*>(l)));
+      return 0;
+    });
+    scan::NotifyWindow = window.Handle();
+    CSimpleEnum e;
+    AddBuiltInCategories(e);
+    if (!e.EnumerateRoot(platform::FromFsBytes(root))) return 1;
+    const auto result = SamePaths({"Documents:open/a.doc", "Documents:after/d.doc"}, got);
+    if (!result) {
+      fprintf(stderr, "%s\n", result.message());
+      return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status == 90 ? "could not drop privileges" : "see the child's output above");
+}
+
+TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
+  // Far deeper than the depth up to which directories keep their handles, under a handle limit
+  // that would not allow one handle per level.
+  const int levels = 400;
+  MakeDeep(root, levels, "d", [&](int i) { return i % 50 == 49 ? "at" + std::to_string(i) + ".jpg" : std::string(); });
+  Reports expected;
+  std::string rel;
+  for (int i = 0; i < levels; ++i) {
+    rel += (rel.empty() ? "" : "/") + std::string("d");
+    if (i % 50 == 49) expected.push_back("Images:" + rel + "/at" + std::to_string(i) + ".jpg");
+  }
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
+    Reports got;
+    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
+      if (msg == scan::WM_ENUM_FILE_FOUND)
+        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *reinterpret_cast<const scan::FileProperty*>(l)));
+      return 0;
+    });
+    scan::NotifyWindow = window.Handle();
+    CSimpleEnum e;
+    AddBuiltInCategories(e);
+    e.EnumerateRoot(platform::FromFsBytes(root));
+    const auto result = SamePaths(expected, got);
+    if (!result) fprintf(stderr, "%s\n", result.message());
+    _exit(result ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+TEST_F(SimpleEnumTest, OtherMountsAreNotEntered) {
+  MakeFile("mnt/usb/photo.jpg");
+  MakeFile("mnt/keep.jpg");
+  walker.SetMountPoints({Abs("mnt/usb"), "/proc"});
+  EXPECT_TRUE(SamePaths({"Images:mnt/keep.jpg"}, Walk(walker)));
+}
+
+TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsStillNotEntered) {
+  // /dev/shm is a mount of its own; with an empty table the walk of /dev must still stay out.
+  const std::string marker = "/dev/shm/quorvex-walk-" + std::to_string(getpid()) + ".doc";
+  const int fd = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
+  close(fd);
+  CSimpleEnum e;
+  e.AddCategory(L"Documents", L"*.doc");
+  e.SetMountPoints({});
+  const std::string saved = root;
+  root = "/dev";
+  const Reports got = Walk(e);
+  root = saved;
+  unlink(marker.c_str());
+  for (const auto& r : got) EXPECT_EQ(r.find("shm/"), std::string::npos) << r;
+}
+
+TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
+  for (int i = 0; i < 30; ++i) MakeFile("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".doc");
+  const int sleepingBefore = platform::Event::SleepingThreads();
+  bool stopped = false;
+  whilePumping = [&] {
+    // Once the walker sleeps in the gate of the paused scan, stop it.
+    if (!stopped && scan::IsPaused() && platform::Event::SleepingThreads() > sleepingBefore) {
+      scan::StopScan();
+      stopped = true;
+    }
+  };
+  const Reports got = Walk(walker, [](std::size_t n) {
+    if (n == 1) scan::ToggleResume();  // pause while the first file is being handled
+  });
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(got.size(), 1u) << "no file may be reported after the pause";
+}
+
+TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {
+  Reports expected;
+  for (int i = 0; i < 60; ++i) {
+    const std::string rel = "d" + std::to_string(i % 4) + "/s" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".jpg";
+    MakeFile(rel);
+    expected.push_back("Images:" + rel);
+  }
+  whilePumping = [] {
+    if (scan::IsPaused()) scan::ToggleResume();
+  };
+  const Reports got = Walk(walker, [](std::size_t) { scan::ToggleResume(); });  // pause after each
+  EXPECT_TRUE(SamePaths(expected, got));
+  EXPECT_EQ(got.size(), expected.size()) << "no file twice";
+}
+
+TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryEndsOnlyThatLevel) {
+  MakeFile("a/boom.doc");
+  MakeFile("b/ok.doc");
+  MakeFile("top.doc");
+  // The window lives on the walking thread, so a failing handler fails inside the walk.
+  Reports got;
+  platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
+    const auto* r = reinterpret_cast<const scan::FileProperty*>(l);
+    if (msg == scan::WM_ENUM_FILE_FOUND) {
+      got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *r));
+      if (r->GetName() == L"boom.doc") throw std::bad_alloc();
+    }
+    return 0;
+  });
+  scan::NotifyWindow = window.Handle();
+  EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
+  EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc", "Documents:top.doc"}, got));
+}
+
+TEST_F(SimpleEnumTest, GeneralPatternsSeeTheFullPath) {
+  MakeFile("Reports/q1.txt");
+  MakeFile("other/q1.txt");
+  CSimpleEnum e;
+  e.AddCategory(L"Documents", L"*/reports/*.txt");
+  EXPECT_TRUE(SamePaths({"Documents:Reports/q1.txt"}, Walk(e)));
+}
+
+}  // namespace

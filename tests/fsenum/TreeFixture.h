@@ -1,0 +1,154 @@
+#pragma once
+// A temporary directory tree to walk, a window that collects what the walk reports, and a diff of
+// expected against reported paths when they differ.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fsenum/IFsEnum.h"
+#include "platform/MessageTarget.h"
+#include "platform/Text.h"
+#include "scan/ScanEvents.h"
+
+namespace treetest {
+
+// Paths relative to the tree's root, as bytes, each prefixed with its category: "Images:a/b.jpg".
+using Reports = std::vector<std::string>;
+
+inline std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+// Passes when both hold the same paths (in any order); otherwise lists what is missing and what
+// is unexpected.
+inline testing::AssertionResult SamePaths(Reports expected, Reports actual) {
+  std::sort(expected.begin(), expected.end());
+  std::sort(actual.begin(), actual.end());
+  if (expected == actual) return testing::AssertionSuccess();
+  auto failure = testing::AssertionFailure() << "reported paths differ from the expected ones:\n";
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), actual.begin(), actual.end(), std::back_inserter(missing));
+  std::set_difference(actual.begin(), actual.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+  for (const auto& m : missing) failure << "  - " << Printable(m) << "   (expected, not reported)\n";
+  for (const auto& x : extra) failure << "  + " << Printable(x) << "   (reported, not expected)\n";
+  return failure;
+}
+
+class TreeFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/quorvex-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    chmod(root.c_str(), 0755);  // readable by an unprivileged child too
+    scan::ResumeEvent.Set();
+    scan::ForceEvent.Reset();
+    scan::EnumFinished.Reset();
+  }
+  void TearDown() override {
+    scan::ResumeEvent.Reset();
+    scan::ForceEvent.Reset();
+    scan::EnumFinished.Set();
+    scan::NotifyWindow = platform::kNoTarget;
+    // rm walks by handles, so it copes with trees deeper than PATH_MAX; restore modes first.
+    std::string cmd = "chmod -R u+rwx '" + root + "' 2>/dev/null; rm -rf '" + root + "'";
+    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root;
+  }
+
+  std::string Abs(const std::string& rel) const { return root + "/" + rel; }
+
+  void MakeDir(const std::string& rel, mode_t mode = 0755) {
+    std::string path = root;
+    std::size_t start = 0;
+    while (start <= rel.size()) {
+      std::size_t slash = rel.find('/', start);
+      if (slash == std::string::npos) slash = rel.size();
+      path += "/" + rel.substr(start, slash - start);
+      mkdir(path.c_str(), 0755);
+      start = slash + 1;
+    }
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+
+  void MakeFile(const std::string& rel, std::size_t size = 0, mode_t mode = 0644) {
+    const auto slash = rel.rfind('/');
+    if (slash != std::string::npos) MakeDir(rel.substr(0, slash));
+    const std::string path = Abs(rel);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << Printable(path);
+    if (size) {
+      ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    }
+    close(fd);
+    chmod(path.c_str(), mode);
+  }
+
+  void MakeLink(const std::string& rel, const std::string& target) {
+    ASSERT_EQ(symlink(target.c_str(), Abs(rel).c_str()), 0) << rel;
+  }
+
+  static void AddBuiltInCategories(fsenum::IFsEnum& e) {
+    for (int i = 0; i < scan::kCategoryCount; ++i) e.AddCategory(scan::CategoryName(i), scan::CategoryPatterns(i));
+  }
+
+  // What a record looks like in a Reports list.
+  std::string Entry(const std::wstring& category, const scan::FileProperty& record) const {
+    std::string path = platform::ToFsBytes(record.Path);
+    if (path.compare(0, root.size() + 1, root + "/") == 0) {
+      path = path.substr(root.size() + 1);
+    }
+    return platform::ToFsBytes(category) + ":" + path;
+  }
+
+  // Walks the tree on a worker thread while this thread acts as the window; `onReport` runs in the
+  // window's handler after each report is collected.
+  Reports Walk(fsenum::IFsEnum& e, std::function<void(std::size_t)> onReport = nullptr) {
+    Reports got;
+    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
+      if (msg == scan::WM_ENUM_FILE_FOUND) {
+        const auto* record = reinterpret_cast<const scan::FileProperty*>(l);
+        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *record));
+        records.push_back(*record);
+        if (onReport) onReport(got.size());
+      }
+      return 0;
+    });
+    scan::NotifyWindow = window.Handle();
+    const std::wstring wideRoot = platform::FromFsBytes(root);
+    auto worker = std::async(std::launch::async, [&] { return e.EnumerateRoot(wideRoot); });
+    while (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      window.PumpWait(std::chrono::milliseconds(20));
+      if (whilePumping) whilePumping();
+    }
+    EXPECT_TRUE(worker.get()) << "EnumerateRoot answers true whatever happened";
+    window.PumpPending();
+    return got;
+  }
+
+  std::string root;
+  std::vector<scan::FileProperty> records;
+  std::function<void()> whilePumping;
+};
+
+}  // namespace treetest
