@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fsenum/IFsEnum.h"
+#include "fsenum/MftEnum.h"
 #include "fsenum/SimpleEnum.h"
 #include "log/Log.h"
 #include "platform/Drives.h"
@@ -17,7 +18,6 @@
 #include "platform/SystemError.h"
 #include "res/StringTable.h"
 #include "scan/ScanEvents.h"
-#include "scan/VolumeEnum.h"
 
 namespace scan {
 namespace {
@@ -156,7 +156,7 @@ unsigned WorkingThread(const platform::Drive& drive) {
   const std::wstring& root = drive.root;
   LOG_DEBUG(L"Working thread for drive " << root << L" started");
 
-  auto volume = MakeVolumeEnum(drive);
+  fsenum::CMftEnum mft(drive.source);
   fsenum::CSimpleEnum simple;
 
   if (platform::Event::WaitAny(ForceEvent, ResumeEvent) == 0) {
@@ -173,9 +173,8 @@ unsigned WorkingThread(const platform::Drive& drive) {
 
       // The file table is read from a whole volume only; a folder below a mount point is
       // walked like any other file system.
-      const bool ntfs = EqualsNoCase(fileSystem, L"NTFS") && volume &&
-                        drive.root == drive.mountPoint;
-      fsenum::IFsEnum& chosen = ntfs ? static_cast<fsenum::IFsEnum&>(*volume) : simple;
+      const bool ntfs = EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint;
+      fsenum::IFsEnum& chosen = ntfs ? static_cast<fsenum::IFsEnum&>(mft) : simple;
 
       std::vector<std::pair<std::wstring, std::wstring>> categories;
       for (unsigned i = 0; i < 4; ++i) {
@@ -196,13 +195,15 @@ unsigned WorkingThread(const platform::Drive& drive) {
                        << qlog::EmptyMarked(folder));
       }
 
+      if (ntfs) mft.EnumerateRoot(root);
       if (!ntfs) {
         simple.EnumerateRoot(root);
-      } else if (!RunVolumeEnum(*volume, root)) {
+      } else if (mft.OpenError() != 0) {
         // The raw volume could not be opened (no root rights, not in the disk group): walk the
         // drive instead, so that its files are still found.
-        LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly; "
-                                              L"the directory walk is used instead");
+        LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
+                       << MessageOf(mft.OpenError())
+                       << L"); the directory walk is used instead");
         for (const auto& [name, patterns] : categories) simple.AddCategory(name, patterns);
         for (const std::wstring& folder : exclusions) simple.AddExclusion(folder);
         simple.EnumerateRoot(root);
