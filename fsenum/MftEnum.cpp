@@ -288,10 +288,13 @@ void CMftEnum::ResolveAndReport() {
   }
 }
 
-std::size_t CMftEnum::MemoryInUse() const {
-  return dirNames.Capacity() + dirParents.capacity() * sizeof(std::uint64_t) +
-         dirIndex.Capacity() + fileNames.Capacity() +
-         fileParents.capacity() * sizeof(std::uint64_t) + fileCategories.capacity();
+std::size_t CMftEnum::DirectoryMemory() const {
+  return dirNames.Capacity() + dirParents.capacity() * sizeof(std::uint64_t) + dirIndex.Capacity();
+}
+
+std::size_t CMftEnum::FileMemory() const {
+  return fileNames.Capacity() + fileParents.capacity() * sizeof(std::uint64_t) +
+         fileCategories.capacity();
 }
 
 }  // namespace fsenum

@@ -63,8 +63,9 @@ class CMftEnum : public IFsEnum {
   static constexpr std::uint64_t kJournalMaximumSize = 0x800000;     // 8 MiB
   static constexpr std::uint64_t kJournalAllocationDelta = 0x100000; // 1 MiB
 
-  // Memory held by the directory index and the gathered files, for the benchmark.
-  std::size_t MemoryInUse() const;
+  // Memory held by the directory index and by the gathered files, for the benchmark.
+  std::size_t DirectoryMemory() const;
+  std::size_t FileMemory() const;
   std::size_t DirectoryCount() const { return dirNames.size(); }
   std::size_t GatheredFileCount() const { return fileNames.size(); }
 
