@@ -310,6 +310,25 @@ TEST_F(WindowTest, DraggingAButtonALinkOrTheBannerDoesNotMoveTheWindow) {
   }
 }
 
+TEST_F(WindowTest, AWindowWithoutPictureKeepsItsLoneControlInPlaceThroughResizing) {
+  auto demo = Open({"details"});
+  Rect close = demo->controls["close"];
+  // The only control of the window keeps its own size: nothing stretches it over the window.
+  EXPECT_EQ(close.w, 86);
+  EXPECT_EQ(close.h, 28);
+  EXPECT_EQ(close.x - demo->client.x, demo->client.w - 86 - 5);
+  EXPECT_EQ(close.y - demo->client.y, demo->client.h - 28 - 10);
+  x->Xdo({"getactivewindow", "windowsize", "800", "520"});
+  const std::string line = demo->WaitFor("size 800 ");
+  ASSERT_NE(line, "");
+  const int h = std::stoi(line.substr(9));
+  close = {demo->client.x + 800 - 86 - 5, demo->client.y + h - 28 - 10, 86, 28};
+  EXPECT_EQ(WaitForPicture("resized", close, "bmp174-close-focus.png", 3), 0)
+      << "the Close button did not follow the resize";
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
 TEST_F(WindowTest, EmptyTextsAndTooltipsAreHarmless) {
   auto demo = Open({"main", "--empty"});
   for (const char* control : {"hint-documents", "banner", "details-documents", "start", "total-size"}) {

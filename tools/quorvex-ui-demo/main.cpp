@@ -10,7 +10,7 @@
 //          --figures (sample figures in the labels, to look at the layout)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
-// "moved X Y", "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
+// "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N". Links never start a browser here: "open" is printed instead.
 #include <cstdlib>
 #include <functional>
@@ -61,6 +61,13 @@ class Reporter : public wxTimer {
       : m_dialog(dialog), m_controls(std::move(controls)) {
     dialog->Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
       if (e.IsShown()) StartOnce(400);
+      e.Skip();
+    });
+    dialog->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      if (m_ready) {
+        const wxSize c = m_dialog->GetClientSize();
+        Say("size " + std::to_string(c.x) + " " + std::to_string(c.y));
+      }
       e.Skip();
     });
     dialog->Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
