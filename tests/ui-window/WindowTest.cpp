@@ -124,7 +124,7 @@ TEST_F(WindowTest, UnsupportedPlatformDialogResults) {
   } cases[] = {
       {"click continue", true, 6}, {"alt+n", true, 6},   {"Return", true, 6},
       {"click cancel", false, 7},  {"alt+c", false, 7},  {"Escape", false, 2},
-      {"alt+F4", false, 0},
+      {"alt+F4", false, 0},        {"Tab Return", false, 7},  // Tab moves the focus to Cancel
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -133,6 +133,9 @@ TEST_F(WindowTest, UnsupportedPlatformDialogResults) {
     if (how.rfind("click ", 0) == 0) {
       const Rect r = demo->controls[how.substr(6)];
       Click(r.cx(), r.cy());
+    } else if (how == "Tab Return") {
+      Key("Tab");
+      Key("Return");
     } else {
       Key(how);
     }
