@@ -30,6 +30,8 @@ class WindowTest : public testing::Test {
   std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
     auto demo = std::make_unique<Demo>(args);
     EXPECT_TRUE(demo->ready) << "the dialog never showed: " << args[0];
+    // Let the window manager finish with the new window before the first input.
+    std::this_thread::sleep_for(300ms);
     return demo;
   }
 

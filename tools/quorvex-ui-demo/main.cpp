@@ -63,6 +63,14 @@ class Reporter : public wxTimer {
       if (e.IsShown()) StartOnce(400);
       e.Skip();
     });
+    // On a busy machine the window reaches the screen well after Show: count from its first paint.
+    dialog->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+      if (!m_painted) {
+        m_painted = true;
+        StartOnce(400);
+      }
+      e.Skip();
+    });
     dialog->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
       if (m_ready) {
         const wxSize c = m_dialog->GetClientSize();
@@ -91,6 +99,7 @@ class Reporter : public wxTimer {
   wxDialog* m_dialog;
   std::function<Controls()> m_controls;
   bool m_ready = false;
+  bool m_painted = false;
 };
 
 void ReportNotices(wxWindow* dialog) {
