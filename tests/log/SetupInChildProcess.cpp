@@ -315,4 +315,18 @@ TEST_F(Setup, ThreadsLoggingThroughExit) {
   EXPECT_GT(Parse(text.substr(0, end + 4)).size(), 0u);
 }
 
+// A user locale that is not installed keeps the current one; the log is written all the same.
+TEST_F(Setup, AMissingUserLocaleIsNotAFailure) {
+  ::setenv("LANG", "xx_YY.UTF-8", 1);
+  ::setenv("LC_ALL", "xx_YY.UTF-8", 1);
+  InChild([] {
+    qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0, 1, L"debug", true);
+    LOG_DEBUG(L"plain text");
+    return Check(std::locale().name() == "C", "the classic locale stays");
+  });
+  const auto records = Parse(ReadFile(tmp_ / "Quorvex/x.log"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].message, "plain text");
+}
+
 }  // namespace

@@ -156,7 +156,8 @@ TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
       "top.jpg", "Docs/Work/2024/report.docx", "Fotos/\xc3\x89t\xc3\xa9/plage.jpg",
       "\xe9\x9f\xb3\xe6\xa5\xbd/\xe6\x9b\xb2.mp3", "Case/Photo.JPG", "Case/photo.jpg",
       "Recreated/clip.mp4", "Album.jpg/song.mp3", "Links/a.png", "Links/Sub/a-link.png",
-      "Links/another.gif", "Video/movie.mkv"};
+      "Links/another.gif", "Video/movie.mkv", "Links/Spill/base.bmp",
+      "Links/Spill/" + std::string(180, 'n') + "-12.bmp"};
   std::set<std::string> paths;
   for (const Report& r : collector.reports)
     paths.insert(platform::ToFsBytes(r.record.Path.substr(prefix.size())));
@@ -248,10 +249,46 @@ TEST_F(NtfsImage, DeviceEnumeratesEveryLongNameOnce) {
       if (line.size() > std::strlen(n) && line.compare(line.size() - std::strlen(n), std::string::npos, n) == 0)
         linkRefs.insert(line.substr(0, line.find(' ')));
   EXPECT_EQ(linkRefs.size(), 1u);
+  // A file whose names spill into extension records: all 13 names, one reference.
+  std::set<std::string> spillRefs;
+  int spilled = 0;
+  for (const auto& line : full)
+    if (line.find(std::string(180, 'n')) != std::string::npos || line.find(" base.bmp") != std::string::npos) {
+      ++spilled;
+      spillRefs.insert(line.substr(0, line.find(' ')));
+    }
+  EXPECT_EQ(spilled, 13);
+  EXPECT_EQ(spillRefs.size(), 1u);
   // The root's record names itself as its parent and is a directory.
   std::ostringstream rootLine;
   rootLine << std::hex << root << ' ' << root << ' ' << 0x10 << " .";
   EXPECT_NE(std::find(full.begin(), full.end(), rootLine.str()), full.end());
+}
+
+// The usual case on a desktop: the volume is mounted for writing by the FUSE driver while it is
+// read here. What the driver has written is seen at once.
+TEST_F(NtfsImage, ReadsAVolumeMountedForWriting) {
+  const std::string copy = (dir->root / "rw.img").string();
+  const std::string rw = (dir->root / "rw").string();
+  ASSERT_EQ(Shell("cp " + Quote(image) + " " + Quote(copy) + " && mkdir -p " + Quote(rw)).status, 0);
+  const Output mounted = Shell("ntfs-3g " + Quote(copy) + " " + Quote(rw));
+  if (mounted.status != 0) GTEST_SKIP() << "cannot mount for writing here: " << mounted.text;
+  struct Unmount {
+    std::string at;
+    ~Unmount() { Shell("fusermount -u " + Quote(at) + " 2>/dev/null"); }
+  } unmount{rw};
+  ASSERT_EQ(Shell("printf 12345 > " + Quote(rw + "/written-now.doc")).status, 0);
+
+  LogCapture log;
+  Collector collector;
+  fsenum::CMftEnum mft(copy);
+  AddBuiltInCategories(mft);
+  EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes(rw)));
+  EXPECT_EQ(mft.OpenError(), 0u);
+  std::map<std::wstring, std::int64_t> sizes;
+  for (const Report& r : collector.reports) sizes[r.record.Path] = r.record.Size;
+  EXPECT_EQ(sizes[platform::FromFsBytes(rw + "/written-now.doc")], 5);
+  EXPECT_GT(collector.reports.size(), 1200u);
 }
 
 TEST(NtfsDevice, SomethingThatIsNoNtfsVolumeIsNotOpened) {
