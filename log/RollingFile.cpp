@@ -37,8 +37,9 @@ void encoded_file::write(const std::wstring& text) {
       break;
     }
     pending_.append(buf, to_next);
+    const bool stuck = r == cvt_t::partial && to_next == buf && from_next == from;
     from = from_next;
-    if (r == cvt_t::error || (r == cvt_t::partial && to_next == buf && from_next == from)) {
+    if (r == cvt_t::error || stuck) {
       // A character this encoding cannot represent: a replacement, and go on after it.
       if (from < end) {
         pending_.push_back('?');

@@ -12,9 +12,9 @@
 //   - A second mount of the same file system and subtree (same major:minor and root: a bind
 //     mount) is listed once, at its first mount point in path order.
 //   - The list is sorted by mount point (byte order).
-//   - The list comes from the current drive list: the system's, or one a test put in place
-//     with SetDriveList. Only tests and test builds call SetDriveList; the shipped programs
-//     never do.
+//   - The list comes from the current drive list: the system's, or one put in place with
+//     SetDriveList (tests, test builds, and quorvex-scan for its --root folders). The window
+//     program never replaces it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,10 +86,12 @@ class IDriveList {
   virtual std::wstring FileSystemName(const Drive& drive) = 0;
 };
 
-// The drive list in force: the system's unless a test replaced it.
+// The system's drive list, whatever list is in force.
+IDriveList& SystemDriveList();
+// The drive list in force: the system's unless it was replaced.
 IDriveList& CurrentDriveList();
 // Replaces the drive list; nullptr restores the system's. Not thread-safe: call it while no
-// scan runs.
+// scan runs. Tests use it, and the headless scanner to scan the folders it was given.
 void SetDriveList(IDriveList* list);
 
 // Shortcuts on the current drive list.

@@ -70,7 +70,7 @@ bool ReadSmallFile(const std::string& path, std::string& out) {
   return true;
 }
 
-class SystemDriveList final : public IDriveList {
+class SystemList final : public IDriveList {
  public:
   std::vector<Drive> Drives() override {
     return DrivesFromMounts(ReadMountInfo(), IsRemovableBlockDevice);
@@ -187,10 +187,12 @@ std::wstring FileSystemNameOf(const std::string& fsType, const std::string& sour
   return FromFsBytes(fsType);
 }
 
-IDriveList& CurrentDriveList() {
-  static SystemDriveList system;
-  return g_override ? *g_override : system;
+IDriveList& SystemDriveList() {
+  static SystemList system;
+  return system;
 }
+
+IDriveList& CurrentDriveList() { return g_override ? *g_override : SystemDriveList(); }
 
 void SetDriveList(IDriveList* list) { g_override = list; }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -14,13 +15,14 @@ namespace {
 // A version resource with the fixed information's signature at `at` and the given version.
 std::vector<unsigned char> Resource(std::size_t at, std::uint16_t a, std::uint16_t b, std::uint16_t c,
                                     std::uint16_t d, std::size_t size = 92) {
-  std::vector<unsigned char> r(size, 0);
+  std::vector<unsigned char> r(std::max(size, at + 16), 0);
   auto put = [&](std::size_t pos, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) r[pos + i] = static_cast<unsigned char>(v >> (8 * i));
   };
   put(at, 0xFEEF04BDu);
   put(at + 8, (std::uint32_t{a} << 16) | b);
   put(at + 12, (std::uint32_t{c} << 16) | d);
+  r.resize(size);  // may cut the version words off
   return r;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -293,6 +294,39 @@ TEST_F(Setup, APlantedLinkAsTheLogFileIsNotFollowed) {
       EXPECT_EQ(Parse(ReadFile(t / "Quorvex/x.log")).size(), 2u);
     }
   }
+}
+
+// A thread still logging while the process exits finds a working logger: the child ends with
+// its own exit code, not a crash, and every record in the file is whole.
+TEST_F(Setup, ThreadsLoggingThroughExit) {
+  InChild([] {
+    qlog::configure_log(L"%TEMP%/Quorvex/", L"exit.log", 0x200000, 1, L"debug", true);
+    for (int t = 0; t < 3; ++t)
+      std::thread([t] {
+        for (long i = 0;; ++i) LOG_DEBUG(L"thread " << t << L" record " << i);
+      }).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 0;  // std::exit runs while the threads keep logging
+  });
+  const std::string text = ReadFile(tmp_ / "Quorvex/exit.log");
+  // The last record may be cut short by the process ending in the middle of its write.
+  const std::size_t end = text.rfind("\r\n\r\n");
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_GT(Parse(text.substr(0, end + 4)).size(), 0u);
+}
+
+// A user locale that is not installed keeps the current one; the log is written all the same.
+TEST_F(Setup, AMissingUserLocaleIsNotAFailure) {
+  ::setenv("LANG", "xx_YY.UTF-8", 1);
+  ::setenv("LC_ALL", "xx_YY.UTF-8", 1);
+  InChild([] {
+    qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0, 1, L"debug", true);
+    LOG_DEBUG(L"plain text");
+    return Check(std::locale().name() == "C", "the classic locale stays");
+  });
+  const auto records = Parse(ReadFile(tmp_ / "Quorvex/x.log"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].message, "plain text");
 }
 
 }  // namespace

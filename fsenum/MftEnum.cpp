@@ -1,0 +1,300 @@
+#include "fsenum/MftEnum.h"
+
+#include <cstring>
+#include <utility>
+
+#include "log/Log.h"
+#include "platform/FileAttributes.h"
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+
+namespace fsenum {
+
+namespace {
+
+template <typename T>
+T Load(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // records may sit at any offset of a crafted buffer
+  return v;
+}
+
+// UTF-16LE (not terminated) to wide text; a surrogate without its partner becomes U+FFFD, since
+// no file on the mounted volume can carry it in its name.
+void DecodeUtf16(const std::uint8_t* p, std::size_t units, std::wstring& out) {
+  out.clear();
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = Load<std::uint16_t>(p + 2 * i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      const char32_t low = Load<std::uint16_t>(p + 2 * (i + 1));
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
+        ++i;
+        continue;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    out.push_back(static_cast<wchar_t>(c));
+  }
+}
+
+// A name that can stand as one component of a path on the mounted volume.
+bool IsComponent(std::wstring_view name) {
+  if (name.empty() || name == L"." || name == L"..") return false;
+  return name.find_first_of(std::wstring_view(L"/\0", 2)) == std::wstring_view::npos;
+}
+
+}  // namespace
+
+CMftEnum::CMftEnum(std::string source, platform::VolumeJournalFactory factory)
+    : m_source(std::move(source)), m_factory(std::move(factory)) {}
+
+CMftEnum::~CMftEnum() { CloseAndClear(); }
+
+bool CMftEnum::EnumerateRoot(const std::wstring& root) {
+  if (root.empty()) return false;
+  LOG_DEBUG(L"MFT enumeration is started");
+  bool result = true;
+  CloseAndClear();
+  m_root = root;
+  // The root's entry is the path every other path starts with; "/" itself contributes nothing
+  // before the separator that follows it.
+  while (m_root.size() > 1 && m_root.back() == L'/') m_root.pop_back();
+  try {
+    if (!OpenVolume()) {
+      LOG_ERROR(L"Cannot open volume " << root);
+      throw platform::SystemError{m_openError};
+    }
+    platform::UsnJournalData journal;
+    QueryJournal(result, journal);
+    std::uint64_t rootReference = 0;
+    FindRoot(rootReference);
+    AddDirectory(rootReference, platform::ToFsBytes(m_root == L"/" ? L"" : m_root), 0);
+    if (WalkTable(journal) == WalkEnd::Stopped) return false;
+    ResolveAndReport();
+    return result;
+  } catch (const platform::SystemError& e) {
+    LOG_ERROR(platform::SystemMessage(e.code));
+    CloseAndClear();
+    return result;
+  }
+}
+
+bool CMftEnum::OpenVolume() {
+  m_openError = 0;
+  std::uint32_t error = 0;
+  volume = m_factory ? m_factory(m_source, error) : nullptr;
+  // A factory that fails without saying why still failed.
+  if (!volume) m_openError = error ? error : platform::kErrorOpenFailed;
+  return volume != nullptr;
+}
+
+void CMftEnum::CreateJournal() {
+  platform::CreateUsnJournalData data;
+  data.MaximumSize = kJournalMaximumSize;
+  data.AllocationDelta = kJournalAllocationDelta;
+  volume->CreateJournal(data);  // the query that follows tells whether it worked
+}
+
+void CMftEnum::WaitForJournalDeletion() {
+  platform::DeleteUsnJournalData data;
+  data.UsnJournalID = 0;
+  data.DeleteFlags = platform::kUsnDeleteFlagNotify;
+  volume->DeleteJournal(data);
+}
+
+void CMftEnum::CloseAndClear() {
+  volume.reset();
+  dirNames.Clear();
+  std::vector<std::uint64_t>().swap(dirParents);
+  dirIndex.Clear();
+  fileNames.Clear();
+  std::vector<std::uint64_t>().swap(fileParents);
+  std::vector<std::uint8_t>().swap(fileCategories);
+  m_categoryNames.clear();
+}
+
+void CMftEnum::QueryJournal(bool& result, platform::UsnJournalData& journal) {
+  journal = platform::UsnJournalData{};
+  std::uint32_t error = 0;
+  int attempts = 0;
+  while (true) {
+    if (!result) throw platform::SystemError{error};
+    error = volume->QueryJournal(journal);
+    if (error == 0) return;
+    if (error == platform::kErrorJournalDeleteInProgress && attempts < kMaxJournalAttempts) {
+      ++attempts;
+      LOG_DEBUG(L"The system is deleting a journal. We need to wait for it to finish before "
+                L"trying to query it again.");
+      WaitForJournalDeletion();
+    } else if (error == platform::kErrorJournalNotActive && attempts < kMaxJournalAttempts) {
+      ++attempts;
+      LOG_DEBUG(L"The journal is not active on the volume. We need to create it and then query "
+                L"for its information again");
+      CreateJournal();
+    } else {
+      LOG_ERROR(L"Some other error happened while querying the journal information. There is "
+                L"nothing we can do from here");
+      result = false;
+    }
+  }
+}
+
+void CMftEnum::FindRoot(std::uint64_t& rootReference) {
+  // The mount point must be there and be a directory: the paths of every file start with it.
+  platform::FileAttributeData root;
+  std::uint32_t error = platform::GetFileAttributesNoFollow(m_root, root);
+  if (error == 0 && !root.isDirectory) error = platform::kErrorNotADirectory;
+  if (error != 0) {
+    LOG_ERROR(L"Cannot create file for drive " << m_root);
+    throw platform::SystemError{error};
+  }
+  error = volume->QueryRootReference(rootReference);
+  if (error != 0) {
+    LOG_ERROR(L"Cannot get file information by handle");
+    throw platform::SystemError{error};
+  }
+}
+
+CMftEnum::WalkEnd CMftEnum::WalkTable(const platform::UsnJournalData& journal) {
+  platform::MftEnumData request;
+  request.StartFileReferenceNumber = 0;
+  request.LowUsn = 0;
+  request.HighUsn = journal.NextUsn;
+  std::vector<std::uint8_t> buffer(platform::kEnumBufferSize, 0);
+  while (true) {
+    std::size_t returned = 0;
+    if (volume->EnumerateUsnData(request, buffer.data(), buffer.size(), returned) != 0) break;
+    // A request that claims more than the buffer, or no start number, ends the walk like a
+    // failed one: nothing past the buffer is ever read.
+    if (returned < 8 || returned > buffer.size()) break;
+    bool fits = true;
+    for (std::size_t at = 8; at < returned;) {
+      if (!WaitForRunOrStop()) return WalkEnd::Stopped;
+      std::size_t length = 0;
+      if (!TakeRecord(buffer.data() + at, returned - at, length)) {
+        fits = false;
+        break;
+      }
+      at += length;
+    }
+    const std::uint64_t next = Load<std::uint64_t>(buffer.data());
+    // A damaged record, or a device that would hand out the same part of the table again,
+    // ends the walk with what has been gathered.
+    if (!fits || next == request.StartFileReferenceNumber) break;
+    request.StartFileReferenceNumber = next;
+  }
+  return WalkEnd::Complete;
+}
+
+bool CMftEnum::TakeRecord(const std::uint8_t* record, std::size_t available,
+                          std::size_t& length) {
+  namespace usn = platform::usn;
+  if (available < usn::kFixedSize) return false;
+  length = Load<std::uint32_t>(record + usn::kRecordLength);
+  // Records follow each other at 8-byte steps; one that is shorter than its fixed part, longer
+  // than what is left, or whose name lies outside it is damage.
+  if (length < usn::kFixedSize || length > available || length % 8 != 0) return false;
+  const std::size_t nameLength = Load<std::uint16_t>(record + usn::kFileNameLength);
+  const std::size_t nameOffset = Load<std::uint16_t>(record + usn::kFileNameOffset);
+  if (nameLength % 2 != 0 || nameOffset < usn::kFixedSize || nameOffset > length ||
+      nameLength > length - nameOffset)
+    return false;
+
+  const std::uint64_t reference = Load<std::uint64_t>(record + usn::kFileReferenceNumber);
+  const std::uint64_t parent = Load<std::uint64_t>(record + usn::kParentFileReferenceNumber);
+  const std::uint32_t attributes = Load<std::uint32_t>(record + usn::kFileAttributes);
+  DecodeUtf16(record + nameOffset, nameLength / 2, m_name);
+  if (!IsComponent(m_name)) return true;  // skipped, but the walk goes on
+
+  if (attributes & platform::kFileAttributeDirectory) {
+    AddDirectory(reference, platform::ToFsBytes(m_name), parent);
+    return true;
+  }
+  std::wstring category;
+  if (!MatchCategory(m_name, category)) return true;
+  fileNames.Add(platform::ToFsBytes(m_name));
+  fileParents.push_back(parent);
+  fileCategories.push_back(CategoryIndex(category));
+  return true;
+}
+
+std::uint8_t CMftEnum::CategoryIndex(const std::wstring& category) {
+  for (std::size_t i = 0; i < m_categoryNames.size(); ++i)
+    if (m_categoryNames[i] == category) return static_cast<std::uint8_t>(i);
+  // Categories come from the category table, which holds a handful of entries.
+  if (m_categoryNames.size() > 255) throw std::bad_alloc();
+  m_categoryNames.push_back(category);
+  return static_cast<std::uint8_t>(m_categoryNames.size() - 1);
+}
+
+bool CMftEnum::AddDirectory(std::uint64_t number, std::string_view name, std::uint64_t parent) {
+  const auto index = static_cast<std::uint32_t>(dirNames.size());
+  if (!dirIndex.Insert(number, index)) return false;
+  dirNames.Add(name);
+  dirParents.push_back(parent);
+  return true;
+}
+
+bool CMftEnum::BuildDirectoryBytes(std::uint64_t number, std::string& path) const {
+  path.clear();
+  // A consistent volume has no loop in its parent chains once the root is seeded; a damaged one
+  // might. No chain is longer than the number of directories.
+  std::size_t steps = dirNames.size();
+  // Components are gathered leaf first and joined root first.
+  thread_local std::vector<std::string_view> parts;
+  parts.clear();
+  std::uint32_t index = 0;
+  while (true) {
+    if (steps-- == 0 || !dirIndex.Find(number, index)) return false;
+    parts.push_back(dirNames[index]);
+    number = dirParents[index];
+    if (number == 0) break;
+  }
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (it != parts.rbegin()) path.push_back('/');
+    path.append(*it);
+  }
+  return true;
+}
+
+bool CMftEnum::BuildDirectoryPath(std::uint64_t number, std::wstring& path) const {
+  std::string bytes;
+  path.clear();
+  if (!BuildDirectoryBytes(number, bytes)) return false;
+  path = platform::FromFsBytes(bytes);
+  if (path.empty()) path = L"/";  // the root of "/" itself
+  return true;
+}
+
+void CMftEnum::ResolveAndReport() {
+  const std::size_t n = fileNames.size();
+  std::string bytes;
+  platform::FileAttributeData attributes;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!WaitForRunOrStop()) return;
+    if (!BuildDirectoryBytes(fileParents[i], bytes)) continue;
+    bytes.push_back('/');
+    bytes.append(fileNames[i]);
+    std::wstring path = platform::FromFsBytes(bytes);
+    if (IsExcluded(path)) continue;
+    if (platform::GetFileAttributesNoFollow(path, attributes) != 0) continue;
+    if (attributes.isDirectory || attributes.isSymbolicLink) continue;
+    scan::UtcTime modified;
+    modified.seconds = attributes.modifiedSeconds;
+    modified.nanoseconds = attributes.modifiedNanoseconds;
+    ReportFile(m_categoryNames[fileCategories[i]],
+               scan::FileProperty::FromFile(std::move(path), attributes.size, modified));
+  }
+}
+
+std::size_t CMftEnum::DirectoryMemory() const {
+  return dirNames.Capacity() + dirParents.capacity() * sizeof(std::uint64_t) + dirIndex.Capacity();
+}
+
+std::size_t CMftEnum::FileMemory() const {
+  return fileNames.Capacity() + fileParents.capacity() * sizeof(std::uint64_t) +
+         fileCategories.capacity();
+}
+
+}  // namespace fsenum

@@ -1,0 +1,117 @@
+#pragma once
+// CMftEnum: the enumerator for NTFS volumes.
+//
+// Instead of walking directories it reads the records of every file and directory of the volume's
+// file table through the volume-journal device (platform/VolumeJournal.h), in a few requests of
+// one 65,544-byte buffer each. A record names a file and its parent directory by file reference
+// number only, so the walk keeps an index of all directories and, for every file whose name
+// matches a category, its name, parent and category; only once the whole table has been read are
+// the paths built, the exclusions applied, each file's size and time read on the mounted volume
+// and the files reported (ResolveAndReport).
+//
+// Contract
+//   - Construction: `source` is the mount's source as the mount table gives it (a block device
+//     or an image file, file-system bytes); `factory` opens the device on it, the real NTFS device
+//     unless a test hands its own. Nothing is opened before EnumerateRoot.
+//   - EnumerateRoot(root): `root` is the mount point of that volume (its drive root). Paths are the
+//     root followed by "/" and the names. Returns:
+//       false for an empty root (nothing touched), after an unexpected journal error, and when the
+//             scan is stopped during the table walk (nothing of this volume reported);
+//       true  otherwise: the walk ran (files reported), or the volume or its root could not be
+//             opened (logged, nothing reported). OpenError() tells the last case apart.
+//     No SystemError leaves it; an exhausted memory (std::bad_alloc) does.
+//   - OpenError(): the error code of the last failed volume open of this object, 0 when the last
+//     EnumerateRoot opened its volume. The drive worker walks the drive with the directory-walk
+//     enumerator instead when it is not 0 (for example without the rights to read the device).
+//   - A file is reported only when its chain of parents reaches the root, its path is not
+//     excluded, and its attributes can be read on the mounted volume without following links and
+//     show neither a directory nor a symbolic link. Size and time are those of that read.
+//   - Names that could not be a single path component on the mounted volume (empty, ".", "..",
+//     containing "/" or NUL) come from a damaged or crafted volume and are ignored, so that no
+//     reported path leaves the volume.
+//   - One object per drive worker and thread; nothing is locked.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fsenum/IFsEnum.h"
+#include "fsenum/NameList.h"
+#include "fsenum/ReferenceIndex.h"
+#include "platform/VolumeJournal.h"
+
+namespace fsenum {
+
+class CMftEnum : public IFsEnum {
+ public:
+  explicit CMftEnum(std::string source,
+                    platform::VolumeJournalFactory factory = platform::OpenNtfsVolumeJournal);
+  ~CMftEnum() override;
+
+  bool EnumerateRoot(const std::wstring& root) override;
+
+  std::uint32_t OpenError() const { return m_openError; }
+
+  // Most repetitions of the journal query's wait and create branches before the query is given
+  // up like an unexpected error: a volume where no journal can ever be created must not hold the
+  // scan forever.
+  static constexpr int kMaxJournalAttempts = 8;
+
+  // Values of the journal the enumerator creates where none is active.
+  static constexpr std::uint64_t kJournalMaximumSize = 0x800000;     // 8 MiB
+  static constexpr std::uint64_t kJournalAllocationDelta = 0x100000; // 1 MiB
+
+  // Memory held by the directory index and by the gathered files, for the benchmark.
+  std::size_t DirectoryMemory() const;
+  std::size_t FileMemory() const;
+  std::size_t DirectoryCount() const { return dirNames.size(); }
+  std::size_t GatheredFileCount() const { return fileNames.size(); }
+
+ protected:
+  // Opens the device on the source; true when `volume` is usable.
+  bool OpenVolume();
+  void CreateJournal();
+  void WaitForJournalDeletion();
+  // Closes the device and empties the six containers.
+  void CloseAndClear();
+
+  // Enters a directory into the index; false and nothing changed when its number is known.
+  bool AddDirectory(std::uint64_t number, std::string_view name, std::uint64_t parent);
+  // The full path of the directory with that number, without a trailing "/" (the root gives the
+  // root path itself); false when the chain of parents does not reach the root.
+  bool BuildDirectoryPath(std::uint64_t number, std::wstring& path) const;
+  // Builds, checks and reports every gathered file, in the order of the table.
+  void ResolveAndReport();
+
+ private:
+  enum class WalkEnd { Complete, Stopped };
+  void QueryJournal(bool& result, platform::UsnJournalData& journal);
+  void FindRoot(std::uint64_t& rootReference);
+  WalkEnd WalkTable(const platform::UsnJournalData& journal);
+  // Takes one record of a returned buffer; false when it does not fit the buffer (the walk ends).
+  bool TakeRecord(const std::uint8_t* record, std::size_t available, std::size_t& length);
+  bool BuildDirectoryBytes(std::uint64_t number, std::string& path) const;
+  std::uint8_t CategoryIndex(const std::wstring& category);
+
+  std::string m_source;
+  platform::VolumeJournalFactory m_factory;
+  std::wstring m_root;
+  std::uint32_t m_openError = 0;
+
+  std::unique_ptr<platform::IVolumeJournal> volume;
+  NameList dirNames;
+  std::vector<std::uint64_t> dirParents;
+  ReferenceIndex dirIndex;
+  NameList fileNames;
+  std::vector<std::uint64_t> fileParents;
+  // Index into m_categoryNames: a volume has millions of files but only a few categories.
+  std::vector<std::uint8_t> fileCategories;
+  std::vector<std::wstring> m_categoryNames;
+  // Reused for every record's name.
+  std::wstring m_name;
+  std::string m_nameBytes;
+};
+
+}  // namespace fsenum

@@ -1,0 +1,140 @@
+#pragma once
+// The volume-journal device: what the NTFS enumerator needs from an NTFS volume.
+//
+// The enumerator reads a volume's whole file table in a few large requests instead of walking
+// its directories. It asks the device whether the volume's change journal is active (creating it
+// or waiting for its deletion when told so) and then enumerates the table: every request fills
+// the caller's buffer with one record per name of a file or directory, in the USN_RECORD_V2
+// layout, and tells where the next request must start.
+//
+// Errors are 32-bit system codes (errno values on Linux) plus the three codes below, which are
+// never errno values. Every operation returns 0 on success or the error code; none throws a
+// SystemError. A device object is used by one thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The journal is being deleted; wait for the deletion (DeleteJournal with the notify flag), then
+// ask again.
+inline constexpr std::uint32_t kErrorJournalDeleteInProgress = 1178;
+// The volume has no active journal; create one, then ask again.
+inline constexpr std::uint32_t kErrorJournalNotActive = 1179;
+// The enumeration has passed the last record of the table (ENODATA on Linux).
+extern const std::uint32_t kErrorHandleEof;
+// A path that must name a directory names something else (ENOTDIR on Linux).
+extern const std::uint32_t kErrorNotADirectory;
+// A volume could not be opened and no more precise reason is known (EIO on Linux).
+extern const std::uint32_t kErrorOpenFailed;
+
+// Size of the buffer the enumerator hands to EnumerateUsnData: 64 KiB of records plus the 8-byte
+// next start number in front of them.
+inline constexpr std::size_t kEnumBufferSize = 65544;
+
+// Output of QueryJournal (the 56-byte form). Only NextUsn matters to the enumerator.
+struct UsnJournalData {
+  std::uint64_t UsnJournalID = 0;
+  std::int64_t FirstUsn = 0;
+  std::int64_t NextUsn = 0;
+  std::int64_t LowestValidUsn = 0;
+  std::int64_t MaxUsn = 0;
+  std::uint64_t MaximumSize = 0;
+  std::uint64_t AllocationDelta = 0;
+};
+static_assert(sizeof(UsnJournalData) == 56);
+
+struct CreateUsnJournalData {
+  std::uint64_t MaximumSize = 0;
+  std::uint64_t AllocationDelta = 0;
+};
+
+// DeleteFlags: kUsnDeleteFlagDelete removes the journal; kUsnDeleteFlagNotify deletes nothing and
+// returns once a deletion already under way has finished.
+inline constexpr std::uint32_t kUsnDeleteFlagDelete = 1;
+inline constexpr std::uint32_t kUsnDeleteFlagNotify = 2;
+struct DeleteUsnJournalData {
+  std::uint64_t UsnJournalID = 0;
+  std::uint32_t DeleteFlags = 0;
+};
+
+// Input of one enumeration request (the 24-byte form).
+struct MftEnumData {
+  std::uint64_t StartFileReferenceNumber = 0;
+  std::int64_t LowUsn = 0;
+  std::int64_t HighUsn = 0;
+};
+
+// The USN_RECORD_V2 layout, little-endian, byte offsets from the record's start. A record is
+// RecordLength bytes long (a multiple of 8); its name, FileNameLength bytes of UTF-16 (not
+// terminated), starts FileNameOffset bytes into it.
+namespace usn {
+inline constexpr std::size_t kRecordLength = 0;               // uint32
+inline constexpr std::size_t kMajorVersion = 4;               // uint16, 2
+inline constexpr std::size_t kMinorVersion = 6;               // uint16, 0
+inline constexpr std::size_t kFileReferenceNumber = 8;        // uint64
+inline constexpr std::size_t kParentFileReferenceNumber = 16; // uint64
+inline constexpr std::size_t kUsn = 24;                       // int64
+inline constexpr std::size_t kTimeStamp = 32;                 // int64
+inline constexpr std::size_t kReason = 40;                    // uint32
+inline constexpr std::size_t kSourceInfo = 44;                // uint32
+inline constexpr std::size_t kSecurityId = 48;                // uint32
+inline constexpr std::size_t kFileAttributes = 52;            // uint32
+inline constexpr std::size_t kFileNameLength = 56;            // uint16, bytes
+inline constexpr std::size_t kFileNameOffset = 58;            // uint16
+inline constexpr std::size_t kFileName = 60;                  // first UTF-16 unit
+// Everything before the name: the least a record can be.
+inline constexpr std::size_t kFixedSize = 60;
+}  // namespace usn
+
+inline constexpr std::uint32_t kFileAttributeDirectory = 0x10;
+
+// A file reference number: the file's record number in its low 48 bits, the record's sequence
+// number in the high 16. Always compared whole.
+inline constexpr std::uint64_t MakeFileReference(std::uint64_t record, std::uint16_t sequence) {
+  return (record & 0xFFFFFFFFFFFFull) | (std::uint64_t{sequence} << 48);
+}
+
+class IVolumeJournal {
+ public:
+  virtual ~IVolumeJournal() = default;
+
+  // Asks for the journal's state. 0 and `out` filled when it is active;
+  // kErrorJournalDeleteInProgress or kErrorJournalNotActive, or another code.
+  virtual std::uint32_t QueryJournal(UsnJournalData& out) = 0;
+
+  // Creates (or resizes) the journal. The caller asks QueryJournal again afterwards.
+  virtual std::uint32_t CreateJournal(const CreateUsnJournalData& in) = 0;
+
+  // With kUsnDeleteFlagNotify only: blocks until a deletion under way has finished.
+  virtual std::uint32_t DeleteJournal(const DeleteUsnJournalData& in) = 0;
+
+  // One enumeration request. Fills buffer[0, size): the first 8 bytes get the number at which the
+  // next request must start, then whole records follow; `returned` is the number of bytes used
+  // (at least 8 on success). Starts at in.StartFileReferenceNumber (0 for the first request; then
+  // the number the previous request gave). Fails with kErrorHandleEof once the table is
+  // exhausted; a request never succeeds without at least one record.
+  virtual std::uint32_t EnumerateUsnData(const MftEnumData& in, void* buffer, std::size_t size,
+                                         std::size_t& returned) = 0;
+
+  // The file reference number of the volume's root directory.
+  virtual std::uint32_t QueryRootReference(std::uint64_t& reference) = 0;
+};
+
+// Opens the NTFS file system on `source` (a block device or an image file, in the file system's
+// byte form) read-only: nothing on the volume is ever written. Returns the device, or nullptr with
+// `error` set. On Linux the journal query always answers "active" (no journal is created here);
+// the enumeration reads the file table in record order and emits a record for every long name
+// (Win32 or POSIX) of every file and directory in use, never a DOS 8.3 name, so each name of a
+// hard link appears once. The file system's own metadata files are not reported; the root
+// directory is, with itself as its parent.
+std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
+                                                      std::uint32_t& error);
+
+// How an enumerator gets its device: the default opens the real volume; tests hand their own.
+using VolumeJournalFactory =
+    std::function<std::unique_ptr<IVolumeJournal>(const std::string& source, std::uint32_t& error)>;
+
+}  // namespace platform

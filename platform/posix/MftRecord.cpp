@@ -1,0 +1,122 @@
+#include "platform/posix/MftRecord.h"
+
+#include <cstring>
+
+namespace platform::ntfs {
+
+namespace {
+
+template <typename T>
+T Load(const std::uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // records are little-endian, like every host we build for
+  return v;
+}
+
+constexpr std::size_t kStride = 512;
+
+// Record header fields.
+constexpr std::size_t kUsaOffset = 4;
+constexpr std::size_t kUsaCount = 6;
+constexpr std::size_t kSequence = 16;
+constexpr std::size_t kAttrsOffset = 20;
+constexpr std::size_t kFlags = 22;
+constexpr std::size_t kBytesInUse = 24;
+constexpr std::size_t kBaseRecord = 32;
+constexpr std::size_t kHeaderSize = 42;
+
+constexpr std::uint16_t kFlagInUse = 0x0001;
+constexpr std::uint16_t kFlagDirectory = 0x0002;
+
+// Attribute header fields.
+constexpr std::size_t kAttrType = 0;
+constexpr std::size_t kAttrLength = 4;
+constexpr std::size_t kAttrNonResident = 8;
+constexpr std::size_t kAttrValueLength = 16;
+constexpr std::size_t kAttrValueOffset = 20;
+constexpr std::size_t kResidentHeaderSize = 24;
+
+constexpr std::uint32_t kTypeStandardInformation = 0x10;
+constexpr std::uint32_t kTypeAttributeList = 0x20;
+constexpr std::uint32_t kTypeFileName = 0x30;
+constexpr std::uint32_t kTypeEnd = 0xFFFFFFFF;
+
+// $STANDARD_INFORMATION and $FILE_NAME values.
+constexpr std::size_t kSiFileAttributes = 32;
+constexpr std::size_t kFnParent = 0;
+constexpr std::size_t kFnNameLength = 64;
+constexpr std::size_t kFnNameSpace = 65;
+constexpr std::size_t kFnName = 66;
+
+}  // namespace
+
+bool ApplyFixups(std::uint8_t* record, std::size_t size) {
+  if (size < kHeaderSize || size % kStride != 0) return false;
+  const std::size_t usaOffset = Load<std::uint16_t>(record + kUsaOffset);
+  const std::size_t usaCount = Load<std::uint16_t>(record + kUsaCount);
+  // One check value plus one saved pair per stride, and the array itself inside the first stride
+  // (it must not overlap the bytes it restores).
+  if (usaCount != size / kStride + 1 || usaOffset % 2 != 0 ||
+      usaOffset + usaCount * 2 > kStride - 2)
+    return false;
+  const std::uint8_t* usa = record + usaOffset;
+  for (std::size_t i = 1; i < usaCount; ++i) {
+    std::uint8_t* tail = record + i * kStride - 2;
+    if (tail[0] != usa[0] || tail[1] != usa[1]) return false;
+    tail[0] = usa[i * 2];
+    tail[1] = usa[i * 2 + 1];
+  }
+  return true;
+}
+
+bool ParseMftRecord(const std::uint8_t* record, std::size_t size, MftRecordInfo& info) {
+  info = MftRecordInfo{};
+  if (size < kHeaderSize || std::memcmp(record, "FILE", 4) != 0) return false;
+  const std::uint16_t flags = Load<std::uint16_t>(record + kFlags);
+  info.inUse = (flags & kFlagInUse) != 0;
+  info.isDirectory = (flags & kFlagDirectory) != 0;
+  info.sequence = Load<std::uint16_t>(record + kSequence);
+  info.baseRecord = Load<std::uint64_t>(record + kBaseRecord);
+
+  const std::size_t inUse = Load<std::uint32_t>(record + kBytesInUse);
+  const std::size_t end = inUse < size ? inUse : size;
+  std::size_t at = Load<std::uint16_t>(record + kAttrsOffset);
+  if (at < kHeaderSize) return false;
+  while (true) {
+    // The end marker needs only its 4 bytes; any other attribute at least its common header.
+    if (at + 4 > end) return false;
+    const std::uint32_t type = Load<std::uint32_t>(record + at + kAttrType);
+    if (type == kTypeEnd) return true;
+    if (at + 16 > end) return false;
+    const std::size_t length = Load<std::uint32_t>(record + at + kAttrLength);
+    if (length < 16 || length > end - at) return false;
+    const std::uint8_t* attr = record + at;
+    const bool resident = attr[kAttrNonResident] == 0;
+
+    if (type == kTypeAttributeList) info.hasAttributeList = true;
+    if (resident && (type == kTypeStandardInformation || type == kTypeFileName)) {
+      if (length < kResidentHeaderSize) return false;
+      const std::size_t valueLength = Load<std::uint32_t>(attr + kAttrValueLength);
+      const std::size_t valueOffset = Load<std::uint16_t>(attr + kAttrValueOffset);
+      if (valueOffset > length || valueLength > length - valueOffset) return false;
+      const std::uint8_t* value = attr + valueOffset;
+      if (type == kTypeStandardInformation && valueLength >= kSiFileAttributes + 4 &&
+          !info.hasStandardInformation) {
+        info.hasStandardInformation = true;
+        info.fileAttributes = Load<std::uint32_t>(value + kSiFileAttributes);
+      } else if (type == kTypeFileName && valueLength >= kFnName) {
+        MftFileName name;
+        name.parent = Load<std::uint64_t>(value + kFnParent);
+        name.length = value[kFnNameLength];
+        name.nameSpace = value[kFnNameSpace];
+        name.offset = static_cast<std::uint32_t>(at + valueOffset + kFnName);
+        // A name that runs past its value is damage, not a shorter name.
+        if (kFnName + std::size_t{name.length} * 2 > valueLength) return false;
+        if (name.length > 0 && name.nameSpace != kNameDos) info.names.push_back(name);
+      }
+    }
+    at += length;
+  }
+}
+
+}  // namespace platform::ntfs

@@ -1,0 +1,256 @@
+// The volume-journal device over libntfs-3g: reads the file table of an NTFS volume read-only
+// and presents it the way the change journal's enumeration does.
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/VolumeJournal.h"
+#include "platform/posix/MftRecord.h"
+
+// Last: the library's headers define min and max as macros. They expect the configuration of
+// their own build to say which system headers exist.
+#define HAVE_SYS_TYPES_H 1
+#define HAVE_SYS_STAT_H 1
+#define HAVE_STDINT_H 1
+#define HAVE_STDDEF_H 1
+#define HAVE_STDARG_H 1
+#define HAVE_STDIO_H 1
+#define HAVE_ENDIAN_H 1
+#define HAVE_BYTESWAP_H 1
+#define HAVE_TIME_H 1
+#define HAVE_GETTIMEOFDAY 1
+#define HAVE_CLOCK_GETTIME 1
+extern "C" {
+#include <ntfs-3g/attrib.h>
+#include <ntfs-3g/inode.h>
+#include <ntfs-3g/layout.h>
+#include <ntfs-3g/logging.h>
+#include <ntfs-3g/volume.h>
+}
+#undef min
+#undef max
+
+namespace platform {
+
+const std::uint32_t kErrorHandleEof = ENODATA;
+const std::uint32_t kErrorNotADirectory = ENOTDIR;
+const std::uint32_t kErrorOpenFailed = EIO;
+
+namespace {
+
+constexpr std::uint64_t kRootRecord = 5;      // FILE_root
+constexpr std::uint64_t kExtendRecord = 11;   // FILE_Extend: the system's own files live below
+constexpr std::uint64_t kFirstUserRecord = 16;
+constexpr std::uint64_t kRecordMask = 0xFFFFFFFFFFFFull;
+constexpr std::size_t kChunkRecords = 256;    // records read from the table per device read
+
+template <typename T>
+void Store(std::uint8_t* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// One name of a file, ready to be written as a record.
+struct PendingName {
+  std::uint64_t parent;
+  const std::uint8_t* name;  // UTF-16LE, `length` units
+  std::size_t length;
+};
+
+class NtfsVolumeJournal final : public IVolumeJournal {
+ public:
+  explicit NtfsVolumeJournal(ntfs_volume* vol) : vol_(vol) {
+    recordSize_ = vol_->mft_record_size;
+    recordCount_ = static_cast<std::uint64_t>(vol_->mft_na->initialized_size) / recordSize_;
+  }
+  ~NtfsVolumeJournal() override {
+    if (ni_) ntfs_inode_close(ni_);
+    ntfs_umount(vol_, FALSE);
+  }
+
+  // Nothing is ever written to the volume, so there is no journal to create or wait for: the
+  // enumeration below does not depend on one.
+  std::uint32_t QueryJournal(UsnJournalData& out) override {
+    out = UsnJournalData{};
+    return 0;
+  }
+  std::uint32_t CreateJournal(const CreateUsnJournalData&) override { return 0; }
+  std::uint32_t DeleteJournal(const DeleteUsnJournalData&) override { return 0; }
+
+  std::uint32_t QueryRootReference(std::uint64_t& reference) override {
+    const std::uint8_t* rec = Record(kRootRecord);
+    if (!rec) return LastReadError();
+    std::vector<std::uint8_t> copy(rec, rec + recordSize_);
+    ntfs::MftRecordInfo info;
+    if (!ntfs::ApplyFixups(copy.data(), copy.size()) ||
+        !ntfs::ParseMftRecord(copy.data(), copy.size(), info) || !info.inUse ||
+        !info.isDirectory)
+      return EIO;
+    reference = MakeFileReference(kRootRecord, info.sequence);
+    return 0;
+  }
+
+  std::uint32_t EnumerateUsnData(const MftEnumData& in, void* buffer, std::size_t size,
+                                 std::size_t& returned) override {
+    returned = 0;
+    if (size < 8 + usn::kFixedSize + 2 * 255 + 8) return EINVAL;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t used = 8;
+    // The high 16 bits of the start number carry the index of the first name still to be
+    // emitted, for a record whose names did not all fit into the previous buffer.
+    std::uint64_t record = in.StartFileReferenceNumber & kRecordMask;
+    std::size_t firstName = static_cast<std::size_t>(in.StartFileReferenceNumber >> 48);
+    bool any = false;
+    for (; record < recordCount_; ++record, firstName = 0) {
+      std::uint64_t reference = 0;
+      std::uint32_t attributes = 0;
+      std::uint32_t err = Names(record, reference, attributes);
+      if (err) return err;
+      for (std::size_t i = firstName; i < names_.size(); ++i) {
+        const PendingName& n = names_[i];
+        const std::size_t length = (usn::kFixedSize + 2 * n.length + 7) & ~std::size_t{7};
+        if (size - used < length) {
+          Store<std::uint64_t>(out, record | (std::uint64_t{i} << 48));
+          returned = used;
+          return 0;
+        }
+        std::uint8_t* r = out + used;
+        std::memset(r, 0, length);
+        Store<std::uint32_t>(r + usn::kRecordLength, static_cast<std::uint32_t>(length));
+        Store<std::uint16_t>(r + usn::kMajorVersion, 2);
+        Store<std::uint64_t>(r + usn::kFileReferenceNumber, reference);
+        Store<std::uint64_t>(r + usn::kParentFileReferenceNumber, n.parent);
+        Store<std::uint32_t>(r + usn::kFileAttributes, attributes);
+        Store<std::uint16_t>(r + usn::kFileNameLength, static_cast<std::uint16_t>(2 * n.length));
+        Store<std::uint16_t>(r + usn::kFileNameOffset, static_cast<std::uint16_t>(usn::kFileName));
+        std::memcpy(r + usn::kFileName, n.name, 2 * n.length);
+        used += length;
+        any = true;
+      }
+    }
+    if (!any) return kErrorHandleEof;
+    Store<std::uint64_t>(out, record);
+    returned = used;
+    return 0;
+  }
+
+ private:
+  // The raw bytes of one record, from a chunk read of the table; null on a read error.
+  const std::uint8_t* Record(std::uint64_t record) {
+    if (record < chunkFirst_ || record >= chunkFirst_ + chunkCount_) {
+      std::uint64_t count = recordCount_ - record;
+      if (count > kChunkRecords) count = kChunkRecords;
+      chunk_.resize(count * recordSize_);
+      const s64 want = static_cast<s64>(chunk_.size());
+      const s64 got = ntfs_attr_pread(vol_->mft_na, static_cast<s64>(record * recordSize_), want,
+                                      chunk_.data());
+      chunkCount_ = 0;
+      if (got != want) {
+        readError_ = got < 0 && errno ? errno : EIO;
+        return nullptr;
+      }
+      chunkFirst_ = record;
+      chunkCount_ = count;
+    }
+    return chunk_.data() + (record - chunkFirst_) * recordSize_;
+  }
+
+  std::uint32_t LastReadError() const { return readError_ ? readError_ : EIO; }
+
+  // Fills names_ with what the enumeration reports for one record: nothing for a record not in
+  // use, damaged, an extension of another record, or one of the file system's own files.
+  std::uint32_t Names(std::uint64_t record, std::uint64_t& reference, std::uint32_t& attributes) {
+    names_.clear();
+    if (record < kFirstUserRecord && record != kRootRecord) return 0;
+    const std::uint8_t* raw = Record(record);
+    if (!raw) return LastReadError();
+    // A copy: a record whose names span two requests is read twice.
+    scratch_.assign(raw, raw + recordSize_);
+    std::uint8_t* rec = scratch_.data();
+    if (!ntfs::ApplyFixups(rec, recordSize_)) return 0;
+    if (!ntfs::ParseMftRecord(rec, recordSize_, info_)) return 0;
+    if (!info_.inUse || info_.baseRecord != 0) return 0;
+    reference = MakeFileReference(record, info_.sequence);
+    attributes = info_.fileAttributes & ~kFileAttributeDirectory;
+    if (info_.isDirectory) attributes |= kFileAttributeDirectory;
+    if (info_.hasAttributeList) return ListedNames(record, reference);
+    for (const ntfs::MftFileName& n : info_.names) Add(record, n.parent, rec + n.offset, n.length);
+    return 0;
+  }
+
+  // A file whose attributes spill into extension records: let the library gather its names.
+  std::uint32_t ListedNames(std::uint64_t record, std::uint64_t reference) {
+    if (ni_) ntfs_inode_close(ni_);
+    ni_ = ntfs_inode_open(vol_, reference);
+    if (!ni_) return 0;  // gone or damaged since: nothing to report, like a free record
+    ntfs_attr_search_ctx* ctx = ntfs_attr_get_search_ctx(ni_, nullptr);
+    if (!ctx) return ENOMEM;
+    while (!ntfs_attr_lookup(AT_FILE_NAME, AT_UNNAMED, 0, CASE_SENSITIVE, 0, nullptr, 0, ctx)) {
+      const ATTR_RECORD* a = ctx->attr;
+      if (a->non_resident) continue;
+      const std::uint32_t valueLength = le32_to_cpu(a->value_length);
+      if (valueLength < sizeof(FILE_NAME_ATTR)) continue;
+      const auto* fn = reinterpret_cast<const FILE_NAME_ATTR*>(
+          reinterpret_cast<const std::uint8_t*>(a) + le16_to_cpu(a->value_offset));
+      if (sizeof(FILE_NAME_ATTR) + 2 * std::size_t{fn->file_name_length} > valueLength) continue;
+      if (fn->file_name_type == FILE_NAME_DOS || fn->file_name_length == 0) continue;
+      // The search context's records stay valid until the inode is closed (next call).
+      Add(record, le64_to_cpu(fn->parent_directory),
+          reinterpret_cast<const std::uint8_t*>(fn->file_name), fn->file_name_length);
+    }
+    ntfs_attr_put_search_ctx(ctx);
+    return 0;
+  }
+
+  void Add(std::uint64_t record, std::uint64_t parent, const std::uint8_t* name,
+           std::size_t length) {
+    // Below $Extend live the journal, quota, object id and reparse tables of the file system.
+    if ((parent & kRecordMask) == kExtendRecord) return;
+    (void)record;
+    names_.push_back({parent, name, length});
+  }
+
+  ntfs_volume* vol_;
+  std::size_t recordSize_ = 0;
+  std::uint64_t recordCount_ = 0;
+  std::vector<std::uint8_t> chunk_;
+  std::vector<std::uint8_t> scratch_;
+  std::uint64_t chunkFirst_ = 0;
+  std::uint64_t chunkCount_ = 0;
+  int readError_ = 0;
+  ntfs::MftRecordInfo info_;
+  std::vector<PendingName> names_;
+  ntfs_inode* ni_ = nullptr;
+
+ public:
+  NtfsVolumeJournal(const NtfsVolumeJournal&) = delete;
+  NtfsVolumeJournal& operator=(const NtfsVolumeJournal&) = delete;
+};
+
+}  // namespace
+
+std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
+                                                      std::uint32_t& error) {
+  error = 0;
+  // The library would print its complaints about a volume it cannot read on standard error.
+  static const bool quiet = [] {
+    ntfs_log_set_handler(ntfs_log_handler_null);
+    return true;
+  }();
+  (void)quiet;
+  errno = 0;
+  ntfs_volume* vol = ntfs_mount(source.c_str(), NTFS_MNT_RDONLY | NTFS_MNT_FORENSIC);
+  if (!vol) {
+    error = errno ? static_cast<std::uint32_t>(errno) : EIO;
+    return nullptr;
+  }
+  if (vol->mft_record_size == 0 || vol->mft_record_size % 512 != 0 || !vol->mft_na) {
+    ntfs_umount(vol, FALSE);
+    error = EIO;
+    return nullptr;
+  }
+  return std::make_unique<NtfsVolumeJournal>(vol);
+}
+
+}  // namespace platform

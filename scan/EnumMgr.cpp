@@ -1,0 +1,220 @@
+#include "scan/EnumMgr.h"
+
+#include <atomic>
+#include <cwctype>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "fsenum/IFsEnum.h"
+#include "fsenum/MftEnum.h"
+#include "fsenum/SimpleEnum.h"
+#include "log/Log.h"
+#include "platform/Drives.h"
+#include "platform/KnownFolders.h"
+#include "platform/SystemError.h"
+#include "res/StringTable.h"
+#include "scan/ScanEvents.h"
+
+namespace scan {
+namespace {
+
+// Manager threads end on their own; they are kept here only so that the process can wait for
+// them (WaitManagerThreads) and so that a finished one is joined rather than leaked.
+struct ManagerSlot {
+  std::thread thread;
+  // Shared with the thread itself, which sets it as its last step, so that the slot can be
+  // dropped before the thread has quite ended.
+  std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+std::mutex g_managersLock;
+std::list<ManagerSlot> g_managers;
+
+// Joins the manager threads that have said they are done. Caller holds g_managersLock.
+void ReapFinishedManagers() {
+  for (auto it = g_managers.begin(); it != g_managers.end();) {
+    if (it->done->load()) {
+      if (it->thread.joinable()) it->thread.join();
+      it = g_managers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+  return i == a.size() && !b[i];
+}
+
+// The message of a failure that reached the manager or a worker: a system error code, or the
+// code inside a standard library system_error (a thread that could not be created).
+std::wstring MessageOf(std::uint32_t code) { return platform::SystemMessage(code); }
+
+}  // namespace
+
+bool StartScan(platform::TargetHandle window) {
+  if (!EnumFinished.IsSet()) return false;
+  ResumeEvent.Reset();
+  ForceEvent.Reset();
+  EnumFinished.Reset();
+  NotifyWindow.store(window);
+
+  std::lock_guard lock(g_managersLock);
+  ReapFinishedManagers();
+  ManagerSlot& slot = g_managers.emplace_back();
+  try {
+    slot.thread = std::thread([done = slot.done] {
+      ManagerThread();
+      done->store(true);
+    });
+  } catch (const std::system_error& e) {
+    // No manager: nothing will end the scan, so end it here as the manager would have.
+    g_managers.pop_back();
+    LOG_ERROR(MessageOf(static_cast<std::uint32_t>(e.code().value())));
+    EnumFinished.Set();
+    return false;
+  }
+  return true;
+}
+
+void WaitManagerThreads() {
+  for (;;) {
+    std::thread thread;
+    {
+      std::lock_guard lock(g_managersLock);
+      ReapFinishedManagers();
+      if (g_managers.empty()) return;
+      thread = std::move(g_managers.front().thread);
+      g_managers.pop_front();
+    }
+    if (thread.joinable()) thread.join();
+  }
+}
+
+unsigned ManagerThread() {
+  LOG_DEBUG(L"Manager Thread is started");
+  // The events stay as the Start operation left them: a stop given since then must hold.
+
+  std::vector<platform::Drive> fixed;
+  std::vector<std::thread> workers;
+  // The drives handed to the workers; they stay put until every worker has been joined.
+  std::vector<std::unique_ptr<platform::Drive>> roots;
+  bool released = false;
+  try {
+    LOG_DEBUG(L"Enumerating user's drives");
+    for (const platform::Drive& drive : platform::GetDrives()) {
+      if (drive.type == platform::DriveType::Fixed) fixed.push_back(drive);
+      LOG_DEBUG(L"Type of " << drive.root << L" is " << platform::DriveTypeName(drive.type));
+    }
+
+    for (const platform::Drive& drive : fixed) {
+      // A drive may have gone, or changed, since it was listed.
+      if (platform::GetDriveType(drive.root) != platform::DriveType::Fixed) continue;
+      roots.push_back(std::make_unique<platform::Drive>(drive));
+      const platform::Drive* handed = roots.back().get();
+      workers.emplace_back([handed] { WorkingThread(*handed); });
+    }
+    LOG_DEBUG(fixed.size() << L" working threads were created");
+
+    LOG_DEBUG(L"Resume all the threads and wait for them to finish");
+    ResumeEvent.Set();
+    released = true;
+    for (std::thread& worker : workers) worker.join();
+    workers.clear();
+    LOG_DEBUG(L"All the working threads finished");
+  } catch (const platform::SystemError& e) {
+    LOG_ERROR(MessageOf(e.code));
+  } catch (const std::system_error& e) {
+    LOG_ERROR(MessageOf(static_cast<std::uint32_t>(e.code().value())));
+  }
+
+  // Workers created before a failure are blocked at their start; release them as the normal
+  // path would have, so that each can end and be joined.
+  if (!released && !workers.empty()) ResumeEvent.Set();
+  for (std::thread& worker : workers)
+    if (worker.joinable()) worker.join();
+  workers.clear();
+  roots.clear();
+
+  LOG_DEBUG(L"Raise EnumFinished event");
+  EnumFinished.Set();
+
+  const platform::TargetHandle window = NotifyWindow.load();
+  if (platform::IsTarget(window)) platform::Send(window, WM_ENUM_FINISH, 0, 0);
+
+  LOG_DEBUG(L"Manager Thread is finished");
+  return 0;
+}
+
+unsigned WorkingThread(const platform::Drive& drive) {
+  const std::wstring& root = drive.root;
+  LOG_DEBUG(L"Working thread for drive " << root << L" started");
+
+  fsenum::CMftEnum mft(drive.source);
+  fsenum::CSimpleEnum simple;
+
+  if (platform::Event::WaitAny(ForceEvent, ResumeEvent) == 0) {
+    LOG_DEBUG(L"Working thread for drive " << root
+                                           << L"received ForceEvent event and will be finished");
+    return 0;
+  }
+
+  try {
+    if (!root.empty()) {
+      std::wstring fileSystem = platform::CurrentDriveList().FileSystemName(drive);
+      LOG_DEBUG(root << kRecordSeparator << L"File system of " << root << L" is "
+                     << qlog::EmptyMarked(fileSystem));
+
+      // The file table is read from a whole volume only; a folder below a mount point is
+      // walked like any other file system.
+      const bool ntfs = EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint;
+      fsenum::IFsEnum& chosen = ntfs ? static_cast<fsenum::IFsEnum&>(mft) : simple;
+
+      std::vector<std::pair<std::wstring, std::wstring>> categories;
+      for (unsigned i = 0; i < 4; ++i) {
+        const std::wstring& name = res::LoadString(res::IDS_DOCUMENTS + i);
+        const std::wstring& patterns = res::LoadString(res::IDS_DOCUMENTS_PATTERNS + i);
+        chosen.AddCategory(name, patterns);
+        categories.emplace_back(name, patterns);
+        LOG_DEBUG(root << kRecordSeparator << qlog::EmptyMarked(name)
+                       << L" group is added with the following filter: "
+                       << qlog::EmptyMarked(patterns));
+      }
+
+      const std::vector<std::wstring> exclusions =
+          platform::ExclusionFolders(drive, platform::SystemFolderFacts());
+      for (const std::wstring& folder : exclusions) {
+        chosen.AddExclusion(folder);
+        LOG_DEBUG(root << kRecordSeparator << L"Exclusion filter is added: "
+                       << qlog::EmptyMarked(folder));
+      }
+
+      if (ntfs) mft.EnumerateRoot(root);
+      if (!ntfs) {
+        simple.EnumerateRoot(root);
+      } else if (mft.OpenError() != 0) {
+        // The raw volume could not be opened (no root rights, not in the disk group): walk the
+        // drive instead, so that its files are still found.
+        LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
+                       << MessageOf(mft.OpenError())
+                       << L"); the directory walk is used instead");
+        for (const auto& [name, patterns] : categories) simple.AddCategory(name, patterns);
+        for (const std::wstring& folder : exclusions) simple.AddExclusion(folder);
+        simple.EnumerateRoot(root);
+      }
+    }
+  } catch (const platform::SystemError& e) {
+    LOG_ERROR(root << kRecordSeparator << MessageOf(e.code));
+  }
+
+  LOG_DEBUG(root << kRecordSeparator << L"Working thread for drive " << root << L" finished");
+  return 0;
+}
+
+}  // namespace scan

@@ -1,0 +1,42 @@
+#pragma once
+// The scan manager and the drive workers: one scan over every fixed drive.
+//
+// Contract
+//   - StartScan(window) runs on the window's thread and only while the engine is idle
+//     (EnumFinished signalled); otherwise it returns false and changes nothing. It resets
+//     ResumeEvent, ForceEvent and EnumFinished (in that order), stores `window` in NotifyWindow
+//     and starts ManagerThread. From its return the scan counts as running: a second StartScan
+//     is refused and a StopScan is not lost.
+//   - ManagerThread lists the drives (platform::GetDrives), starts one WorkingThread per fixed
+//     drive, signals ResumeEvent so that all begin together, waits for all of them, signals
+//     EnumFinished and, when NotifyWindow is a live target, sends it WM_ENUM_FINISH and waits for
+//     the handler. No file-found message can follow the finish message.
+//   - WorkingThread(drive) waits for ResumeEvent or ForceEvent; on ForceEvent it ends without
+//     touching the volume. Otherwise it asks the drive's file system, takes the NTFS file-table
+//     enumerator for an NTFS mount point and the directory walk for anything else (and for an
+//     NTFS drive whose raw volume it cannot open), registers the four categories and the drive's
+//     exclusions (platform::ExclusionFolders), and runs the enumerator over the drive's root.
+//   - Both write their records through the log facility (debug and error levels only).
+//   - A system error (platform::SystemError) inside the manager or a worker is logged as one
+//     error record with the system's text; clean-up and the finish notice follow as usual.
+//   - WaitManagerThreads() blocks until every manager thread started so far has ended. For the
+//     headless scanner at exit and for tests; the window never calls it (the manager may be
+//     waiting for the window's thread in its finish send).
+#include <string>
+
+#include "platform/Drives.h"
+#include "platform/MessageTarget.h"
+
+namespace scan {
+
+// The blank, U+2014 and blank that the workers' records carry after the drive's root.
+inline constexpr const wchar_t* kRecordSeparator = L" \u2014 ";
+
+bool StartScan(platform::TargetHandle window);
+
+unsigned ManagerThread();
+unsigned WorkingThread(const platform::Drive& drive);
+
+void WaitManagerThreads();
+
+}  // namespace scan

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ScanHarness.h"
+#include "scan/EnumMgr.h"
+#include "scan/ScanEvents.h"
+
+namespace {
+
+using platform::DriveType;
+using testing_manager::FakeDriveList;
+using testing_manager::PathsOf;
+using testing_manager::RecordLog;
+using testing_manager::ScanRun;
+using testing_manager::TempTree;
+
+const std::wstring kSep = L" \u2014 ";
+
+class EnumMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scan::IsIdle());
+    RecordLog::Instance().Clear();
+    platform::SetDriveList(&drives);
+  }
+  void TearDown() override {
+    scan::WaitManagerThreads();
+    platform::SetDriveList(nullptr);
+  }
+
+  // Two drives with a few files each; `expected` holds the files the scan must report.
+  void MakeTwoDrives() {
+    c.File("report.doc", 10);
+    c.File("photos/holiday.JPG", 2000);
+    c.File("notes.txt", 5);                 // no category
+    c.File(".Trash/old.doc", 7);            // excluded: trash on this drive
+    c.File("music/song.mp3", 300);
+    d.File("video/clip.mkv", 4096);
+    d.File("deep/a/b/c/budget.xls", 1);
+    d.Folder("empty");
+    expected = {c.WideRoot() + L"/report.doc", c.WideRoot() + L"/photos/holiday.JPG",
+                c.WideRoot() + L"/music/song.mp3", d.WideRoot() + L"/video/clip.mkv",
+                d.WideRoot() + L"/deep/a/b/c/budget.xls"};
+  }
+
+  FakeDriveList drives;
+  TempTree a{"A"}, c{"C"}, d{"D"}, e{"E"};
+  std::multiset<std::wstring> expected;
+};
+
+TEST_F(EnumMgrTest, ScansTheFixedDrivesOnly) {
+  MakeTwoDrives();
+  a.File("stick.doc");
+  e.File("disc.jpg");
+  drives.Add(a.WideRoot(), DriveType::Removable, L"vfat");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  drives.Add(d.WideRoot(), DriveType::Fixed, L"FAT32");
+  drives.Add(e.WideRoot(), DriveType::CdRom, L"iso9660");
+
+  ScanRun run;
+  run.RunToEnd();
+
+  EXPECT_EQ(PathsOf(run.files), expected);
+  EXPECT_EQ(run.finishNotices, 1);
+  EXPECT_FALSE(run.fileAfterFinish);
+  for (const auto& [category, path] : run.files) {
+    const std::wstring want = path.ends_with(L".doc") || path.ends_with(L".xls") ? L"Documents"
+                              : path.ends_with(L".JPG")                          ? L"Images"
+                              : path.ends_with(L".mp3")                          ? L"Music"
+                                                                                 : L"Video";
+    EXPECT_EQ(category, want) << path;
+  }
+
+  auto& log = RecordLog::Instance();
+  EXPECT_EQ(log.Matching(L"Type of ").size(), 4u);
+  EXPECT_EQ(log.Matching(L"Type of " + a.WideRoot() + L" is DRIVE_REMOVABLE").size(), 1u);
+  EXPECT_EQ(log.Matching(L"Type of " + c.WideRoot() + L" is DRIVE_FIXED").size(), 1u);
+  EXPECT_EQ(log.Matching(L"Type of " + d.WideRoot() + L" is DRIVE_FIXED").size(), 1u);
+  EXPECT_EQ(log.Matching(L"Type of " + e.WideRoot() + L" is DRIVE_CDROM").size(), 1u);
+  EXPECT_EQ(log.Matching(L"2 working threads were created").size(), 1u);
+  EXPECT_EQ(log.Matching(L"Working thread for drive " + a.WideRoot()).size(), 0u);
+  EXPECT_EQ(log.Matching(L"Working thread for drive " + e.WideRoot()).size(), 0u);
+  EXPECT_EQ(drives.volumeQueries, 2);
+
+  // The manager's own records, in order.
+  const std::vector<std::wstring> managerRecords = {
+      L"Manager Thread is started", L"Enumerating user's drives",
+      L"2 working threads were created", L"Resume all the threads and wait for them to finish",
+      L"All the working threads finished", L"Raise EnumFinished event",
+      L"Manager Thread is finished"};
+  std::vector<std::wstring> got;
+  for (const auto& r : log.Records())
+    if (std::find(managerRecords.begin(), managerRecords.end(), r) != managerRecords.end())
+      got.push_back(r);
+  EXPECT_EQ(got, managerRecords);
+}
+
+TEST_F(EnumMgrTest, WorkerRecordsForAWalkedDrive) {
+  c.File("x.doc");
+  c.Folder(".Trash");
+  c.Folder("RECYCLER");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  run.RunToEnd();
+
+  const std::wstring root = c.WideRoot();
+  std::vector<std::wstring> worker;
+  for (const auto& r : RecordLog::Instance().Records())
+    if (r.find(L"Working thread for drive") != std::wstring::npos || r.starts_with(root + kSep))
+      worker.push_back(r);
+  const std::vector<std::wstring> want = {
+      L"Working thread for drive " + root + L" started",
+      root + kSep + L"File system of " + root + L" is ext4",
+      root + kSep +
+          L"Documents group is added with the following filter: *.doc; *.docx; *.xls; *.xlsx; "
+          L"*.ppt; *.pptx; *.pdf; *.odf; *.rtf; *.pst; *.ost; *.qbb; *.qdb",
+      root + kSep +
+          L"Images group is added with the following filter: *.jpg; *.jpeg; *.png; *.bmp; "
+          L"*.gif; *.psd; *.tiff",
+      root + kSep +
+          L"Music group is added with the following filter: *.mp3; *.wav; *.wma; *.aac; *.mpa; "
+          L"*.m4a; *.aiff; *.aif; *.aifc",
+      root + kSep +
+          L"Video group is added with the following filter: *.avi; *.3gp; *.flv; *.mkv; *.mov; "
+          L"*.mp4; *.mpg; *.wmv; *.m4v",
+      root + kSep + L"Exclusion filter is added: " + root + L"/.Trash",
+      root + kSep + L"Exclusion filter is added: " + root + L"/Recycler",
+      root + kSep + L"Working thread for drive " + root + L" finished",
+  };
+  EXPECT_EQ(worker, want);
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/x.doc"});
+}
+
+// A drive that says NTFS but whose raw volume cannot be opened is walked instead.
+TEST_F(EnumMgrTest, NtfsDriveThatCannotBeOpenedIsWalked) {
+  for (const wchar_t* name : {L"NTFS", L"ntfs"}) {
+    SCOPED_TRACE(name);
+    RecordLog::Instance().Clear();
+    TempTree n{"N"};
+    n.File("a/report.pdf", 3);
+    n.File("$RECYCLE.BIN/S-1/gone.doc", 3);
+    FakeDriveList list;
+    list.Add(n.WideRoot(), DriveType::Fixed, name);
+    platform::SetDriveList(&list);
+    ScanRun run;
+    run.RunToEnd();
+    platform::SetDriveList(&drives);
+
+    const std::wstring root = n.WideRoot();
+    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/a/report.pdf"});
+    auto& log = RecordLog::Instance();
+    EXPECT_EQ(log.Matching(root + kSep + L"File system of " + root + L" is " + name).size(), 1u);
+    EXPECT_EQ(log.Matching(root + kSep + L"Exclusion filter is added: " + root + L"/$Recycle.bin")
+                  .size(),
+              1u);
+    EXPECT_EQ(log.Matching(L"directory walk is used instead").size(), 1u);
+    EXPECT_EQ(log.Matching(root + kSep + L"Working thread for drive " + root + L" finished").size(),
+              1u);
+  }
+}
+
+TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {
+  c.File("x.doc");
+  d.File("y.doc");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"");  // the query fails with EIO
+  drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  run.RunToEnd();
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{d.WideRoot() + L"/y.doc"});
+  auto& log = RecordLog::Instance();
+  EXPECT_EQ(log.Matching(c.WideRoot() + kSep + L"Input/output error").size(), 1u);
+  EXPECT_EQ(log.Matching(L"File system of " + c.WideRoot()).size(), 0u);
+  EXPECT_EQ(log.Matching(L"Working thread for drive " + c.WideRoot() + L" finished").size(), 1u);
+}
+
+TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {
+  MakeTwoDrives();
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  ASSERT_TRUE(scan::StartScan(run.Handle()));
+  scan::StopScan();  // before the manager can have released anything
+  while (run.finishNotices == 0) run.PumpOnce();
+  scan::WaitManagerThreads();
+
+  EXPECT_TRUE(run.files.empty());
+  EXPECT_EQ(drives.volumeQueries, 0);
+  auto& log = RecordLog::Instance();
+  for (const TempTree* t : {&c, &d}) {
+    const std::wstring root = t->WideRoot();
+    EXPECT_EQ(log.Matching(L"Working thread for drive " + root +
+                           L"received ForceEvent event and will be finished")
+                  .size(),
+              1u);
+    EXPECT_EQ(log.Matching(L"Working thread for drive " + root + L" finished").size(), 0u);
+    EXPECT_EQ(log.Matching(L"File system of " + root).size(), 0u);
+  }
+  EXPECT_EQ(log.Matching(L"Raise EnumFinished event").size(), 1u);
+}
+
+TEST_F(EnumMgrTest, StopWhilePausedEndsEveryWorker) {
+  for (int i = 0; i < 50; ++i) c.File("f" + std::to_string(i) + ".doc");
+  for (int i = 0; i < 50; ++i) d.File("g" + std::to_string(i) + ".jpg");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  int idlePumps = 0;
+  run.onFile = [](const std::wstring&, const std::wstring&, std::size_t n) {
+    if (n == 3) scan::ToggleResume();  // pause
+  };
+  run.onIdle = [&] {
+    // Stop after the pause has been in force for a few pumps.
+    if (scan::IsPaused() && ++idlePumps == 3) scan::StopScan();
+  };
+  run.RunToEnd();
+  // At most one file per worker can have been on its way when the pause began.
+  EXPECT_LE(run.files.size(), 3u + 2u);
+  EXPECT_EQ(run.finishNotices, 1);
+  EXPECT_TRUE(scan::ForceEvent.IsSet());
+}
+
+TEST_F(EnumMgrTest, PauseAndResumeLoseNothingAndRepeatNothing) {
+  for (int i = 0; i < 40; ++i) c.File("dir" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".doc");
+  for (int i = 0; i < 40; ++i) d.File("g" + std::to_string(i) + ".png");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  int pausedPumps = 0;
+  int pauses = 0;
+  run.onFile = [&](const std::wstring&, const std::wstring&, std::size_t n) {
+    if (n % 17 == 0 && !scan::IsPaused()) {
+      scan::ToggleResume();
+      ++pauses;
+    }
+  };
+  run.onIdle = [&] {
+    if (scan::IsPaused() && ++pausedPumps % 3 == 0) scan::ToggleResume();
+  };
+  run.RunToEnd();
+  EXPECT_GE(pauses, 2);
+  std::multiset<std::wstring> want;
+  for (int i = 0; i < 40; ++i)
+    want.insert(c.WideRoot() + L"/dir" + std::to_wstring(i % 4) + L"/f" + std::to_wstring(i) + L".doc");
+  for (int i = 0; i < 40; ++i) want.insert(d.WideRoot() + L"/g" + std::to_wstring(i) + L".png");
+  EXPECT_EQ(PathsOf(run.files), want);
+}
+
+TEST_F(EnumMgrTest, NoFixedDriveStillSendsTheFinishNotice) {
+  a.File("x.doc");
+  drives.Add(a.WideRoot(), DriveType::Removable, L"vfat");
+  ScanRun run;
+  run.RunToEnd();
+  EXPECT_TRUE(run.files.empty());
+  EXPECT_EQ(run.finishNotices, 1);
+  EXPECT_EQ(RecordLog::Instance().Matching(L"0 working threads were created").size(), 1u);
+}
+
+TEST_F(EnumMgrTest, NoTargetDropsFilesAndSendsNoFinishNotice) {
+  c.File("x.doc");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  platform::TargetHandle gone;
+  {
+    ScanRun run;
+    gone = run.Handle();
+  }
+  ASSERT_FALSE(platform::IsTarget(gone));
+  ASSERT_TRUE(scan::StartScan(gone));
+  scan::WaitManagerThreads();
+  EXPECT_TRUE(scan::IsIdle());
+  auto& log = RecordLog::Instance();
+  EXPECT_EQ(log.Matching(L"Working thread for drive " + c.WideRoot() + L" finished").size(), 1u);
+  EXPECT_EQ(log.Matching(L"Manager Thread is finished").size(), 1u);
+}
+
+TEST_F(EnumMgrTest, SecondStartIsRefusedWhileAScanRuns) {
+  c.File("x.doc");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  bool refused = false;
+  run.onFile = [&](const std::wstring&, const std::wstring&, std::size_t) {
+    refused = !scan::StartScan(run.Handle());
+  };
+  run.RunToEnd();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(run.finishNotices, 1);
+  EXPECT_EQ(RecordLog::Instance().Matching(L"Manager Thread is started").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#pragma once
+// What the NTFS enumerator tests share: a temporary tree that stands for the mounted volume, the
+// scan's events set as during a scan, a message target on the test's thread that keeps every
+// report, and the log's records.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "log/Log.h"
+#include "platform/MessageTarget.h"
+#include "platform/Text.h"
+#include "scan/Categories.h"
+#include "scan/FileProperty.h"
+#include "scan/ScanEvents.h"
+#include "tests/log/Capture.h"
+
+namespace ntfs_test {
+
+// A fresh directory under the temp folder, removed with everything in it at the end.
+class TempTree {
+ public:
+  TempTree() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvex-ntfs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    root = pattern;
+  }
+  ~TempTree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+  // Makes the file (and its folders) with `size` bytes.
+  void File(const std::string& relative, std::size_t size = 1) const {
+    const auto path = root / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+  }
+  std::wstring Wide() const { return platform::FromFsBytes(root.string()); }
+  std::wstring Path(const std::string& relative) const {
+    return platform::FromFsBytes((root / relative).string());
+  }
+  std::filesystem::path root;
+};
+
+struct Report {
+  std::wstring category;
+  scan::FileProperty record;
+};
+
+// Receives the file-found messages on the test's own thread (a send from the target's thread is
+// handled at once).
+class Collector {
+ public:
+  Collector()
+      : m_target([this](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
+          if (message == scan::WM_ENUM_FILE_FOUND) {
+            reports.push_back({reinterpret_cast<const wchar_t*>(w),
+                               *reinterpret_cast<const scan::FileProperty*>(l)});
+            if (afterReport) afterReport(reports.size());
+          }
+          return 0;
+        }) {
+    scan::NotifyWindow = m_target.Handle();
+    scan::ForceEvent.Reset();
+    scan::ResumeEvent.Set();
+    scan::EnumFinished.Reset();
+  }
+  ~Collector() {
+    scan::NotifyWindow = platform::kNoTarget;
+    scan::ForceEvent.Reset();
+    scan::EnumFinished.Set();
+  }
+  // The reported paths, sorted.
+  std::vector<std::wstring> Paths() const {
+    std::vector<std::wstring> out;
+    for (const auto& r : reports) out.push_back(r.record.Path);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  std::vector<Report> reports;
+  std::function<void(std::size_t count)> afterReport;
+
+ private:
+  platform::QueueMessageTarget m_target;
+};
+
+// One record as the tests look at it: its level, its location tag and its message.
+struct LogRecord {
+  std::uint32_t level = 0;
+  std::wstring location;
+  std::wstring message;
+};
+
+// Catches every record written from now on. The log is a process-wide object: its caching ends
+// at the first capture and the capture stays installed; Take() hands over and forgets what came.
+class LogCapture {
+ public:
+  LogCapture() {
+    static std::shared_ptr<qlog_test::capture> installed = [] {
+      auto c = std::make_shared<qlog_test::capture>();
+      qlog::log_instance().writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
+      qlog::log_instance().writer().add_destination(c);
+      qlog::log_instance().end_caching();
+      return c;
+    }();
+    m_capture = installed;
+    m_capture->take();
+  }
+  std::vector<LogRecord> Take() {
+    std::vector<LogRecord> out;
+    for (const std::wstring& text : m_capture->take()) {
+      // "<level>|<location>|<thread id>|<message>"
+      const auto a = text.find(L'|');
+      const auto b = text.find(L'|', a + 1);
+      const auto c = text.find(L'|', b + 1);
+      LogRecord r;
+      r.level = static_cast<std::uint32_t>(std::stoul(text.substr(0, a)));
+      r.location = text.substr(a + 1, b - a - 1);
+      r.message = text.substr(c + 1);
+      out.push_back(r);
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<qlog_test::capture> m_capture;
+};
+
+inline void AddBuiltInCategories(fsenum::IFsEnum& e) {
+  for (int i = 0; i < scan::kCategoryCount; ++i)
+    e.AddCategory(scan::CategoryName(i), scan::CategoryPatterns(i));
+}
+
+}  // namespace ntfs_test

@@ -1,0 +1,484 @@
+// CMftEnum on the test device: the journal's branches, every row of the failure table with its
+// log records and result, the table walk over crafted buffers, and path resolution.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "fsenum/MftEnum.h"
+#include "platform/SystemError.h"
+#include "tests/ntfs/FakeVolumeJournal.h"
+#include "tests/ntfs/Harness.h"
+
+namespace ntfs_test {
+namespace {
+
+using platform::MakeFileReference;
+
+constexpr std::uint64_t kRoot = MakeFileReference(5, 5);
+std::uint64_t Ref(std::uint64_t record, std::uint16_t sequence = 1) {
+  return MakeFileReference(record, sequence);
+}
+
+const wchar_t kStarted[] = L"MFT enumeration is started";
+const wchar_t kDeleting[] =
+    L"The system is deleting a journal. We need to wait for it to finish before trying to query "
+    L"it again.";
+const wchar_t kNotActive[] =
+    L"The journal is not active on the volume. We need to create it and then query for its "
+    L"information again";
+const wchar_t kOther[] =
+    L"Some other error happened while querying the journal information. There is nothing we can "
+    L"do from here";
+
+// Exposes the resolution steps for the tests that look at them one by one.
+class TestableMftEnum : public fsenum::CMftEnum {
+ public:
+  using CMftEnum::AddDirectory;
+  using CMftEnum::BuildDirectoryPath;
+  using CMftEnum::CMftEnum;
+};
+
+class MftEnumTest : public ::testing::Test {
+ protected:
+  MftEnumTest() : script(std::make_shared<Script>()), e("/dev/test-volume", FactoryFor(script)) {
+    AddBuiltInCategories(e);
+  }
+
+  // The level and message of every record of the run, each with a location tag of our source.
+  std::vector<std::pair<std::uint32_t, std::wstring>> Records() {
+    std::vector<std::pair<std::uint32_t, std::wstring>> out;
+    for (const LogRecord& r : log.Take()) {
+      EXPECT_NE(r.location.find(L"[File: "), std::wstring::npos) << r.location;
+      EXPECT_NE(r.location.find(L"MftEnum.cpp] [Line: "), std::wstring::npos) << r.location;
+      out.emplace_back(r.level, r.message);
+    }
+    return out;
+  }
+  using Records_t = std::vector<std::pair<std::uint32_t, std::wstring>>;
+
+  // A small volume: Docs (dir) with a.doc, b.txt; pic.jpg at the root.
+  void SmallVolume() {
+    tree.File("Docs/a.doc", 10);
+    tree.File("Docs/b.txt", 20);
+    tree.File("pic.jpg", 30);
+    script->answers.push_back({0, BufferBuilder(100)
+                                      .Dir(Ref(40), kRoot, u"Docs")
+                                      .File(Ref(41), Ref(40), u"a.doc")
+                                      .File(Ref(42), Ref(40), u"b.txt")
+                                      .File(Ref(43), kRoot, u"pic.jpg")
+                                      .bytes});
+  }
+
+  TempTree tree;
+  LogCapture log;
+  Collector collector;
+  std::shared_ptr<Script> script;
+  TestableMftEnum e;
+};
+
+TEST_F(MftEnumTest, EnumeratesAVolumeAndReportsItsMatchingFiles) {
+  SmallVolume();
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(collector.Paths(),
+            (std::vector<std::wstring>{tree.Path("Docs/a.doc"), tree.Path("pic.jpg")}));
+  for (const Report& r : collector.reports) {
+    if (r.record.Path == tree.Path("Docs/a.doc")) {
+      EXPECT_EQ(r.category, L"Documents");
+      EXPECT_EQ(r.record.Size, 10);
+    } else {
+      EXPECT_EQ(r.category, L"Images");
+      EXPECT_EQ(r.record.Size, 30);
+    }
+    EXPECT_TRUE(r.record.TypeName.empty());
+    EXPECT_EQ(r.record.Modified.GetStatus(), scan::OleDateTime::valid);
+  }
+  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}}));
+  EXPECT_EQ(script->opened, std::vector<std::string>{"/dev/test-volume"});
+  EXPECT_EQ(e.OpenError(), 0u);
+  // Open, query once, root, then requests until the end of the table; the volume stays open.
+  EXPECT_EQ(script->trace, "OQREE");
+  ASSERT_EQ(script->requests.size(), 2u);
+  EXPECT_EQ(script->requests[0].StartFileReferenceNumber, 0u);
+  EXPECT_EQ(script->requests[0].LowUsn, 0);
+  EXPECT_EQ(script->requests[0].HighUsn, script->nextUsn);
+  EXPECT_EQ(script->requests[1].StartFileReferenceNumber, 100u) << "from the buffer's first 8 bytes";
+  EXPECT_EQ(script->requestSizes[0], 65544u);
+}
+
+TEST_F(MftEnumTest, EmptyRootTouchesNothing) {
+  EXPECT_FALSE(e.EnumerateRoot(L""));
+  EXPECT_TRUE(script->trace.empty());
+  EXPECT_TRUE(Records().empty());
+}
+
+// The journal branches: waiting for a deletion, creating a journal, then the walk, in one call.
+TEST_F(MftEnumTest, WaitsForADeletionCreatesTheJournalAndEnumerates) {
+  SmallVolume();
+  script->queryAnswers = {platform::kErrorJournalDeleteInProgress, platform::kErrorJournalNotActive,
+                          0};
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(script->trace, "OQDQCQREE");
+  ASSERT_EQ(script->deletes.size(), 1u);
+  EXPECT_EQ(script->deletes[0].UsnJournalID, 0u);
+  EXPECT_EQ(script->deletes[0].DeleteFlags, platform::kUsnDeleteFlagNotify);
+  ASSERT_EQ(script->creates.size(), 1u);
+  EXPECT_EQ(script->creates[0].MaximumSize, 8388608u);
+  EXPECT_EQ(script->creates[0].AllocationDelta, 1048576u);
+  EXPECT_EQ(collector.reports.size(), 2u);
+  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted},
+                                  {qlog::level_debug, kDeleting},
+                                  {qlog::level_debug, kNotActive}}));
+}
+
+// A volume where no journal can ever be created gives up after a bounded number of attempts, like
+// an unexpected query error.
+TEST_F(MftEnumTest, AJournalThatNeverComesEndsTheQuery) {
+  SmallVolume();
+  script->queryAnswers = {platform::kErrorJournalNotActive};
+  EXPECT_FALSE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(script->creates.size(), static_cast<std::size_t>(fsenum::CMftEnum::kMaxJournalAttempts));
+  EXPECT_TRUE(collector.reports.empty());
+  const Records_t records = Records();
+  ASSERT_EQ(records.size(), 1u + fsenum::CMftEnum::kMaxJournalAttempts + 2u);
+  EXPECT_EQ(records[records.size() - 2], std::make_pair(qlog::level_error, std::wstring(kOther)));
+  EXPECT_EQ(records.back(), std::make_pair(qlog::level_error,
+                                           platform::SystemMessage(platform::kErrorJournalNotActive)));
+  EXPECT_EQ(script->closed, 1);
+}
+
+// Every failure that ends the call: its records, its result, and that nothing is reported and
+// the volume is closed.
+TEST_F(MftEnumTest, FailureTable) {
+  struct Case {
+    const char* name;
+    std::function<void(Script&, TempTree&, std::wstring& root)> set;
+    bool result;
+    std::function<Records_t(const std::wstring& root)> records;
+    std::string trace;
+  };
+  const Case cases[] = {
+      {"volume cannot be opened",
+       [](Script& s, TempTree&, std::wstring&) { s.openError = EACCES; }, true,
+       [](const std::wstring& root) {
+         return Records_t{{qlog::level_debug, kStarted},
+                          {qlog::level_error, L"Cannot open volume " + root},
+                          {qlog::level_error, platform::SystemMessage(EACCES)}};
+       },
+       "O"},
+      {"other query error", [](Script& s, TempTree&, std::wstring&) { s.queryAnswers = {EIO}; },
+       false,
+       [](const std::wstring&) {
+         return Records_t{{qlog::level_debug, kStarted},
+                          {qlog::level_error, kOther},
+                          {qlog::level_error, platform::SystemMessage(EIO)}};
+       },
+       "OQX"},
+      {"root directory cannot be opened",
+       [](Script&, TempTree&, std::wstring& root) { root += L"/missing"; }, true,
+       [](const std::wstring& root) {
+         return Records_t{{qlog::level_debug, kStarted},
+                          {qlog::level_error, L"Cannot create file for drive " + root},
+                          {qlog::level_error, platform::SystemMessage(ENOENT)}};
+       },
+       "OQX"},
+      {"root is not a directory",
+       [](Script&, TempTree& t, std::wstring& root) {
+         t.File("plain");
+         root += L"/plain";
+       },
+       true,
+       [](const std::wstring& root) {
+         return Records_t{{qlog::level_debug, kStarted},
+                          {qlog::level_error, L"Cannot create file for drive " + root},
+                          {qlog::level_error, platform::SystemMessage(ENOTDIR)}};
+       },
+       "OQX"},
+      {"root information cannot be read",
+       [](Script& s, TempTree&, std::wstring&) { s.rootError = EIO; }, true,
+       [](const std::wstring&) {
+         return Records_t{{qlog::level_debug, kStarted},
+                          {qlog::level_error, L"Cannot get file information by handle"},
+                          {qlog::level_error, platform::SystemMessage(EIO)}};
+       },
+       "OQRX"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree t;
+    t.File("pic.jpg");
+    auto s = std::make_shared<Script>();
+    s->answers.push_back({0, BufferBuilder(100).File(Ref(43), kRoot, u"pic.jpg").bytes});
+    std::wstring root = t.Wide();
+    c.set(*s, t, root);
+    Collector reports;
+    fsenum::CMftEnum mft("/dev/test-volume", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    log.Take();
+    EXPECT_EQ(mft.EnumerateRoot(root), c.result);
+    EXPECT_EQ(Records(), c.records(root));
+    EXPECT_TRUE(reports.reports.empty());
+    EXPECT_EQ(s->trace, c.trace) << "the volume is closed at once";
+    EXPECT_EQ(mft.OpenError(), std::string(c.name) == "volume cannot be opened" ? EACCES : 0u);
+  }
+}
+
+TEST_F(MftEnumTest, AFailedRequestMidTableKeepsWhatWasGathered) {
+  tree.File("one.mp3", 3);
+  tree.File("two.mp3", 4);
+  script->answers.push_back({0, BufferBuilder(50).File(Ref(20), kRoot, u"one.mp3").bytes});
+  script->answers.push_back({EIO, {}});
+  script->answers.push_back({0, BufferBuilder(90).File(Ref(60), kRoot, u"two.mp3").bytes});
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("one.mp3")});
+  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}})) << "no record for the failure";
+  EXPECT_EQ(script->requests.size(), 2u);
+}
+
+TEST_F(MftEnumTest, AStopDuringTheWalkReportsNothingOfTheVolume) {
+  tree.File("one.mp3");
+  tree.File("two.mp3");
+  script->answers.push_back({0, BufferBuilder(50).File(Ref(20), kRoot, u"one.mp3").bytes});
+  EnumAnswer second{0, BufferBuilder(90).File(Ref(60), kRoot, u"two.mp3").bytes};
+  second.before = [] { scan::ForceEvent.Set(); };
+  script->answers.push_back(std::move(second));
+  EXPECT_FALSE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_TRUE(collector.reports.empty()) << "one.mp3 was gathered but must not be reported";
+  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}}));
+  EXPECT_EQ(script->closed, 0) << "the volume stays open until the next clean-up";
+}
+
+TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
+  BufferBuilder b(50);
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "song" + std::to_string(i) + ".mp3";
+    tree.File(name);
+    b.File(Ref(20 + i), kRoot, std::u16string(name.begin(), name.end()));
+  }
+  script->answers.push_back({0, b.bytes});
+  collector.afterReport = [](std::size_t count) {
+    if (count == 2) scan::ForceEvent.Set();
+  };
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  ASSERT_EQ(collector.reports.size(), 2u);
+  EXPECT_EQ(collector.reports[0].record.Path, tree.Path("song0.mp3")) << "in the order of the table";
+  EXPECT_EQ(collector.reports[1].record.Path, tree.Path("song1.mp3"));
+}
+
+// Resolution: how the index and the parent chains decide which files are reported.
+TEST_F(MftEnumTest, ResolutionCases) {
+  tree.File("Album.jpg/song.mp3");
+  tree.File("Later/clip.avi", 7);
+  tree.File("Orphan/lost.doc");
+  tree.File("Loop/A/x.doc");
+  tree.File("top.pdf");
+  tree.File("Excluded/Deeper/secret.pdf");
+  std::filesystem::create_directories(tree.root / "Gone");  // its file went after the walk
+  tree.File("Links/a.png", 5);
+  tree.File("Links/Sub/b.png", 5);
+  tree.File("caf\xc3\xa9/\xf0\x9f\x98\x80.gif");
+  std::filesystem::create_symlink("a.png", tree.root / "Links/sym.png");
+  std::filesystem::create_directories(tree.root / "Dir.bmp");
+  e.AddExclusion(tree.Path("Excluded"));
+  script->answers.push_back(
+      {0, BufferBuilder(100)
+              // The root's own record, parent itself: refused, every chain still ends at the root.
+              .Dir(kRoot, kRoot, u".")
+              .Dir(kRoot, kRoot, u"not-the-root")
+              // A directory named like a pattern is indexed, never matched.
+              .Dir(Ref(20), kRoot, u"Album.jpg")
+              .File(Ref(21), Ref(20), u"song.mp3")
+              // A file whose directory record comes later in the table.
+              .File(Ref(30), Ref(31), u"clip.avi")
+              .Dir(Ref(31), kRoot, u"Later")
+              // A file whose parent is not in the index: dropped alone.
+              .File(Ref(40), Ref(99), u"lost.doc")
+              // A loop in the parent chain: A -> B -> A.
+              .Dir(Ref(50), Ref(51), u"A")
+              .Dir(Ref(51), Ref(50), u"Loop")
+              .File(Ref(52), Ref(50), u"x.doc")
+              .File(Ref(53), kRoot, u"top.pdf")
+              .Dir(Ref(60), kRoot, u"Excluded")
+              .Dir(Ref(61), Ref(60), u"Deeper")
+              .File(Ref(62), Ref(61), u"secret.pdf")
+              .Dir(Ref(70), kRoot, u"Gone")
+              .File(Ref(71), Ref(70), u"deleted.doc")
+              // A hard link: one file, two names, two reports.
+              .Dir(Ref(80), kRoot, u"Links")
+              .Dir(Ref(81), Ref(80), u"Sub")
+              .File(Ref(82), Ref(80), u"a.png")
+              .File(Ref(82), Ref(81), u"b.png")
+              // A symbolic link is dropped when its attributes are read.
+              .File(Ref(83), Ref(80), u"sym.png")
+              // Names beyond the basic plane, as UTF-16 surrogate pairs.
+              .Dir(Ref(90), kRoot, u"caf\u00e9")
+              .File(Ref(91), Ref(90), u"\U0001F600.gif")
+              // A file record whose path is a directory on the volume now.
+              .File(Ref(92), kRoot, u"Dir.bmp")
+              .bytes});
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(collector.Paths(), (std::vector<std::wstring>{
+                                   tree.Path("Album.jpg/song.mp3"),
+                                   tree.Path("Later/clip.avi"),
+                                   tree.Path("Links/Sub/b.png"),
+                                   tree.Path("Links/a.png"),
+                                   tree.Path("caf\xc3\xa9/\xf0\x9f\x98\x80.gif"),
+                                   tree.Path("top.pdf"),
+                               }));
+  std::wstring path;
+  EXPECT_TRUE(e.BuildDirectoryPath(kRoot, path));
+  EXPECT_EQ(path, tree.Wide());
+  EXPECT_TRUE(e.BuildDirectoryPath(Ref(61), path));
+  EXPECT_EQ(path, tree.Path("Excluded/Deeper")) << "the excluded folder stays in the index";
+  EXPECT_FALSE(e.BuildDirectoryPath(Ref(50), path)) << "a loop ends";
+  EXPECT_FALSE(e.BuildDirectoryPath(Ref(99), path));
+  EXPECT_EQ(e.DirectoryCount(), 11u) << "root, Album.jpg, Later, A, Loop, Excluded, Deeper, Gone, "
+                                        "Links, Sub, café";
+}
+
+TEST_F(MftEnumTest, DirectoryPathsUnderTheFileSystemRoot) {
+  auto s = std::make_shared<Script>();
+  TestableMftEnum mft("/dev/x", FactoryFor(s));
+  // The index as the walk leaves it for a volume mounted at "/".
+  ASSERT_TRUE(mft.AddDirectory(kRoot, "", 0));
+  ASSERT_TRUE(mft.AddDirectory(Ref(20), "home", kRoot));
+  ASSERT_TRUE(mft.AddDirectory(Ref(21), "ann", Ref(20)));
+  EXPECT_FALSE(mft.AddDirectory(Ref(21), "other", kRoot)) << "the first entry wins";
+  std::wstring path;
+  EXPECT_TRUE(mft.BuildDirectoryPath(Ref(21), path));
+  EXPECT_EQ(path, L"/home/ann");
+  EXPECT_TRUE(mft.BuildDirectoryPath(kRoot, path));
+  EXPECT_EQ(path, L"/");
+  EXPECT_FALSE(mft.BuildDirectoryPath(Ref(22), path));
+  EXPECT_TRUE(path.empty());
+}
+
+// Buffers that do not hold what they claim end the walk at the damage: what came before is kept
+// and nothing past the returned bytes is read (the address sanitizer watches this test).
+TEST_F(MftEnumTest, DamagedBuffersEndTheWalk) {
+  namespace usn = platform::usn;
+  struct Case {
+    const char* name;
+    std::function<void(BufferBuilder&, std::size_t damaged, std::size_t& returned)> damage;
+  };
+  const Case cases[] = {
+      {"record length 0",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) { b.Store<std::uint32_t>(at, 0); }},
+      {"record length below the fixed part",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) { b.Store<std::uint32_t>(at, 56); }},
+      {"record length past the returned bytes",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) { b.Store<std::uint32_t>(at, 4096); }},
+      {"record length not a multiple of 8",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) { b.Store<std::uint32_t>(at, 73); }},
+      {"name past the record",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) {
+         b.Store<std::uint16_t>(at + usn::kFileNameLength, 200);
+       }},
+      {"name offset inside the fixed part",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) {
+         b.Store<std::uint16_t>(at + usn::kFileNameOffset, 8);
+       }},
+      {"name offset past the record",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) {
+         b.Store<std::uint16_t>(at + usn::kFileNameOffset, 0xFFFF);
+       }},
+      {"odd name length",
+       [](BufferBuilder& b, std::size_t at, std::size_t&) {
+         b.Store<std::uint16_t>(at + usn::kFileNameLength, 5);
+       }},
+      {"record cut by the returned count",
+       [](BufferBuilder&, std::size_t at, std::size_t& returned) { returned = at + 30; }},
+      {"returned count beyond the buffer",
+       [](BufferBuilder&, std::size_t, std::size_t& returned) { returned = 70000; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree t;
+    t.File("good.mp3");
+    t.File("bad.mp3");
+    t.File("later.mp3");
+    auto s = std::make_shared<Script>();
+    BufferBuilder b(100);
+    b.File(Ref(20), kRoot, u"good.mp3");
+    const std::size_t damaged = b.End();
+    b.File(Ref(21), kRoot, u"bad.mp3").File(Ref(22), kRoot, u"later.mp3");
+    std::size_t returned = b.bytes.size();
+    c.damage(b, damaged, returned);
+    s->answers.push_back({0, b.bytes, returned});
+    s->answers.push_back({0, BufferBuilder(200).File(Ref(22), kRoot, u"later.mp3").bytes});
+    Collector reports;
+    fsenum::CMftEnum mft("/dev/x", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    log.Take();
+    EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+    const bool keepsGood = std::string(c.name) != "returned count beyond the buffer";
+    std::vector<std::wstring> expected;
+    if (keepsGood) expected.push_back(t.Path("good.mp3"));
+    EXPECT_EQ(reports.Paths(), expected);
+    EXPECT_EQ(s->requests.size(), 1u) << "the walk ends at the damaged buffer";
+    EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}}));
+  }
+}
+
+// Answers that would keep the walk going forever or lead a path out of the volume.
+TEST_F(MftEnumTest, HostileAnswers) {
+  tree.File("ok.mp3");
+  tree.File("x.mp3");
+  // The same start number again: the walk would never end.
+  script->answers.push_back({0, BufferBuilder(0).File(Ref(20), kRoot, u"ok.mp3").bytes});
+  for (int i = 0; i < 3; ++i)
+    script->answers.push_back({0, BufferBuilder(0).File(Ref(21), kRoot, u"x.mp3").bytes});
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(script->requests.size(), 1u);
+  EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("ok.mp3")});
+
+  // Names that are no single path component never make it into a path.
+  TempTree outer;
+  outer.File("escape.mp3");
+  outer.File("vol/in.mp3");
+  auto s = std::make_shared<Script>();
+  s->answers.push_back({0, BufferBuilder(100)
+                               .Dir(Ref(20), kRoot, u"..")
+                               .File(Ref(21), Ref(20), u"escape.mp3")
+                               .File(Ref(22), kRoot, u"../escape.mp3")
+                               .File(Ref(23), kRoot, std::u16string(u"in.mp3\0x", 8))
+                               .Dir(Ref(24), kRoot, u".")
+                               .File(Ref(25), Ref(24), u"in.mp3")
+                               .File(Ref(26), kRoot, u"")
+                               .File(Ref(27), kRoot, u"in.mp3")
+                               .bytes});
+  Collector reports;
+  fsenum::CMftEnum mft("/dev/x", FactoryFor(s));
+  AddBuiltInCategories(mft);
+  EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes((outer.root / "vol").string())));
+  EXPECT_EQ(reports.Paths(),
+            std::vector<std::wstring>{platform::FromFsBytes((outer.root / "vol/in.mp3").string())});
+}
+
+TEST_F(MftEnumTest, AWalkOverManyRequestsAndARunAgainStartsClean) {
+  BufferBuilder first(1000), second(2000);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "f" + std::to_string(i) + (i % 3 == 0 ? ".wav" : ".dat");
+    if (i % 3 == 0) tree.File("Many/" + name);
+    (i < 150 ? first : second).File(Ref(100 + i), Ref(40), std::u16string(name.begin(), name.end()));
+  }
+  first.Dir(Ref(40), kRoot, u"Many");
+  script->answers.push_back({0, first.bytes});
+  script->answers.push_back({0, second.bytes});
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(collector.reports.size(), 100u);
+  EXPECT_EQ(e.GatheredFileCount(), 100u) << "only matching files are kept";
+  ASSERT_EQ(script->requests.size(), 3u);
+  EXPECT_EQ(script->requests[2].StartFileReferenceNumber, 2000u);
+
+  // A second run on the same object forgets the first one's table.
+  collector.reports.clear();
+  script->answers.push_back({0, BufferBuilder(5).File(Ref(100), kRoot, u"f0.wav").bytes});
+  tree.File("f0.wav");
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("f0.wav")});
+  EXPECT_EQ(e.DirectoryCount(), 1u);
+  EXPECT_EQ(script->closed, 1) << "the first run's volume was closed by the second";
+}
+
+}  // namespace
+}  // namespace ntfs_test

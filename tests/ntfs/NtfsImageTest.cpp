@@ -1,0 +1,386 @@
+// The real device and the enumerator on an NTFS volume made by mkntfs and filled through the
+// ntfs-3g mount (tests/fixtures/make-ntfs-image.sh). What the scan reports must equal what an
+// independent walk of the mount finds (find and its -printf), and the image must not change.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "fsenum/MftEnum.h"
+#include "platform/LocalTime.h"
+#include "platform/SystemError.h"
+#include "tests/ntfs/Harness.h"
+
+namespace ntfs_test {
+namespace {
+
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+Output Shell(const std::string& command) {
+  Output out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.text.append(buf, n);
+  const int status = pclose(pipe);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Sha256(const std::string& file) {
+  return Shell("sha256sum " + Quote(file) + " | cut -d' ' -f1").text;
+}
+
+// One image for the whole suite: making and mounting it takes a few seconds.
+class NtfsImage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new TempTree;
+    image = (dir->root / "volume.img").string();
+    mount = (dir->root / "mnt").string();
+    const Output made = Shell(Quote(std::string(QUORVEX_SOURCE_DIR) +
+                                  "/tests/fixtures/make-ntfs-image.sh") +
+                            " " + Quote(image) + " " + Quote(mount));
+    if (made.status == 77) {
+      skip = "no FUSE or NTFS tools here: " + made.text;
+      return;
+    }
+    if (made.status != 0) {
+      failure = "make-ntfs-image.sh failed: " + made.text;
+      return;
+    }
+    imageHash = Sha256(image);
+    // Read-only, so that nothing but our own code could change the image while it is scanned.
+    const Output mounted = Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));
+    if (mounted.status != 0) {
+      skip = "cannot mount with ntfs-3g here: " + mounted.text;
+      return;
+    }
+    mounted_ = true;
+  }
+  static void TearDownTestSuite() {
+    if (mounted_) Shell("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
+    mounted_ = false;
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override {
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(failure.empty()) << failure;
+  }
+
+  static inline TempTree* dir = nullptr;
+  static inline std::string image, mount, imageHash, skip, failure;
+  static inline bool mounted_ = false;
+};
+
+// "<path relative to the mount>\t<size>\t<local modification time to the second>"
+std::string Line(const std::string& relative, std::int64_t size, const platform::CalendarTime& t) {
+  char when[64];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  return relative + "\t" + std::to_string(size) + "\t" + when;
+}
+
+TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
+  // The independent walk: every regular file (never a link) whose name matches one of the
+  // patterns, outside the excluded folder.
+  const char* patterns[] = {"doc", "docx", "xls", "xlsx", "ppt", "pptx", "pdf", "odf", "rtf",
+                            "pst", "ost", "qbb", "qdb", "jpg", "jpeg", "png", "bmp", "gif",
+                            "psd", "tiff", "mp3", "wav", "wma", "aac", "mpa", "m4a", "aiff",
+                            "aif", "aifc", "avi", "3gp", "flv", "mkv", "mov", "mp4", "mpg",
+                            "wmv", "m4v"};
+  std::string names;
+  for (const char* p : patterns) names += std::string(names.empty() ? "" : " -o") + " -iname '*." + p + "'";
+  const Output found = Shell("find " + Quote(mount) + " -path " + Quote(mount + "/Excluded") +
+                           " -prune -o -type f \\(" + names + " \\) -printf '%P\\t%s\\t%T@\\n'");
+  ASSERT_EQ(found.status, 0) << found.text;
+  std::multiset<std::string> expected;
+  std::istringstream lines(found.text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto a = line.find('\t'), b = line.rfind('\t');
+    const auto seconds = static_cast<std::time_t>(std::floor(std::stod(line.substr(b + 1))));
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    platform::CalendarTime t;
+    t.year = tm.tm_year + 1900, t.month = tm.tm_mon + 1, t.day = tm.tm_mday;
+    t.hour = tm.tm_hour, t.minute = tm.tm_min, t.second = tm.tm_sec;
+    expected.insert(Line(line.substr(0, a), std::stoll(line.substr(a + 1, b - a - 1)), t));
+  }
+  ASSERT_GT(expected.size(), 1200u) << found.text;
+
+  LogCapture log;
+  Collector collector;
+  fsenum::CMftEnum mft(image);
+  AddBuiltInCategories(mft);
+  mft.AddExclusion(platform::FromFsBytes(mount + "/Excluded"));
+  EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes(mount)));
+  EXPECT_EQ(mft.OpenError(), 0u);
+
+  std::multiset<std::string> reported;
+  const std::wstring prefix = platform::FromFsBytes(mount) + L"/";
+  for (const Report& r : collector.reports) {
+    ASSERT_EQ(r.record.Path.compare(0, prefix.size(), prefix), 0) << platform::ToUtf8(r.record.Path);
+    platform::CalendarTime t;
+    ASSERT_TRUE(r.record.Modified.ToCalendar(t)) << platform::ToUtf8(r.record.Path);
+    reported.insert(Line(platform::ToFsBytes(r.record.Path.substr(prefix.size())), r.record.Size, t));
+  }
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), reported.begin(), reported.end(),
+                      std::back_inserter(missing));
+  std::set_difference(reported.begin(), reported.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  std::string diff;
+  for (const auto& m : missing) diff += "- " + m + "\n";
+  for (const auto& x : extra) diff += "+ " + x + "\n";
+  EXPECT_TRUE(diff.empty()) << "found by find (-) but not by the scan, and (+) the other way:\n"
+                            << diff;
+
+  // The cases the fixture was made for, by name.
+  const std::set<std::string> must = {
+      "top.jpg", "Docs/Work/2024/report.docx", "Fotos/\xc3\x89t\xc3\xa9/plage.jpg",
+      "\xe9\x9f\xb3\xe6\xa5\xbd/\xe6\x9b\xb2.mp3", "Case/Photo.JPG", "Case/photo.jpg",
+      "Recreated/clip.mp4", "Album.jpg/song.mp3", "Links/a.png", "Links/Sub/a-link.png",
+      "Links/another.gif", "Video/movie.mkv", "Links/Spill/base.bmp",
+      "Links/Spill/" + std::string(180, 'n') + "-12.bmp"};
+  std::set<std::string> paths;
+  for (const Report& r : collector.reports)
+    paths.insert(platform::ToFsBytes(r.record.Path.substr(prefix.size())));
+  for (const auto& m : must) EXPECT_EQ(paths.count(m), 1u) << m;
+  for (const char* never : {"Links/sym.jpg", "Excluded/secret.pdf", "Album.jpg"})
+    EXPECT_EQ(paths.count(never), 0u) << never;
+
+  const auto records = log.Take();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].message, L"MFT enumeration is started");
+
+  EXPECT_EQ(Sha256(image), imageHash) << "the scan changed the image";
+}
+
+// The device on its own: the table's names, requests of any size, the end of the table.
+TEST_F(NtfsImage, DeviceEnumeratesEveryLongNameOnce) {
+  std::uint32_t error = 0;
+  auto device = platform::OpenNtfsVolumeJournal(image, error);
+  ASSERT_TRUE(device) << platform::ToUtf8(platform::SystemMessage(error));
+  platform::UsnJournalData journal;
+  EXPECT_EQ(device->QueryJournal(journal), 0u);
+  std::uint64_t root = 0;
+  ASSERT_EQ(device->QueryRootReference(root), 0u);
+  EXPECT_EQ(root & 0xFFFFFFFFFFFFull, 5u);
+
+  // Every record of the table as (reference, parent, attributes, name), for a buffer size.
+  auto walk = [&](std::size_t size) {
+    std::vector<std::string> out;
+    std::vector<std::uint8_t> buffer(size);
+    platform::MftEnumData in;
+    int requests = 0;
+    while (true) {
+      std::size_t returned = 0;
+      const std::uint32_t e = device->EnumerateUsnData(in, buffer.data(), buffer.size(), returned);
+      if (e != 0) {
+        EXPECT_EQ(e, platform::kErrorHandleEof);
+        break;
+      }
+      EXPECT_LE(returned, size);
+      EXPECT_GT(returned, 8u) << "a request never succeeds without a record";
+      for (std::size_t at = 8; at < returned;) {
+        std::uint32_t length;
+        std::uint64_t ref, parent;
+        std::uint32_t attributes;
+        std::uint16_t nameLength, nameOffset;
+        std::memcpy(&length, &buffer[at], 4);
+        std::memcpy(&ref, &buffer[at + 8], 8);
+        std::memcpy(&parent, &buffer[at + 16], 8);
+        std::memcpy(&attributes, &buffer[at + 52], 4);
+        std::memcpy(&nameLength, &buffer[at + 56], 2);
+        std::memcpy(&nameOffset, &buffer[at + 58], 2);
+        EXPECT_EQ(length % 8, 0u);
+        EXPECT_LE(nameOffset + nameLength, length);
+        std::u16string name(nameLength / 2, u'\0');
+        std::memcpy(name.data(), &buffer[at + nameOffset], nameLength);
+        std::ostringstream line;
+        line << std::hex << ref << ' ' << parent << ' ' << (attributes & 0x10) << ' ';
+        for (char16_t c : name) line << (c < 128 ? static_cast<char>(c) : '?');
+        out.push_back(line.str());
+        at += length;
+      }
+      std::memcpy(&in.StartFileReferenceNumber, buffer.data(), 8);
+      ++requests;
+    }
+    return std::make_pair(out, requests);
+  };
+  const auto [full, fullRequests] = walk(platform::kEnumBufferSize);
+  const auto [small, smallRequests] = walk(1024);
+  EXPECT_GT(fullRequests, 1) << "the fixture needs more than one request";
+  EXPECT_GT(smallRequests, fullRequests);
+  EXPECT_EQ(full, small) << "the size of the requests changes nothing";
+
+  std::map<std::string, int> names;
+  for (const auto& line : full) names[line.substr(line.rfind(' ') + 1)]++;
+  for (const char* system : {"$MFT", "$MFTMirr", "$LogFile", "$Volume", "$AttrDef", "$Bitmap",
+                             "$Boot", "$BadClus", "$Secure", "$UpCase", "$Extend", "$Quota",
+                             "$ObjId", "$Reparse"})
+    EXPECT_EQ(names.count(system), 0u) << system;
+  EXPECT_EQ(names["."], 1) << "the root, once";
+  EXPECT_EQ(names["a.png"], 1);
+  EXPECT_EQ(names["a-link.png"], 1);
+  EXPECT_EQ(names["another.gif"], 1);
+  EXPECT_EQ(names["Photo.JPG"], 1);
+  EXPECT_EQ(names["photo.jpg"], 1);
+  // The three names of the hard link carry one reference.
+  std::set<std::string> linkRefs;
+  for (const auto& line : full)
+    for (const char* n : {" a.png", " a-link.png", " another.gif"})
+      if (line.size() > std::strlen(n) && line.compare(line.size() - std::strlen(n), std::string::npos, n) == 0)
+        linkRefs.insert(line.substr(0, line.find(' ')));
+  EXPECT_EQ(linkRefs.size(), 1u);
+  // A file whose names spill into extension records: all 13 names, one reference.
+  std::set<std::string> spillRefs;
+  int spilled = 0;
+  for (const auto& line : full)
+    if (line.find(std::string(180, 'n')) != std::string::npos || line.find(" base.bmp") != std::string::npos) {
+      ++spilled;
+      spillRefs.insert(line.substr(0, line.find(' ')));
+    }
+  EXPECT_EQ(spilled, 13);
+  EXPECT_EQ(spillRefs.size(), 1u);
+  // The root's record names itself as its parent and is a directory.
+  std::ostringstream rootLine;
+  rootLine << std::hex << root << ' ' << root << ' ' << 0x10 << " .";
+  EXPECT_NE(std::find(full.begin(), full.end(), rootLine.str()), full.end());
+}
+
+// The usual case on a desktop: the volume is mounted for writing by the FUSE driver while it is
+// read here. What the driver has written is seen at once.
+TEST_F(NtfsImage, ReadsAVolumeMountedForWriting) {
+  const std::string copy = (dir->root / "rw.img").string();
+  const std::string rw = (dir->root / "rw").string();
+  ASSERT_EQ(Shell("cp " + Quote(image) + " " + Quote(copy) + " && mkdir -p " + Quote(rw)).status, 0);
+  const Output mounted = Shell("ntfs-3g " + Quote(copy) + " " + Quote(rw));
+  if (mounted.status != 0) GTEST_SKIP() << "cannot mount for writing here: " << mounted.text;
+  struct Unmount {
+    std::string at;
+    ~Unmount() { Shell("fusermount -u " + Quote(at) + " 2>/dev/null"); }
+  } unmount{rw};
+  ASSERT_EQ(Shell("printf 12345 > " + Quote(rw + "/written-now.doc")).status, 0);
+
+  LogCapture log;
+  Collector collector;
+  fsenum::CMftEnum mft(copy);
+  AddBuiltInCategories(mft);
+  EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes(rw)));
+  EXPECT_EQ(mft.OpenError(), 0u);
+  std::map<std::wstring, std::int64_t> sizes;
+  for (const Report& r : collector.reports) sizes[r.record.Path] = r.record.Size;
+  EXPECT_EQ(sizes[platform::FromFsBytes(rw + "/written-now.doc")], 5);
+  EXPECT_GT(collector.reports.size(), 1200u);
+}
+
+// A torn record (its update sequence does not match) is skipped; the rest of the table is read.
+TEST_F(NtfsImage, DeviceSkipsATornRecord) {
+  const std::string copy = (dir->root / "torn.img").string();
+  ASSERT_EQ(Shell("cp " + Quote(image) + " " + Quote(copy)).status, 0);
+  // The file record that holds the name "plage.jpg": a 1 KiB-aligned block starting with FILE.
+  // (The driver's log file may hold older copies of it; they are damaged alike, which changes
+  // nothing for the table.)
+  std::string bytes;
+  {
+    std::ifstream in(copy, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::u16string wanted = u"plage.jpg";
+  const std::string needle(reinterpret_cast<const char*>(wanted.data()), 2 * wanted.size());
+  std::set<std::size_t> records;
+  for (std::size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+    const std::size_t start = at / 1024 * 1024;
+    // Not its folder's record, whose small index holds the name too.
+    const bool directory = (static_cast<unsigned char>(bytes[start + 22]) & 0x02) != 0;
+    if (bytes.compare(start, 4, "FILE") == 0 && !directory) records.insert(start);
+  }
+  ASSERT_FALSE(records.empty());
+  {
+    std::fstream out(copy, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::size_t record : records) {
+      out.seekp(static_cast<std::streamoff>(record + 510));
+      out.put(static_cast<char>(bytes[record + 510] ^ 0x5A));
+    }
+  }
+
+  auto names = [](const std::string& source) {
+    std::multiset<std::string> out;
+    std::uint32_t error = 0;
+    auto device = platform::OpenNtfsVolumeJournal(source, error);
+    EXPECT_TRUE(device);
+    if (!device) return out;
+    std::vector<std::uint8_t> buffer(platform::kEnumBufferSize);
+    platform::MftEnumData in;
+    std::size_t returned = 0;
+    while (device->EnumerateUsnData(in, buffer.data(), buffer.size(), returned) == 0) {
+      for (std::size_t at = 8; at < returned;) {
+        std::uint32_t length;
+        std::uint16_t nameLength;
+        std::memcpy(&length, &buffer[at], 4);
+        std::memcpy(&nameLength, &buffer[at + 56], 2);
+        std::string name;
+        for (std::size_t i = 0; i < nameLength; i += 2) name += static_cast<char>(buffer[at + 60 + i]);
+        out.insert(name);
+        at += length;
+      }
+      std::memcpy(&in.StartFileReferenceNumber, buffer.data(), 8);
+    }
+    return out;
+  };
+  std::multiset<std::string> whole = names(image), torn = names(copy);
+  ASSERT_EQ(whole.count("plage.jpg"), 1u);
+  EXPECT_EQ(torn.count("plage.jpg"), 0u);
+  whole.erase("plage.jpg");
+  std::vector<std::string> lost;
+  std::set_difference(whole.begin(), whole.end(), torn.begin(), torn.end(), std::back_inserter(lost));
+  EXPECT_TRUE(lost.empty()) << "lost besides plage.jpg: " << ::testing::PrintToString(lost);
+  EXPECT_EQ(torn.size(), whole.size()) << "everything else is still read";
+}
+
+TEST(NtfsDevice, SomethingThatIsNoNtfsVolumeIsNotOpened) {
+  TempTree t;
+  t.File("zeros.img", 1 << 20);
+  const std::string zeros = (t.root / "zeros.img").string();
+  std::uint32_t error = 0;
+  EXPECT_FALSE(platform::OpenNtfsVolumeJournal(zeros, error));
+  EXPECT_NE(error, 0u);
+  EXPECT_FALSE(platform::OpenNtfsVolumeJournal((t.root / "none").string(), error));
+  EXPECT_NE(error, 0u);
+
+  // The enumerator logs it, reports nothing, and tells the worker to walk the drive instead.
+  LogCapture log;
+  Collector collector;
+  fsenum::CMftEnum mft(zeros);
+  AddBuiltInCategories(mft);
+  t.File("a.jpg");
+  EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+  EXPECT_NE(mft.OpenError(), 0u);
+  EXPECT_TRUE(collector.reports.empty());
+  const auto records = log.Take();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[1].message, L"Cannot open volume " + t.Wide());
+  EXPECT_EQ(records[2].message, platform::SystemMessage(mft.OpenError()));
+}
+
+}  // namespace
+}  // namespace ntfs_test

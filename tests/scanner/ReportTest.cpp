@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Text.h"
+#include "tools/quorvex-scan/Report.h"
+
+namespace {
+
+using quorvex_scan::Tally;
+
+Tally Sample() {
+  Tally t;
+  t.count[0] = 2;
+  t.bytes[0] = 1536;
+  t.count[1] = 1;
+  t.bytes[1] = 1023;
+  t.count[3] = 1;
+  t.bytes[3] = 5000000000;
+  return t;
+}
+
+TEST(Report, TextTableHasEveryCategoryAndTheTotal) {
+  EXPECT_EQ(quorvex_scan::FormatText(Sample(), false),
+            "Documents           2  1.50 KB\n"
+            "Images              1  1023 B\n"
+            "Music               0  0 B\n"
+            "Video               1  4.66 GB\n"
+            "Total               4  4.66 GB\n");
+  EXPECT_TRUE(quorvex_scan::FormatText(Tally{}, true).ends_with("stopped before its end.\n"));
+}
+
+TEST(Report, JsonCarriesCountsBytesAndSizeTexts) {
+  auto doc = nlohmann::json::parse(quorvex_scan::FormatJson(Sample(), true));
+  EXPECT_EQ(doc["stopped"], true);
+  ASSERT_EQ(doc["categories"].size(), 4u);
+  const char* names[] = {"Documents", "Images", "Music", "Video"};
+  const char* sizes[] = {"1.50 KB", "1023 B", "0 B", "4.66 GB"};
+  const std::int64_t bytes[] = {1536, 1023, 0, 5000000000};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(doc["categories"][i]["name"], names[i]);
+    EXPECT_EQ(doc["categories"][i]["bytes"], bytes[i]);
+    EXPECT_EQ(doc["categories"][i]["size"], sizes[i]);
+  }
+  EXPECT_EQ(doc["categories"][0]["count"], 2);
+  EXPECT_EQ(doc["total"]["count"], 4);
+  EXPECT_EQ(doc["total"]["bytes"], 5000002559LL);
+  EXPECT_EQ(doc["total"]["size"], "4.66 GB");
+}
+
+TEST(Report, ListTextKeepsOrderBytesAndCrLf) {
+  std::wstring latin1 = platform::FromFsBytes("/data/caf\xE9.doc");  // not UTF-8 on disk
+  EXPECT_EQ(quorvex_scan::ListText({L"/b/y.doc", L"/a/x.doc", L"/x.doc", latin1,
+                                    L"/data/\u00e9t\u00e9.doc"}),
+            "/b/y.doc\r\n/a/x.doc\r\n/x.doc\r\n/data/caf\xE9.doc\r\n/data/\xC3\xA9t\xC3\xA9.doc\r\n");
+  EXPECT_EQ(quorvex_scan::ListText({}), "");
+}
+
+class ListFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("quorvex-lists-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Read(const char* name) {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(ListFiles, OnlyCategoriesWithFilesAreWrittenAndOldListsOfOthersStay) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "Music.log") << "old music list\r\n";
+  std::ofstream(dir / "Documents.log") << "a much longer old list that must be cut away\r\n";
+  Tally t;
+  t.paths[0] = {L"/a/x.doc", L"/b/y.doc"};
+  t.paths[3] = {L"/v.mkv"};
+  EXPECT_TRUE(quorvex_scan::WriteLists(t, dir.string()).empty());
+  EXPECT_EQ(Read("Documents.log"), "/a/x.doc\r\n/b/y.doc\r\n");
+  EXPECT_EQ(Read("Video.log"), "/v.mkv\r\n");
+  EXPECT_EQ(Read("Music.log"), "old music list\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Images.log"));
+}
+
+TEST_F(ListFiles, MissingFolderIsCreatedPrivate) {
+  Tally t;
+  t.paths[1] = {L"/p.png"};
+  EXPECT_TRUE(quorvex_scan::WriteLists(t, (dir / "sub").string()).empty());
+  EXPECT_EQ(Read("sub/Images.log"), "/p.png\r\n");
+  auto perms = std::filesystem::status(dir / "sub").permissions();
+  EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+}
+
+TEST_F(ListFiles, PlantedLinkIsNotFollowed) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "victim") << "keep me";
+  std::filesystem::create_symlink(dir / "victim", dir / "Documents.log");
+  Tally t;
+  t.paths[0] = {L"/a/x.doc"};
+  t.paths[1] = {L"/p.png"};
+  auto errors = quorvex_scan::WriteLists(t, dir.string());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Documents.log"), std::string::npos);
+  EXPECT_EQ(Read("victim"), "keep me");
+  EXPECT_EQ(Read("Images.log"), "/p.png\r\n");  // the other lists are still written
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# quorvex-scan end to end: counts and bytes per category against find and stat, the list files,
+# Ctrl+C in the middle of a scan, and bad options. Prints a diff on failure.
+# Usage: scan-e2e.sh PATH/TO/quorvex-scan
+set -euo pipefail
+SCAN=$(realpath "$1")
+HERE=$(cd "$(dirname "$0")" && pwd)
+REPO=$(cd "$HERE/../.." && pwd)
+work=$(mktemp -d /tmp/quorvex-e2e.XXXXXX)
+cleanup() {
+  if [ -n "${ntfs_mount:-}" ] && mountpoint -q "$ntfs_mount" 2>/dev/null; then
+    fusermount3 -u "$ntfs_mount" 2>/dev/null || fusermount -u "$ntfs_mount" 2>/dev/null ||
+      umount "$ntfs_mount" || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Extensions of each category, as the scanner's pattern lists give them.
+declare -A EXTS=(
+  [Documents]="doc docx xls xlsx ppt pptx pdf odf rtf pst ost qbb qdb"
+  [Images]="jpg jpeg png bmp gif psd tiff"
+  [Music]="mp3 wav wma aac mpa m4a aiff aif aifc"
+  [Video]="avi 3gp flv mkv mov mp4 mpg wmv m4v"
+)
+CATEGORIES=(Documents Images Music Video)
+
+# find arguments that select a category's files: -iname for each extension.
+category_expr() {
+  local first=1
+  for e in ${EXTS[$1]}; do
+    [ $first -eq 1 ] || printf '%s\0' -o
+    printf '%s\0%s\0' -iname "*.$e"
+    first=0
+  done
+}
+
+# "Category count bytes" lines from find and stat, pruning the given folders (full paths).
+oracle() {
+  local root=$1; shift
+  local prune=()
+  for p in "$@"; do
+    [ ${#prune[@]} -gt 0 ] && prune+=(-o)
+    prune+=(-path "$p")
+  done
+  [ ${#prune[@]} -gt 0 ] || prune=(-false)
+  for c in "${CATEGORIES[@]}"; do
+    local expr=()
+    mapfile -d '' expr < <(category_expr "$c")
+    find "$root" \( "${prune[@]}" \) -prune -o -type f \( "${expr[@]}" \) -printf '%s\n' |
+      awk -v c="$c" '{n++; b+=$1} END {printf "%s %d %d\n", c, n, b}'
+  done
+}
+
+# The same lines from the scanner's JSON.
+from_json() {
+  perl -MJSON::PP -e 'local $/; my $j = decode_json(<STDIN>);
+    printf "%s %d %d\n", $_->{name}, $_->{count}, $_->{bytes} for @{$j->{categories}};'
+}
+
+compare() {  # label expected actual
+  if [ "$2" != "$3" ]; then
+    fail "$1"
+    diff <(echo "$2") <(echo "$3") || true
+  fi
+}
+
+# ---------------------------------------------------------------- a generated tree with odd names
+root="$work/tree"
+mkdir -p "$root"/{a,b/c,".hidden dir","sp ace",empty,.Trash,Recycler,'$RECYCLE.BIN'}
+head -c 100 /dev/zero >"$root/a/Report.DOC"
+head -c 5000 /dev/zero >"$root/a/x.docx"
+head -c 2000 /dev/zero >"$root/b/c/photo.jpeg"
+head -c 77 /dev/zero >"$root/sp ace/song one.mp3"
+head -c 4096 /dev/zero >"$root/.hidden dir/clip.MKV"
+: >"$root/a/notes.txt"
+: >"$root/b/archive.tif"
+head -c 10 /dev/zero >"$root/b/archive.tiff"
+head -c 3 /dev/zero >"$root/b/caf"$'\xe9'".pdf"        # not UTF-8
+head -c 4 /dev/zero >"$root/b/two"$'\n'"lines.png"     # a newline in the name
+: >"$root/a/.doc"
+: >"$root/a/noext"
+truncate -s 3M "$root/b/big.mp4"                        # sparse: its size still counts
+ln -s ../a/Report.DOC "$root/b/link.doc"                # links are neither entered nor reported
+ln -s ../a "$root/b/linkdir"
+ln "$root/a/x.docx" "$root/b/hard.docx"                 # every name of a hard link is a file
+: >"$root/.Trash/old.doc"
+: >"$root/Recycler/r.jpg"
+: >"$root/\$RECYCLE.BIN/x.mp3"
+
+want=$(oracle "$root" "$root/.Trash" "$root/Recycler" "$root/\$RECYCLE.BIN")
+json=$("$SCAN" --root "$root" --json --lists "$work/lists")
+compare "generated tree: counts and bytes" "$want" "$(echo "$json" | from_json)"
+[ "$(echo "$json" | perl -MJSON::PP -e 'local $/; print decode_json(<STDIN>)->{stopped} ? 1 : 0')" = 0 ] ||
+  fail "a full scan says it was stopped"
+
+# The list files: the same files as find, each line ended by CR LF.
+for c in "${CATEGORIES[@]}"; do
+  expr=()
+  mapfile -d '' expr < <(category_expr "$c")
+  expected=$(find "$root" \( -path "$root/.Trash" -o -path "$root/Recycler" -o -path "$root/\$RECYCLE.BIN" \) \
+    -prune -o -type f \( "${expr[@]}" \) -printf '%p\0' | perl -0 -ne 'chomp; print "$_\n"' | LC_ALL=C sort)
+  if [ -z "$expected" ]; then
+    [ ! -e "$work/lists/$c.log" ] || fail "$c.log written for a category without files"
+    continue
+  fi
+  [ -f "$work/lists/$c.log" ] || { fail "$c.log missing"; continue; }
+  actual=$(perl -e 'local $/; my $t = <STDIN>; die "no CR LF at the end\n" unless $t =~ /\r\n\z/;
+                    my @l = split /\r\n/, $t; die "bare LF ending a line\n" if grep { /\n\z/ } @l;
+                    print "$_\n" for @l' <"$work/lists/$c.log" | LC_ALL=C sort) || fail "$c.log line ends"
+  compare "$c.log holds the category's files" "$expected" "$actual"
+done
+[ "$(cat "$work/lists/Music.log")" = "$root/sp ace/song one.mp3"$'\r' ] ||
+  fail "Music.log is not exactly the one path with CR LF"
+
+# The text output shows the same numbers and the size texts.
+text=$("$SCAN" --root "$root")
+echo "$text" | grep -Eq '^Music +1  77 B$' || { fail "text output"; echo "$text"; }
+
+# Two roots at once: each is a drive of its own; the same folder twice counts once.
+mkdir -p "$work/second"
+head -c 1024 /dev/zero >"$work/second/more.pdf"
+two=$("$SCAN" --root "$root" --root "$work/second" --root "$root" --json | from_json | head -1)
+docs=$(echo "$want" | head -1 | awk '{print $1, $2 + 1, $3 + 1024}')
+compare "two roots" "$docs" "$two"
+
+# ---------------------------------------------------------------- bad options
+for args in "--bogus" "--root" "--lists" "--root=" "extra"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$SCAN" $args >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  [ $status -eq 2 ] || fail "'$args' exits with $status, not 2"
+  grep -q '^Usage: quorvex-scan' "$work/err" || fail "'$args' does not print the usage on stderr"
+  [ ! -s "$work/out" ] || fail "'$args' printed on stdout"
+done
+"$SCAN" --help | grep -q -- '--lists DIR' || fail "--help"
+set +e
+"$SCAN" --root "$work/missing" >/dev/null 2>"$work/err"
+status=$?
+set -e
+[ $status -eq 1 ] && grep -q 'No such file' "$work/err" || fail "missing root: status $status"
+
+# ---------------------------------------------------------------- Ctrl+C in the middle of a scan
+# Every found file is a synchronous hand-over to the scanner's main thread, and that thread looks
+# at the interrupt after each one, so with many matching files the scan cannot end before the
+# interrupt is seen once the signal has been sent while the scan runs.
+big="$work/big"
+mkdir -p "$big"
+perl -e 'my ($d, $n) = @ARGV; for my $i (0 .. $n - 1) { my $s = sprintf("%s/d%03d", $d, $i % 200);
+         mkdir $s unless -d $s; open(my $f, ">", "$s/f$i.doc") or die; close $f }' "$big" 60000
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+log="$TMPDIR/Quorvex/$(basename "$SCAN").log"
+"$SCAN" --root "$big" --json --debug >"$work/int.json" 2>"$work/int.err" &
+pid=$!
+for _ in $(seq 1 3000); do
+  grep -q 'Manager Thread is started' "$log" 2>/dev/null && break
+  sleep 0.01
+done
+kill -INT "$pid"
+set +e
+wait "$pid"
+status=$?
+set -e
+[ $status -eq 0 ] || fail "Ctrl+C: exit status $status"
+stopped=$(perl -MJSON::PP -e 'local $/; my $j = decode_json(<STDIN>); print $j->{stopped} ? 1 : 0, " ", $j->{total}{count}' <"$work/int.json")
+case "$stopped" in
+  "1 60000") fail "Ctrl+C: the scan ended before the interrupt was seen" ;;
+  1\ *) ;;
+  *) fail "Ctrl+C: $stopped"; cat "$work/int.json" ;;
+esac
+unset TMPDIR
+
+# ---------------------------------------------------------------- an NTFS volume
+# The fixture script makes and fills an NTFS image; it is mounted here read-only with ntfs-3g
+# and scanned as a mount point, which takes the file-table path (or its fallback, unprivileged).
+ntfs_fixture="$REPO/tests/fixtures/make-ntfs-image.sh"
+if [ ! -f "$ntfs_fixture" ]; then
+  echo "SKIP: NTFS part (no fixture script)"
+else
+  ntfs_mount="$work/ntfs"
+  set +e
+  bash "$ntfs_fixture" "$work/vol.img" "$ntfs_mount" >"$work/fixture.log" 2>&1
+  status=$?
+  set -e
+  if [ $status -eq 77 ]; then
+    echo "SKIP: NTFS part: $(tail -1 "$work/fixture.log")"
+  elif [ $status -ne 0 ]; then
+    fail "NTFS fixture script failed ($status)"
+    cat "$work/fixture.log"
+  elif ! PATH=$PATH:/usr/sbin:/sbin ntfs-3g -o ro "$work/vol.img" "$ntfs_mount"; then
+    echo "SKIP: NTFS part (the image cannot be mounted here)"
+    ntfs_mount=
+  else
+    want=$(oracle "$ntfs_mount" "$ntfs_mount/\$Recycle.bin" "$ntfs_mount/\$RECYCLE.BIN" \
+      "$ntfs_mount/Recycler" "$ntfs_mount/RECYCLED" "$ntfs_mount/.Trash" "$ntfs_mount/.Trash-$(id -u)")
+    got=$("$SCAN" --root "$ntfs_mount" --json | from_json)
+    compare "NTFS volume: counts and bytes" "$want" "$got"
+    [ "$(echo "$want" | awk '{n += $2} END {print n}')" -gt 0 ] || fail "the NTFS fixture holds no matching file"
+  fi
+fi
+
+if [ $failures -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all end-to-end checks passed"

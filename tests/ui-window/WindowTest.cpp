@@ -1,0 +1,327 @@
+// The skinned dialogs on a real X server: sizes, keyboard, mouse, faces and colours as the user
+// sees them. Each test starts the demo program on one dialog and drives it with xdotool.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "XSession.h"
+
+namespace uitest {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string N(int v) { return std::to_string(v); }
+
+// The banner's rounded corners blend with the window behind them; compare inside the corners.
+constexpr int kBannerInset = 11;
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    x = XSession::Get();
+    // Without the tools the tests cannot run here; with them, a display that fails is a failure.
+    if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
+    ASSERT_NE(x, nullptr) << XSession::Problem();
+  }
+
+  // Starts the demo on `args` and expects it on screen.
+  std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
+    auto demo = std::make_unique<Demo>(args);
+    EXPECT_TRUE(demo->ready) << "the dialog never showed: " << args[0];
+    return demo;
+  }
+
+  void Key(const std::string& keys) { x->Xdo({"key", "--clearmodifiers", keys}); }
+  void MoveTo(int px, int py) { x->Xdo({"mousemove", N(px), N(py)}); }
+  void Click(int px, int py) { x->Xdo({"mousemove", N(px), N(py), "sleep", "0.2", "click", "1"}); }
+  // Presses the left button at (px, py), moves by (dx, dy) in two steps, releases.
+  void Drag(int px, int py, int dx, int dy) {
+    x->Xdo({"mousemove", N(px), N(py), "sleep", "0.2", "mousedown", "1", "sleep", "0.4", "mousemove",
+            N(px + dx / 2), N(py + dy / 2), "sleep", "0.2", "mousemove", N(px + dx), N(py + dy), "sleep",
+            "0.4", "mouseup", "1", "sleep", "0.3"});
+  }
+
+  // Waits until `area` of the screen shows `art` (looking `inset` pixels inside its edges and only
+  // at its first `rows` rows when given); returns the differing pixels of the last look.
+  int WaitForPicture(const std::string& name, Rect area, const std::string& art, int inset, int rows = 0) {
+    const Image expected = LoadArtwork(art);
+    EXPECT_TRUE(expected.Ok()) << art;
+    if (rows > 0) area.h = rows + inset;
+    int differences = -1;
+    for (int i = 0; i < 40; ++i) {
+      differences = CountDifferences(x->Shot(name), area, expected, inset, 2);
+      if (differences == 0) break;
+      std::this_thread::sleep_for(150ms);
+    }
+    return differences;
+  }
+
+  static int CountColour(const Image& shot, const Rect& area, const Rgb& colour) {
+    int n = 0;
+    for (int j = 0; j < area.h; ++j)
+        for (int i = 0; i < area.w; ++i) n += shot.At(area.x + i, area.y + j) == colour;
+    return n;
+  }
+
+  // Waits until `area` holds pixels of `present` and none of `absent`.
+  bool WaitForColour(const std::string& name, const Rect& area, const Rgb& present, const Rgb* absent) {
+    for (int i = 0; i < 40; ++i) {
+      const Image shot = x->Shot(name);
+      if (CountColour(shot, area, present) > 0 && (absent == nullptr || CountColour(shot, area, *absent) == 0))
+        return true;
+      std::this_thread::sleep_for(150ms);
+    }
+    return false;
+  }
+
+  XSession* x = nullptr;
+};
+
+TEST_F(WindowTest, ClientAreaIsExactlyTheBackgroundPicture) {
+  struct Case {
+    std::vector<std::string> args;
+    int w, h;
+  } cases[] = {
+      {{"notsupported"}, 359, 200},
+      {{"result"}, 415, 340},
+      {{"main"}, 349, 518},
+      {{"bitmapdlg", "--bitmap", "162"}, 359, 200},
+      // A picture that cannot be loaded, and none at all: the template's 200 x 120 dialog units.
+      {{"bitmapdlg", "--bitmap", "9999"}, 300, 195},
+      {{"bitmapdlg", "--bitmap", "0"}, 300, 195},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    auto demo = Open(c.args);
+    EXPECT_EQ(demo->client.w, c.w);
+    EXPECT_EQ(demo->client.h, c.h);
+    if (c.args[0] == "bitmapdlg") {
+      EXPECT_EQ(demo->Count("setup initialized=0"), 1) << "the set-up hook runs once, before the flag is set";
+    }
+    Key("Escape");
+    EXPECT_EQ(demo->Result(), 2);
+  }
+}
+
+TEST_F(WindowTest, UnsupportedPlatformDialogPlacesItsButtons) {
+  auto demo = Open({"notsupported"});
+  const Rect& c = demo->client;
+  EXPECT_EQ(demo->controls["continue"].x - c.x, 162);
+  EXPECT_EQ(demo->controls["continue"].y - c.y, 160);
+  EXPECT_EQ(demo->controls["cancel"].x - c.x, 258);
+  EXPECT_EQ(demo->controls["cancel"].y - c.y, 160);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(WindowTest, UnsupportedPlatformDialogResults) {
+  struct Case {
+    const char* how;
+    bool continues;  // the result must be 6 exactly when the user chose Continue
+    int result;      // the exact result where it is fixed; 0: anything but 6
+  } cases[] = {
+      {"click continue", true, 6}, {"alt+n", true, 6},   {"Return", true, 6},
+      {"click cancel", false, 7},  {"alt+c", false, 7},  {"Escape", false, 2},
+      {"alt+F4", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto demo = Open({"notsupported"});
+    const std::string how = c.how;
+    if (how.rfind("click ", 0) == 0) {
+      const Rect r = demo->controls[how.substr(6)];
+      Click(r.cx(), r.cy());
+    } else {
+      Key(how);
+    }
+    const int result = demo->Result();
+    EXPECT_EQ(result == 6, c.continues) << "result " << result;
+    if (c.result != 0) {
+      EXPECT_EQ(result, c.result);
+    }
+    EXPECT_NE(result, -1) << "the dialog did not close";
+  }
+}
+
+TEST_F(WindowTest, EnterClicksTheFocusedButtonOnceOnRelease) {
+  auto demo = Open({"main"});
+  x->Xdo({"keydown", "Return"});
+  // While Enter is held, a click on a hint still comes first: the button has not clicked yet.
+  const Rect hint = demo->controls["hint-images"];
+  Click(hint.cx(), hint.cy());
+  ASSERT_NE(demo->WaitFor("hyperlink 1126 1021"), "");
+  EXPECT_EQ(demo->Count("click 1013"), 0);
+  x->Xdo({"keyup", "Return"});
+  EXPECT_NE(demo->WaitFor("click 1013"), "");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2) << "Enter closed the dialog";
+  EXPECT_EQ(demo->Count("click 1013"), 1);
+}
+
+TEST_F(WindowTest, EnterWithoutAFocusedButtonLeavesTheDialogOpen) {
+  auto demo = Open({"bitmapdlg"});
+  Key("Return");
+  Key("KP_Enter");
+  Key("Return");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2) << "Enter ended the dialog";
+}
+
+TEST_F(WindowTest, HoverShowsTheFocusFaceAndLeavingRestoresIt) {
+  auto demo = Open({"notsupported"});
+  const Rect cancel = demo->controls["cancel"];
+  // Continue has the focus; Cancel starts with its normal face.
+  EXPECT_EQ(WaitForPicture("hover-0", cancel, "bmp145-cancel-normal.png", 3), 0);
+  MoveTo(cancel.cx(), cancel.cy());
+  EXPECT_EQ(WaitForPicture("hover-1", cancel, "bmp143-cancel-focus.png", 3), 0);
+  MoveTo(demo->client.x + 30, demo->client.y + 60);
+  EXPECT_EQ(WaitForPicture("hover-2", cancel, "bmp145-cancel-normal.png", 3), 0);
+  // The focused button keeps its focus face with or without the mouse.
+  EXPECT_EQ(WaitForPicture("hover-3", demo->controls["continue"], "bmp163-continue-focus.png", 3), 0);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(WindowTest, LinkColoursFollowTheMouseAndTheVisit) {
+  const Rgb normal{0, 0, 206}, hover{255, 0, 0}, visited{132, 0, 132};
+  auto demo = Open({"main"});
+  const Rect link = demo->controls["hint-documents"];
+  const Rect away{demo->client.x + 250, demo->client.y + 60};
+  EXPECT_TRUE(WaitForColour("link-0", link, normal, &hover));
+  MoveTo(link.cx(), link.cy());
+  EXPECT_TRUE(WaitForColour("link-1", link, hover, &normal)) << "not red under the mouse";
+  MoveTo(away.x, away.y);
+  EXPECT_TRUE(WaitForColour("link-2", link, normal, &hover)) << "not back to blue";
+  Click(link.cx(), link.cy());
+  EXPECT_NE(demo->WaitFor("hyperlink 1126 1020 visited=1"), "");
+  EXPECT_TRUE(WaitForColour("link-3", link, visited, &hover)) << "visited colour lost under the mouse";
+  MoveTo(away.x, away.y);
+  EXPECT_TRUE(WaitForColour("link-4", link, visited, &normal));
+  // A hint whose visited colour is its normal colour stays blue after a click.
+  const Rect hint = demo->controls["hint-music"];
+  Click(hint.cx(), hint.cy());
+  EXPECT_NE(demo->WaitFor("hyperlink 1126 1022"), "");
+  MoveTo(away.x, away.y);
+  EXPECT_TRUE(WaitForColour("link-5", hint, normal, &visited));
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(WindowTest, LinkWithAnAddressOpensItInsteadOfNotifying) {
+  auto demo = Open({"main", "--link", "https://www.example.com/patterns"});
+  const Rect link = demo->controls["hint-documents"];
+  Click(link.cx(), link.cy());
+  EXPECT_NE(demo->WaitFor("open https://www.example.com/patterns"), "");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+  EXPECT_EQ(demo->Count("hyperlink"), 0);
+}
+
+TEST_F(WindowTest, BannerShowsHoverAndPressedPicturesAndNotifiesOnRelease) {
+  auto demo = Open({"main", "--banner-link", "https://www.example.com/q?total={total}"});
+  const Rect banner = demo->controls["banner"];
+  // Point at the lower edge so that the tooltip opens below the banner, not over the rows we read.
+  const int px = banner.x + 60, py = banner.y + banner.h - 4;
+  EXPECT_EQ(WaitForPicture("banner-0", banner, "bmp152-banner-322-normal.png", kBannerInset), 0);
+  MoveTo(px, py);
+  EXPECT_EQ(WaitForPicture("banner-1", banner, "bmp151-banner-322-hover.png", kBannerInset, 50), 0);
+  x->Xdo({"mousedown", "1"});
+  EXPECT_EQ(WaitForPicture("banner-2", banner, "bmp153-banner-322-pressed.png", kBannerInset, 50), 0);
+  EXPECT_EQ(demo->Count("banner"), 0) << "a press alone is no click";
+  x->Xdo({"mouseup", "1"});
+  EXPECT_NE(demo->WaitFor("open https://www.example.com/q?total={total}"), "");
+  EXPECT_NE(demo->WaitFor("banner 1127 1001"), "") << "the parent was told after the link opened";
+  MoveTo(demo->client.x + 250, demo->client.y + 60);
+  EXPECT_EQ(WaitForPicture("banner-3", banner, "bmp152-banner-322-normal.png", kBannerInset), 0);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(WindowTest, BannerEnteredWithTheButtonHeldShowsThePressedPicture) {
+  auto demo = Open({"main"});
+  const Rect banner = demo->controls["banner"];
+  // Press on the bare desktop, outside every window, and carry the held button onto the banner.
+  x->Xdo({"mousemove", "3", "3", "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
+          N(banner.x + 60), N(banner.y + banner.h - 4)});
+  EXPECT_EQ(WaitForPicture("banner-held", banner, "bmp153-banner-322-pressed.png", kBannerInset, 50), 0);
+  x->Xdo({"mousemove", "3", "3", "sleep", "0.2", "mouseup", "1"});
+  EXPECT_EQ(WaitForPicture("banner-held-2", banner, "bmp152-banner-322-normal.png", kBannerInset), 0);
+  EXPECT_EQ(demo->Count("banner"), 0) << "a release off the banner clicked it";
+  // The press on the desktop took the focus away; give it back before Escape.
+  Click(demo->client.x + 250, demo->client.y + 60);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(WindowTest, BannerWithoutAnAddressStillNotifiesAndMissingPicturesKeepTheCurrentOne) {
+  auto demo = Open({"main", "--banner-missing"});
+  const Rect banner = demo->controls["banner"];
+  Click(banner.x + 60, banner.y + banner.h - 4);
+  EXPECT_NE(demo->WaitFor("banner 1127 1001"), "");
+  EXPECT_EQ(demo->Count("open"), 0);
+  // No hover or pressed picture: the normal one stayed through hover, press and release.
+  EXPECT_EQ(WaitForPicture("banner-missing", banner, "bmp152-banner-322-normal.png", kBannerInset, 50), 0);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(WindowTest, DraggingTheBodyOrALabelMovesTheWindow) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* control;  // nullptr: a bare spot of the background
+  } cases[] = {
+      {{"notsupported"}, nullptr},
+      {{"bitmapdlg"}, "label"},
+      {{"main"}, "documents-count"},
+      {{"main"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.control ? c.control : "background"));
+    auto demo = Open(c.args);
+    int px = demo->client.x + 40, py = demo->client.y + 70;
+    if (c.control != nullptr) {
+      px = demo->controls[c.control].x + 4;
+      py = demo->controls[c.control].cy();
+    }
+    Drag(px, py, 60, 40);
+    EXPECT_NE(demo->WaitFor("moved " + N(demo->client.x + 60) + " " + N(demo->client.y + 40)), "");
+    Key("Escape");
+    EXPECT_EQ(demo->Result(), 2);
+  }
+}
+
+TEST_F(WindowTest, DraggingAButtonALinkOrTheBannerDoesNotMoveTheWindow) {
+  for (const char* control : {"start", "hint-documents", "banner", "details-documents"}) {
+    SCOPED_TRACE(control);
+    auto demo = Open({"main"});
+    const Rect r = demo->controls[control];
+    // Far enough to leave even the banner: a release outside a control is no click.
+    Drag(r.x + 5, r.y + 5, 60, 100);
+    // Then a real move by (10, 10): the window ends 10 pixels off its start only if the first drag
+    // left it in place.
+    Drag(demo->client.x + 40, demo->client.y + 70, 10, 10);
+    EXPECT_NE(demo->WaitFor("moved " + N(demo->client.x + 10) + " " + N(demo->client.y + 10)), "");
+    Key("Escape");
+    EXPECT_EQ(demo->Result(), 2);
+    EXPECT_EQ(demo->Count("click"), 0) << "a press released outside the button clicked it";
+    EXPECT_EQ(demo->Count("banner"), 0) << "a press released outside the banner clicked it";
+  }
+}
+
+TEST_F(WindowTest, EmptyTextsAndTooltipsAreHarmless) {
+  auto demo = Open({"main", "--empty"});
+  for (const char* control : {"hint-documents", "banner", "details-documents", "start", "total-size"}) {
+    const Rect r = demo->controls[control];
+    x->Xdo({"mousemove", N(r.cx()), N(r.cy()), "sleep", "0.8"});  // long enough for a tooltip
+  }
+  const Rect hint = demo->controls["hint-documents"];
+  Click(hint.cx(), hint.cy());
+  EXPECT_NE(demo->WaitFor("hyperlink 1126 1020"), "");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,232 @@
+#include "XSession.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace bp = boost::process;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace uitest {
+
+namespace {
+const std::string kShots = std::string(QUORVEX_BINARY_DIR) + "/tests/ui-window-shots";
+
+std::string Find(const std::string& program) {
+  auto path = bp::search_path(program);
+  return path.empty() ? std::string() : path.string();
+}
+}  // namespace
+
+std::string ToString(const Rgb& c) {
+  return "rgb(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + ")";
+}
+
+Rgb Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= w || y >= h) return {-1, -1, -1};
+  const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+  return {rgb[i], rgb[i + 1], rgb[i + 2]};
+}
+
+Image ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  if (!in || magic != "P6" || max != 255 || w <= 0 || h <= 0) return {};
+  in.get();  // the single blank after the header
+  Image image{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  return in ? image : Image{};
+}
+
+Image LoadArtwork(const std::string& fileName) {
+  fs::create_directories(kShots);
+  const std::string out = kShots + "/art-" + fileName + ".ppm";
+  const std::string in = std::string(QUORVEX_SOURCE_DIR) + "/res/art/png/" + fileName;
+  bp::system(Find("convert"), in, "-alpha", "off", "-depth", "8", "ppm:" + out, bp::std_out > bp::null, bp::std_err > bp::null);
+  return ReadPpm(out);
+}
+
+int CountDifferences(const Image& shot, const Rect& area, const Image& expected, int inset, int tolerance) {
+  int differences = 0;
+  for (int y = inset; y < area.h - inset; ++y) {
+    for (int x = inset; x < area.w - inset; ++x) {
+      const Rgb a = shot.At(area.x + x, area.y + y), b = expected.At(x, y);
+      if (std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance || std::abs(a.b - b.b) > tolerance) {
+        ++differences;
+      }
+    }
+  }
+  return differences;
+}
+
+XSession* XSession::Get() {
+  // Owned here so that the display and its window manager end with the test program.
+  static std::unique_ptr<XSession> session = [] {
+    std::unique_ptr<XSession> s(new XSession);
+    if (!s->Start()) s.reset();
+    return s;
+  }();
+  return session.get();
+}
+
+std::string& XSession::Problem() {
+  static std::string problem;
+  return problem;
+}
+
+bool XSession::ToolsMissing() {
+  for (const char* tool : {"Xvfb", "openbox", "xdotool", "import", "convert", "xprop"}) {
+    if (Find(tool).empty()) return true;
+  }
+  return false;
+}
+
+bool XSession::Start() {
+  if (ToolsMissing()) {
+    Problem() = "Xvfb, openbox, xdotool, xprop or ImageMagick is not installed";
+    return false;
+  }
+  m_env = bp::environment(boost::this_process::environment());
+  // No accessibility bus and no session bus: GTK would otherwise wait for them.
+  m_env["NO_AT_BRIDGE"] = "1";
+  m_env["GDK_BACKEND"] = "x11";
+  m_env.erase("WAYLAND_DISPLAY");
+  // A free display number; another program may take the same one at the same moment, so a server
+  // that does not come up moves on to the next number.
+  for (int n = 71; n < 171 && m_display.empty(); ++n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (fs::exists(lock) || fs::exists(socket)) continue;
+    m_xvfb = bp::child(Find("Xvfb"), ":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                       bp::std_out > bp::null, bp::std_err > bp::null);
+    for (int i = 0; i < 800 && m_xvfb.running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
+    if (m_xvfb.running() && fs::exists(socket)) {
+      m_display = ":" + std::to_string(n);
+    } else if (m_xvfb.running()) {
+      m_xvfb.terminate();
+      m_xvfb.wait();
+    }
+  }
+  if (m_display.empty()) {
+    Problem() = "no Xvfb display could be started";
+    return false;
+  }
+  m_env["DISPLAY"] = m_display;
+  m_wm = bp::child(Find("openbox"), "--sm-disable", m_env, bp::std_out > bp::null, bp::std_err > bp::null);
+  // The window manager is up once it announces itself on the root window.
+  for (int i = 0; i < 600; ++i) {
+    if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return true;
+    if (!m_wm.running()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  Problem() = "openbox did not start on " + m_display;
+  return false;
+}
+
+XSession::~XSession() {
+  if (m_wm.valid() && m_wm.running()) m_wm.terminate();
+  if (m_xvfb.valid() && m_xvfb.running()) {
+    m_xvfb.terminate();
+    m_xvfb.wait();
+    // A killed server leaves its lock and socket behind; they were ours.
+    std::error_code ignored;
+    fs::remove("/tmp/.X" + m_display.substr(1) + "-lock", ignored);
+    fs::remove("/tmp/.X11-unix/X" + m_display.substr(1), ignored);
+  }
+}
+
+std::string XSession::Run(const std::vector<std::string>& args) {
+  bp::ipstream out;
+  bp::child child(Find(args[0]), std::vector<std::string>(args.begin() + 1, args.end()), m_env,
+                  bp::std_out > out, bp::std_err > bp::null);
+  std::string text, line;
+  while (std::getline(out, line)) text += line + "\n";
+  child.wait();
+  return text;
+}
+
+void XSession::Xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"xdotool"};
+  all.insert(all.end(), args.begin(), args.end());
+  Run(all);
+}
+
+Image XSession::Shot(const std::string& name) {
+  fs::create_directories(kShots);
+  const std::string path = kShots + "/" + name + ".ppm";
+  Run({"import", "-window", "root", "-depth", "8", "ppm:" + path});
+  return ReadPpm(path);
+}
+
+Demo::Demo(const std::vector<std::string>& args) {
+  XSession* x = XSession::Get();
+  m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-ui-demo", args, x->Env(),
+                      bp::std_out > m_out, bp::std_err > bp::null);
+  m_reader = std::thread([this] { Read(); });
+  const std::string line = WaitFor("ready client ");
+  if (line.empty()) return;
+  std::istringstream in(line.substr(13));
+  in >> client.x >> client.y >> client.w >> client.h;
+  for (const std::string& l : Lines()) {
+    if (l.rfind("control ", 0) != 0) continue;
+    std::istringstream c(l.substr(8));
+    std::string name;
+    Rect r;
+    c >> name >> r.x >> r.y >> r.w >> r.h;
+    controls[name] = r;
+  }
+  ready = true;
+}
+
+Demo::~Demo() {
+  if (m_child.running()) m_child.terminate();
+  m_child.wait();
+  m_reader.join();
+}
+
+void Demo::Read() {
+  std::string line;
+  while (std::getline(m_out, line)) {
+    std::lock_guard lock(m_mutex);
+    m_lines.push_back(line);
+    m_changed.notify_all();
+  }
+  std::lock_guard lock(m_mutex);
+  m_ended = true;
+  m_changed.notify_all();
+}
+
+std::string Demo::WaitFor(const std::string& prefix, double seconds) {
+  std::unique_lock lock(m_mutex);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    for (; m_cursor < m_lines.size(); ++m_cursor) {
+      if (m_lines[m_cursor].rfind(prefix, 0) == 0) return m_lines[m_cursor++];
+    }
+    if (m_ended) return "";
+    if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) return "";
+  }
+}
+
+int Demo::Result(double seconds) {
+  const std::string line = WaitFor("result ", seconds);
+  return line.empty() ? -1 : std::stoi(line.substr(7));
+}
+
+std::vector<std::string> Demo::Lines() {
+  std::lock_guard lock(m_mutex);
+  return m_lines;
+}
+
+int Demo::Count(const std::string& prefix) {
+  int n = 0;
+  for (const auto& l : Lines()) n += l.rfind(prefix, 0) == 0;
+  return n;
+}
+
+}  // namespace uitest

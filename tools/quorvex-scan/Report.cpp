@@ -1,0 +1,97 @@
+#include "tools/quorvex-scan/Report.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Path.h"
+#include "platform/SafeFile.h"
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+#include "scan/FileProperty.h"
+
+namespace quorvex_scan {
+namespace {
+
+std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
+
+}  // namespace
+
+std::uint64_t Tally::TotalCount() const {
+  std::uint64_t n = 0;
+  for (auto c : count) n += c;
+  return n;
+}
+
+std::int64_t Tally::TotalBytes() const {
+  std::int64_t n = 0;
+  for (auto b : bytes) n += b;
+  return n;
+}
+
+std::string FormatText(const Tally& t, bool stopped) {
+  std::string out;
+  char line[256];
+  auto row = [&](const std::string& name, std::uint64_t count, std::int64_t bytes) {
+    std::snprintf(line, sizeof line, "%-10s %10llu  %s\n", name.c_str(),
+                  static_cast<unsigned long long>(count), Utf8(scan::SizeText(bytes)).c_str());
+    out += line;
+  };
+  for (int i = 0; i < scan::kCategoryCount; ++i)
+    row(Utf8(scan::CategoryName(i)), t.count[i], t.bytes[i]);
+  row("Total", t.TotalCount(), t.TotalBytes());
+  if (stopped) out += "The scan was stopped before its end.\n";
+  return out;
+}
+
+std::string FormatJson(const Tally& t, bool stopped) {
+  nlohmann::ordered_json doc;
+  doc["stopped"] = stopped;
+  doc["categories"] = nlohmann::ordered_json::array();
+  for (int i = 0; i < scan::kCategoryCount; ++i) {
+    nlohmann::ordered_json c;
+    c["name"] = Utf8(scan::CategoryName(i));
+    c["count"] = t.count[i];
+    c["bytes"] = t.bytes[i];
+    c["size"] = Utf8(scan::SizeText(t.bytes[i]));
+    doc["categories"].push_back(std::move(c));
+  }
+  nlohmann::ordered_json total;
+  total["count"] = t.TotalCount();
+  total["bytes"] = t.TotalBytes();
+  total["size"] = Utf8(scan::SizeText(t.TotalBytes()));
+  doc["total"] = std::move(total);
+  // A size text in a user's locale may carry a separator that is not valid UTF-8: replace it
+  // rather than fail.
+  return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+std::string ListText(const std::vector<std::wstring>& paths) {
+  std::string text;
+  scan::FileProperty record;
+  for (const std::wstring& path : paths) {
+    record.Path = path;
+    text += platform::ToUtf8(record.GetFolder() + record.GetName());
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> WriteLists(const Tally& t, const std::string& dir) {
+  std::vector<std::string> errors;
+  // A missing folder is made private to the user; an existing one is used as it is, and each
+  // file in it is opened without following links.
+  platform::CreatePrivateFolder(platform::FromFsBytes(dir));
+  for (int i = 0; i < scan::kCategoryCount; ++i) {
+    std::string text = ListText(t.paths[i]);
+    if (text.empty()) continue;
+    std::string file = platform::ToFsBytes(
+        platform::Append(platform::FromFsBytes(dir), scan::CategoryName(i) + L".log"));
+    auto out = platform::SafeFile::OpenForWrite(file, platform::SafeFile::Mode::Truncate);
+    if (!out.is_open() || !out.Write(text.data(), text.size()))
+      errors.push_back("cannot write " + file + ": " + Utf8(platform::SystemMessage(out.error())));
+  }
+  return errors;
+}
+
+}  // namespace quorvex_scan

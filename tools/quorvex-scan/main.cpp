@@ -1,0 +1,228 @@
+// quorvex-scan: the scanner without a window. Same engine, same drive workers; its main thread
+// is the message target that counts what the workers find.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "log/Setup.h"
+#include "platform/Console.h"
+#include "platform/Drives.h"
+#include "platform/MessageTarget.h"
+#include "platform/Module.h"
+#include "platform/Path.h"
+#include "platform/SafeFile.h"
+#include "platform/SystemError.h"
+#include "platform/Text.h"
+#include "scan/Categories.h"
+#include "scan/EnumMgr.h"
+#include "scan/FileProperty.h"
+#include "scan/ScanEvents.h"
+#include "tools/quorvex-scan/Report.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: quorvex-scan [--root PATH]... [--json] [--lists DIR] [--debug]\n"
+    "\n"
+    "Finds Documents, Images, Music and Video files and prints how many there are and their\n"
+    "total size, per category and in all.\n"
+    "\n"
+    "  --root PATH   scan this folder instead of every fixed drive (may be repeated); the\n"
+    "                folder is scanned as if it were the root of a drive\n"
+    "  --json        print the result as JSON\n"
+    "  --lists DIR   write Documents.log, Images.log, Music.log and Video.log into DIR, one\n"
+    "                found path per line (categories without a file get no list)\n"
+    "  --debug       write the diagnostic log into the temporary folder's Quorvex folder\n"
+    "  -h, --help    show this help\n"
+    "\n"
+    "Ctrl+C stops the scan and prints what was found so far.\n";
+
+struct Options {
+  std::vector<std::string> roots;
+  bool json = false;
+  std::optional<std::string> listsDir;
+  bool debug = false;
+  bool help = false;
+};
+
+// Parses the arguments; nullopt with a message in `error` for a bad one.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](const std::string& name) -> std::optional<std::string> {
+      if (arg.starts_with(name + "=")) return arg.substr(name.size() + 1);
+      if (arg != name) return std::nullopt;
+      if (i + 1 >= argc) {
+        error = "option " + name + " needs a value";
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (arg == "--json") {
+      o.json = true;
+    } else if (arg == "--debug") {
+      o.debug = true;
+    } else if (arg == "-h" || arg == "--help") {
+      o.help = true;
+    } else if (arg == "--root" || arg.starts_with("--root=")) {
+      auto v = value("--root");
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--root needs a folder";
+        return std::nullopt;
+      }
+      o.roots.push_back(*v);
+    } else if (arg == "--lists" || arg.starts_with("--lists=")) {
+      auto v = value("--lists");
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--lists needs a folder";
+        return std::nullopt;
+      }
+      o.listsDir = *v;
+    } else {
+      error = "unknown argument: " + arg;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+// The folders given with --root, each as a fixed drive of its own.
+class ChosenDriveList final : public platform::IDriveList {
+ public:
+  explicit ChosenDriveList(std::vector<platform::Drive> drives) : m_drives(std::move(drives)) {}
+  std::vector<platform::Drive> Drives() override { return m_drives; }
+  std::wstring FileSystemName(const platform::Drive& drive) override {
+    return platform::SystemDriveList().FileSystemName(drive);
+  }
+
+ private:
+  std::vector<platform::Drive> m_drives;
+};
+
+std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
+
+// One line on a terminal's standard error, rewritten in place.
+void PrintProgress(const quorvex_scan::Tally& t, bool stopping) {
+  std::fprintf(stderr, "\r\033[K%s%llu files, %s", stopping ? "stopping... " : "scanning... ",
+               static_cast<unsigned long long>(t.TotalCount()),
+               Narrow(scan::SizeText(t.TotalBytes())).c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = ParseOptions(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "quorvex-scan: %s\n\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  // Before any other thread exists, so that only the watcher sees Ctrl+C.
+  // Static: the watcher thread outlives main's frame.
+  static std::atomic<bool> interrupted{false};
+  static std::atomic<platform::QueueMessageTarget*> wakeable{nullptr};
+  std::unique_ptr<platform::QueueMessageTarget> target;
+  platform::WatchInterrupts([] {
+    interrupted.store(true);
+    if (auto* t = wakeable.load()) t->Wake();
+  });
+
+  if (options->debug) {
+    std::wstring exe(platform::FindFileName(platform::ModuleFileName(nullptr)));
+    if (exe.empty()) exe = L"quorvex-scan";
+    qlog::configure_log(L"%TEMP%/Quorvex/", exe + L".log", 0x200000, 1, L"full", true);
+  }
+
+  std::unique_ptr<ChosenDriveList> chosen;
+  if (!options->roots.empty()) {
+    std::vector<platform::Drive> drives;
+    for (const std::string& root : options->roots) {
+      try {
+        platform::Drive d = platform::DriveForFolder(platform::FromFsBytes(root));
+        d.type = platform::DriveType::Fixed;
+        bool again = false;
+        for (const auto& other : drives) again = again || other.root == d.root;
+        if (!again) drives.push_back(std::move(d));
+      } catch (const platform::SystemError& e) {
+        std::fprintf(stderr, "quorvex-scan: cannot scan %s: %s\n", root.c_str(),
+                     Narrow(platform::SystemMessage(e.code)).c_str());
+        return 1;
+      }
+    }
+    chosen = std::make_unique<ChosenDriveList>(std::move(drives));
+    platform::SetDriveList(chosen.get());
+  }
+
+  quorvex_scan::Tally tally;
+  bool finished = false;
+  const bool keepPaths = options->listsDir.has_value();
+  target = std::make_unique<platform::QueueMessageTarget>(
+      [&](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
+        if (message == scan::WM_ENUM_FILE_FOUND) {
+          int i = scan::CategoryIndex(reinterpret_cast<const wchar_t*>(w));
+          if (i < 0) return 0;
+          const auto* record = reinterpret_cast<const scan::FileProperty*>(l);
+          ++tally.count[i];
+          tally.bytes[i] += record->Size;
+          if (keepPaths) tally.paths[i].push_back(record->Path);
+        } else if (message == scan::WM_ENUM_FINISH) {
+          finished = true;
+        }
+        return 0;
+      });
+  wakeable.store(target.get());
+
+  const bool progress = platform::IsTerminal(2);
+  bool stopped = false;
+  if (!scan::StartScan(target->Handle())) {
+    std::fprintf(stderr, "quorvex-scan: the scan could not be started\n");
+    return 1;
+  }
+  auto lastProgress = std::chrono::steady_clock::now();
+  while (!finished) {
+    if (progress)
+      target->PumpWait(std::chrono::milliseconds(100));
+    else
+      target->PumpWait();
+    if (interrupted.load() && !stopped) {
+      stopped = true;
+      scan::StopScan();
+    }
+    if (progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(100)) {
+      PrintProgress(tally, stopped);
+      lastProgress = std::chrono::steady_clock::now();
+    }
+  }
+  if (progress) std::fprintf(stderr, "\r\033[K");
+  scan::WaitManagerThreads();
+  wakeable.store(nullptr);
+  platform::SetDriveList(nullptr);
+
+  bool listsOk = true;
+  if (options->listsDir) {
+    for (const std::string& e : quorvex_scan::WriteLists(tally, *options->listsDir)) {
+      std::fprintf(stderr, "quorvex-scan: %s\n", e.c_str());
+      listsOk = false;
+    }
+  }
+  std::string report = options->json ? quorvex_scan::FormatJson(tally, stopped)
+                                     : quorvex_scan::FormatText(tally, stopped);
+  std::fputs(report.c_str(), stdout);
+  std::fflush(stdout);
+  return listsOk ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+#pragma once
+// CBitmapButtonEx: a push button drawn from four pictures (normal, pressed, focus, disabled).
+//
+// We draw it entirely ourselves, so no theme frame appears around the faces. The face, first match
+// wins: pressed while held down (mouse or space bar), focus while it has the keyboard focus or the
+// mouse rests on it, disabled while disabled, normal otherwise; a missing face falls through to
+// the next. Parts of a face that are transparent show the parent's background.
+//
+// A click sends wxEVT_BUTTON with the button's id to the parent, as a native button does. Enter
+// clicks the focused button once, on key release, when the key went down on this button (a
+// release left over from elsewhere clicks nothing). The space bar clicks on release too. The
+// label is not drawn (the faces carry the caption); it is the keyboard mnemonic: "&Start" makes
+// Alt+S click the button (the dialog handles that). The cursor is a hand; the tooltip wraps at
+// 200 pixels.
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/control.h>
+
+namespace ui {
+
+class CBitmapButtonEx : public wxControl {
+ public:
+  CBitmapButtonEx(wxWindow* parent, int id, const wxString& label = wxEmptyString,
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+
+  // Loads the four faces from the resources. Returns whether the normal face loaded; a missing
+  // face is simply left out.
+  bool LoadBitmaps(unsigned normal, unsigned pressed = 0, unsigned focus = 0, unsigned disabled = 0);
+  // Gives the button the size of its normal face (nothing without one).
+  void SizeToContent();
+
+  // The tooltip text; empty for none. Long texts wrap at 200 pixels.
+  void SetTooltipText(const std::wstring& text);
+  const std::wstring& GetTooltipText() const { return m_strToolTip; }
+
+  // Clicks the button: wxEVT_BUTTON with its id, processed now.
+  void Click();
+
+  bool IsHovered() const { return m_bHover != 0; }
+  bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
+  bool AcceptsFocusFromKeyboard() const override { return AcceptsFocus(); }
+
+ protected:
+  wxSize DoGetBestSize() const override;
+  void DoEnable(bool enable) override;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnEnter(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnFocus(wxFocusEvent& event);
+  void PostClick();
+
+  wxBitmap m_faces[4];
+  wxCursor m_cursor;
+  int m_bHover = 0;
+  std::wstring m_strToolTip;
+  bool m_mouseDown = false;    // left button went down here and is still held
+  bool m_mouseInside = false;  // ... and the pointer is over the button
+  bool m_spaceDown = false;
+  bool m_enterDown = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,81 @@
+#include "ui/HyperLink.h"
+
+#include <wx/dcclient.h>
+
+#include "ui/Links.h"
+#include "ui/Skin.h"
+#include "ui/SkinMessages.h"
+
+namespace ui {
+
+CHyperLink::CHyperLink(wxWindow* parent, int id, const wxString& text, const wxPoint& pos,
+                       const wxSize& size)
+    : wxControl(parent, id, pos, size, wxBORDER_NONE), m_cursor(wxCURSOR_HAND) {
+  m_linkFont = parent->GetFont().IsOk() ? parent->GetFont() : DialogFont();
+  m_linkFont.SetUnderlined(true);
+  SetFont(m_linkFont);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetCursor(m_cursor);
+  wxControl::SetLabel(text);
+  if (size == wxDefaultSize) SetSize(GetBestSize());
+  Bind(wxEVT_PAINT, &CHyperLink::OnPaint, this);
+  Bind(wxEVT_ENTER_WINDOW, &CHyperLink::OnEnter, this);
+  Bind(wxEVT_LEAVE_WINDOW, &CHyperLink::OnLeave, this);
+  Bind(wxEVT_LEFT_DOWN, &CHyperLink::OnLeftDown, this);
+  Bind(wxEVT_LEFT_DCLICK, &CHyperLink::OnLeftDown, this);
+}
+
+void CHyperLink::SetTooltipText(const std::wstring& text) {
+  m_strToolTip = text;
+  ApplyToolTip(this, text, 200);
+}
+
+wxColour CHyperLink::CurrentColour() const {
+  if (m_bVisited) return m_crVisited;
+  if (m_bHover) return m_crHover;
+  return m_crNormal;
+}
+
+void CHyperLink::SetLabel(const wxString& label) {
+  wxControl::SetLabel(label);
+  InvalidateBestSize();
+  Refresh();
+}
+
+wxSize CHyperLink::DoGetBestSize() const {
+  const wxString text = GetLabel();
+  int w = 0, h = 0;
+  GetTextExtent(text.empty() ? wxString(" ") : text, &w, &h, nullptr, nullptr, &m_linkFont);
+  return wxSize(text.empty() ? 1 : w, h);
+}
+
+void CHyperLink::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  PaintParentBackground(this, dc);
+  dc.SetFont(m_linkFont);
+  dc.SetTextForeground(CurrentColour());
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  dc.DrawText(GetLabel(), 0, 0);
+}
+
+void CHyperLink::OnEnter(wxMouseEvent& event) {
+  m_bHover = 1;
+  Refresh();
+  Update();
+  event.Skip();
+}
+
+void CHyperLink::OnLeave(wxMouseEvent& event) {
+  m_bHover = 0;
+  Refresh();
+  Update();
+  event.Skip();
+}
+
+void CHyperLink::OnLeftDown(wxMouseEvent&) {
+  if (!OpenLink(m_strLink)) PostToParent(this, EVT_HYPERLINK_CLICKED, WM_HYPERLINK_CLICKED);
+  m_bVisited = 1;
+  Refresh();
+}
+
+}  // namespace ui

@@ -1,0 +1,54 @@
+#pragma once
+// CHyperLink: a text label drawn like a web link.
+//
+// The text is underlined, in the normal colour, the hover colour while the mouse is over it, and
+// the visited colour for good once it has been clicked (visited wins over hover). Its background
+// is transparent: the parent's picture shows through. A click opens the link address in the
+// browser when it is a URL (IsUrl); otherwise it posts WM_HYPERLINK_CLICKED (EVT_HYPERLINK_CLICKED,
+// see SkinMessages.h) to the parent. The cursor is a hand; the tooltip wraps at 200 pixels.
+#include <string>
+
+#include <wx/control.h>
+
+namespace ui {
+
+class CHyperLink : public wxControl {
+ public:
+  // A link showing `text` in the parent's font, underlined; sized to the text unless `size`.
+  CHyperLink(wxWindow* parent, int id, const wxString& text, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize);
+
+  void SetTooltipText(const std::wstring& text);
+  void SetLinkAddress(const std::wstring& address) { m_strLink = address; }
+  const std::wstring& GetLinkAddress() const { return m_strLink; }
+
+  wxColour m_crNormal{0, 0, 206};
+  wxColour m_crHover{255, 0, 0};
+  wxColour m_crVisited{132, 0, 132};
+
+  bool IsHovered() const { return m_bHover != 0; }
+  bool IsVisited() const { return m_bVisited != 0; }
+  // The colour the text is drawn in now.
+  wxColour CurrentColour() const;
+
+  void SetLabel(const wxString& label) override;
+  bool AcceptsFocus() const override { return false; }
+
+ protected:
+  wxSize DoGetBestSize() const override;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnEnter(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+
+  wxCursor m_cursor;
+  int m_bHover = 0;
+  int m_bVisited = 0;
+  wxFont m_linkFont;
+  std::wstring m_strToolTip;
+  std::wstring m_strLink;
+};
+
+}  // namespace ui

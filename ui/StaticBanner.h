@@ -1,0 +1,53 @@
+#pragma once
+// CStaticBanner: a clickable picture with normal, hover and pressed pictures.
+//
+// The banner keeps the size it was created with; pictures are drawn at its top-left corner,
+// never scaled. The mouse over it shows the hover picture, or the pressed picture while the left
+// button is held (also when it entered with the button already down); leaving shows the normal
+// picture. Releasing the left button on it runs OnBannerClick (open the link address when it is a
+// URL) and then posts WM_BANNER_CLICKED (EVT_BANNER_CLICKED, see SkinMessages.h) to the parent,
+// whatever the address. A picture that is missing leaves the current picture in place.
+#include <string>
+
+#include <wx/bitmap.h>
+#include <wx/control.h>
+
+namespace ui {
+
+class CStaticBanner : public wxControl {
+ public:
+  CStaticBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
+
+  // Replaces the three pictures with bitmaps `normal`, `hover` and `pressed` of the resources and,
+  // when the normal one loaded, shows it. Returns whether the normal picture loaded.
+  bool SetBannerBitmaps(unsigned normal, unsigned hover, unsigned pressed);
+
+  void SetTooltipText(const std::wstring& text);
+  void SetLinkAddress(const std::wstring& address) { m_strLink = address; }
+  const std::wstring& GetLinkAddress() const { return m_strLink; }
+
+  bool IsPressed() const { return m_bPressed != 0; }
+  bool AcceptsFocus() const override { return false; }
+
+ protected:
+  // The click action: opens the link address when it is a URL.
+  virtual void OnBannerClick();
+
+  std::wstring m_strLink;
+
+ private:
+  void ShowPicture(const wxBitmap& picture);
+  void OnPaint(wxPaintEvent& event);
+  void OnEnter(wxMouseEvent& event);
+  void OnLeave(wxMouseEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+
+  wxCursor m_cursor;
+  std::wstring m_strToolTip;
+  int m_bPressed = 0;
+  wxBitmap m_normal, m_hover, m_pressed;
+  wxBitmap m_shown;  // the picture on screen
+};
+
+}  // namespace ui

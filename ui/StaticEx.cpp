@@ -1,0 +1,57 @@
+#include "ui/StaticEx.h"
+
+#include <wx/dcclient.h>
+
+#include "ui/Skin.h"
+#include "ui/WindowMove.h"
+
+namespace ui {
+
+CStaticEx::CStaticEx(wxWindow* parent, int id, const wxString& text, const wxPoint& pos,
+                     const wxSize& size)
+    : wxControl(parent, id, pos, size == wxDefaultSize ? DialogUnitsToPixels(wxSize(62, 8)) : size,
+                wxBORDER_NONE),
+      m_crText(kLabelColour),
+      m_brush(kPanelColour) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  wxControl::SetLabel(text);
+  Bind(wxEVT_PAINT, &CStaticEx::OnPaint, this);
+  Bind(wxEVT_LEFT_DOWN, &CStaticEx::OnLeftDown, this);
+}
+
+void CStaticEx::SetLabelFont(const std::wstring& face) {
+  m_nFontHeight = 12;
+  m_nFontWeight = 700;
+  m_strFontFace = face;
+  m_crText = kLabelColour;
+  m_brush = kPanelColour;
+  SetFont(MakeFont(m_nFontHeight, m_nFontWeight, m_strFontFace));
+  Refresh();
+  Update();
+}
+
+void CStaticEx::SetLabel(const wxString& label) {
+  if (label == GetLabel()) return;
+  wxControl::SetLabel(label);
+  Refresh();
+}
+
+void CStaticEx::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  dc.SetBrush(wxBrush(m_brush));
+  dc.DrawRectangle(0, 0, size.x, size.y);
+  dc.SetFont(GetFont());
+  dc.SetTextForeground(m_crText);
+  dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+  wxDCClipper clip(dc, wxRect(size));
+  dc.DrawText(GetLabel(), 0, 0);
+}
+
+void CStaticEx::OnLeftDown(wxMouseEvent& event) {
+  BeginWindowMove(this);
+  event.Skip();
+}
+
+}  // namespace ui
