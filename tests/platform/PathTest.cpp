@@ -73,7 +73,7 @@ TEST(Path, CommonPrefixByWholeComponents) {
 TEST(Path, MatchSpecWildcards) {
   const struct {
     const wchar_t* text;
-    const wchar_t* spec;
+    const wchar_t* pattern;
     bool match;
   } cases[] = {
       {L"report.doc", L"*.doc", true},       {L"REPORT.DOC", L"*.doc", true},
@@ -87,8 +87,8 @@ TEST(Path, MatchSpecWildcards) {
       {L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", L"*a*a*a*a*a*a*c", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(platform::MatchSpec(c.text, c.spec), c.match)
-        << testing::PrintToString(std::wstring(c.text)) << " ~ " << testing::PrintToString(std::wstring(c.spec));
+    EXPECT_EQ(platform::MatchSpec(c.text, c.pattern), c.match)
+        << testing::PrintToString(std::wstring(c.text)) << " ~ " << testing::PrintToString(std::wstring(c.pattern));
 }
 
 TEST(Path, CaseFoldingIsFixedAndLeavesEscapedBytesAlone) {
