@@ -94,6 +94,8 @@ std::vector<std::string_view> CSimpleEnum::Walk::Names(std::size_t first, std::s
 
 void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
                               const std::vector<int>& live, std::string_view name) {
+  // The name as the tail of the current path: the listing it came from may be refilled below.
+  name = std::string_view(path).substr(path.size() - name.size());
   if (!mountPoints.empty() && mountPoints.count(path)) return;
   platform::Directory& parent = Level(depth);
   platform::Directory& child = Level(depth + 1);

@@ -29,6 +29,6 @@ std::wstring Append(std::wstring_view dir, std::wstring_view more);
 std::wstring Combine(std::wstring_view dir, std::wstring_view file);
 bool IsRelative(std::wstring_view path);
 std::wstring CommonPrefix(std::wstring_view a, std::wstring_view b);
-bool MatchSpec(std::wstring_view text, std::wstring_view spec);
+bool MatchSpec(std::wstring_view text, std::wstring_view pattern);
 
 }  // namespace platform

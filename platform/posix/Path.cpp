@@ -80,28 +80,28 @@ std::wstring CommonPrefix(std::wstring_view a, std::wstring_view b) {
   return std::wstring(a.substr(0, end));
 }
 
-bool MatchSpec(std::wstring_view text, std::wstring_view spec) {
+bool MatchSpec(std::wstring_view text, std::wstring_view pattern) {
   // Greedy match with one backtrack point: the last "*" seen. Linear in practice, and never worse
   // than text length times pattern length.
   std::size_t t = 0, s = 0;
-  std::size_t starS = std::wstring_view::npos, starT = 0;
+  std::size_t starP = std::wstring_view::npos, starT = 0;
   while (t < text.size()) {
-    if (s < spec.size() && spec[s] == L'*') {
-      starS = s++;
+    if (s < pattern.size() && pattern[s] == L'*') {
+      starP = s++;
       starT = t;
-    } else if (s < spec.size() &&
-               (spec[s] == L'?' || FoldCase(spec[s]) == FoldCase(text[t]))) {
+    } else if (s < pattern.size() &&
+               (pattern[s] == L'?' || FoldCase(pattern[s]) == FoldCase(text[t]))) {
       ++s;
       ++t;
-    } else if (starS != std::wstring_view::npos) {
-      s = starS + 1;
+    } else if (starP != std::wstring_view::npos) {
+      s = starP + 1;
       t = ++starT;
     } else {
       return false;
     }
   }
-  while (s < spec.size() && spec[s] == L'*') ++s;
-  return s == spec.size();
+  while (s < pattern.size() && pattern[s] == L'*') ++s;
+  return s == pattern.size();
 }
 
 }  // namespace platform

@@ -213,9 +213,11 @@ TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
   MakeDeep(root, levels, "d", [&](int i) { return i % 50 == 49 ? "at" + std::to_string(i) + ".jpg" : std::string(); });
   Reports expected;
   std::string rel;
+  std::string excluded;
   for (int i = 0; i < levels; ++i) {
     rel += (rel.empty() ? "" : "/") + std::string("d");
-    if (i % 50 == 49) expected.push_back("Images:" + rel + "/at" + std::to_string(i) + ".jpg");
+    if (i == 299) excluded = rel;  // also far below the depth that keeps handles
+    if (i % 50 == 49 && i < 299) expected.push_back("Images:" + rel + "/at" + std::to_string(i) + ".jpg");
   }
   fflush(nullptr);
   const pid_t pid = fork();
@@ -231,6 +233,7 @@ TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
     scan::NotifyWindow = window.Handle();
     CSimpleEnum e;
     AddBuiltInCategories(e);
+    e.AddExclusion(platform::FromFsBytes(Abs(excluded)));
     e.EnumerateRoot(platform::FromFsBytes(root));
     const auto result = SamePaths(expected, got);
     if (!result) fprintf(stderr, "%s\n", result.message());

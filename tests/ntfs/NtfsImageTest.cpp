@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -289,6 +291,70 @@ TEST_F(NtfsImage, ReadsAVolumeMountedForWriting) {
   for (const Report& r : collector.reports) sizes[r.record.Path] = r.record.Size;
   EXPECT_EQ(sizes[platform::FromFsBytes(rw + "/written-now.doc")], 5);
   EXPECT_GT(collector.reports.size(), 1200u);
+}
+
+// A torn record (its update sequence does not match) is skipped; the rest of the table is read.
+TEST_F(NtfsImage, DeviceSkipsATornRecord) {
+  const std::string copy = (dir->root / "torn.img").string();
+  ASSERT_EQ(Shell("cp " + Quote(image) + " " + Quote(copy)).status, 0);
+  // The file record that holds the name "plage.jpg": a 1 KiB-aligned block starting with FILE.
+  // (The driver's log file may hold older copies of it; they are damaged alike, which changes
+  // nothing for the table.)
+  std::string bytes;
+  {
+    std::ifstream in(copy, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::u16string wanted = u"plage.jpg";
+  const std::string needle(reinterpret_cast<const char*>(wanted.data()), 2 * wanted.size());
+  std::set<std::size_t> records;
+  for (std::size_t at = bytes.find(needle); at != std::string::npos; at = bytes.find(needle, at + 1)) {
+    const std::size_t start = at / 1024 * 1024;
+    // Not its folder's record, whose small index holds the name too.
+    const bool directory = (static_cast<unsigned char>(bytes[start + 22]) & 0x02) != 0;
+    if (bytes.compare(start, 4, "FILE") == 0 && !directory) records.insert(start);
+  }
+  ASSERT_FALSE(records.empty());
+  {
+    std::fstream out(copy, std::ios::binary | std::ios::in | std::ios::out);
+    for (std::size_t record : records) {
+      out.seekp(static_cast<std::streamoff>(record + 510));
+      out.put(static_cast<char>(bytes[record + 510] ^ 0x5A));
+    }
+  }
+
+  auto names = [](const std::string& source) {
+    std::multiset<std::string> out;
+    std::uint32_t error = 0;
+    auto device = platform::OpenNtfsVolumeJournal(source, error);
+    EXPECT_TRUE(device);
+    if (!device) return out;
+    std::vector<std::uint8_t> buffer(platform::kEnumBufferSize);
+    platform::MftEnumData in;
+    std::size_t returned = 0;
+    while (device->EnumerateUsnData(in, buffer.data(), buffer.size(), returned) == 0) {
+      for (std::size_t at = 8; at < returned;) {
+        std::uint32_t length;
+        std::uint16_t nameLength;
+        std::memcpy(&length, &buffer[at], 4);
+        std::memcpy(&nameLength, &buffer[at + 56], 2);
+        std::string name;
+        for (std::size_t i = 0; i < nameLength; i += 2) name += static_cast<char>(buffer[at + 60 + i]);
+        out.insert(name);
+        at += length;
+      }
+      std::memcpy(&in.StartFileReferenceNumber, buffer.data(), 8);
+    }
+    return out;
+  };
+  std::multiset<std::string> whole = names(image), torn = names(copy);
+  ASSERT_EQ(whole.count("plage.jpg"), 1u);
+  EXPECT_EQ(torn.count("plage.jpg"), 0u);
+  whole.erase("plage.jpg");
+  std::vector<std::string> lost;
+  std::set_difference(whole.begin(), whole.end(), torn.begin(), torn.end(), std::back_inserter(lost));
+  EXPECT_TRUE(lost.empty()) << "lost besides plage.jpg: " << ::testing::PrintToString(lost);
+  EXPECT_EQ(torn.size(), whole.size()) << "everything else is still read";
 }
 
 TEST(NtfsDevice, SomethingThatIsNoNtfsVolumeIsNotOpened) {

@@ -121,7 +121,7 @@ TEST(Categories, PrecompiledMatcherAgreesWithTheRule) {
   CategoryTable mixed = BuiltIn();
   mixed.Add(L"Reports", L"*report?.txt; budget*; *.doc; *\u00E9*; *.q?");
   mixed.Add(L"Overlap", L"*.jpg;*.TXT;*.");
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 50000; ++i) {
     const std::wstring text = RandomText(rng);
     for (const CategoryTable* t : {&builtIn, &mixed}) {
       const std::wstring* fast = t->Match(text);

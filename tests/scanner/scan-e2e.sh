@@ -198,8 +198,20 @@ else
   else
     want=$(oracle "$ntfs_mount" "$ntfs_mount/\$Recycle.bin" "$ntfs_mount/\$RECYCLE.BIN" \
       "$ntfs_mount/Recycler" "$ntfs_mount/RECYCLED" "$ntfs_mount/.Trash" "$ntfs_mount/.Trash-$(id -u)")
-    got=$("$SCAN" --root "$ntfs_mount" --json | from_json)
+    mkdir -p "$work/ntfs-tmp"
+    got=$(TMPDIR="$work/ntfs-tmp" "$SCAN" --root "$ntfs_mount" --json --debug | from_json)
     compare "NTFS volume: counts and bytes" "$want" "$got"
+    # The worker's records: NTFS recognised and the file table read (the image belongs to the
+    # user running the test, so it can be opened; the fallback is covered by the manager tests).
+    records=$(tr -d '\r' <"$work/ntfs-tmp/Quorvex/$(basename "$SCAN").log" | grep -v '^20[0-9][0-9]-' |
+      grep -F "$ntfs_mount"$' \u2014 ' | sed "s|$ntfs_mount|ROOT|g")
+    expected_records="ROOT — File system of ROOT is NTFS
+ROOT — Documents group is added with the following filter: *.doc; *.docx; *.xls; *.xlsx; *.ppt; *.pptx; *.pdf; *.odf; *.rtf; *.pst; *.ost; *.qbb; *.qdb
+ROOT — Images group is added with the following filter: *.jpg; *.jpeg; *.png; *.bmp; *.gif; *.psd; *.tiff
+ROOT — Music group is added with the following filter: *.mp3; *.wav; *.wma; *.aac; *.mpa; *.m4a; *.aiff; *.aif; *.aifc
+ROOT — Video group is added with the following filter: *.avi; *.3gp; *.flv; *.mkv; *.mov; *.mp4; *.mpg; *.wmv; *.m4v
+ROOT — Working thread for drive ROOT finished"
+    compare "NTFS volume: the worker's records" "$expected_records" "$records"
     [ "$(echo "$want" | awk '{n += $2} END {print n}')" -gt 0 ] || fail "the NTFS fixture holds no matching file"
   fi
 fi

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -135,11 +136,14 @@ int main(int argc, char** argv) {
   // Before any other thread exists, so that only the watcher sees Ctrl+C.
   // Static: the watcher thread outlives main's frame.
   static std::atomic<bool> interrupted{false};
-  static std::atomic<platform::QueueMessageTarget*> wakeable{nullptr};
+  // The target the watcher wakes; the lock keeps the target alive while the watcher wakes it.
+  static std::mutex wakeLock;
+  static platform::QueueMessageTarget* wakeable = nullptr;
   std::unique_ptr<platform::QueueMessageTarget> target;
   platform::WatchInterrupts([] {
     interrupted.store(true);
-    if (auto* t = wakeable.load()) t->Wake();
+    std::lock_guard lock(wakeLock);
+    if (wakeable) wakeable->Wake();
   });
 
   if (options->debug) {
@@ -185,7 +189,10 @@ int main(int argc, char** argv) {
         }
         return 0;
       });
-  wakeable.store(target.get());
+  {
+    std::lock_guard lock(wakeLock);
+    wakeable = target.get();
+  }
 
   const bool progress = platform::IsTerminal(2);
   bool stopped = false;
@@ -210,7 +217,10 @@ int main(int argc, char** argv) {
   }
   if (progress) std::fprintf(stderr, "\r\033[K");
   scan::WaitManagerThreads();
-  wakeable.store(nullptr);
+  {
+    std::lock_guard lock(wakeLock);
+    wakeable = nullptr;
+  }
   platform::SetDriveList(nullptr);
 
   bool listsOk = true;

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "platform/CaseFold.h"
+#include "platform/Path.h"
+
+namespace {
+
+TEST(Path, FileSpecSeparatorNameAndExtension) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* removed;    // RemoveFileSpec
+    const wchar_t* withSep;    // AddSeparator(path)
+    const wchar_t* name;       // FindFileName
+    const wchar_t* extension;  // FindExtension
+  } cases[] = {
+      {L"/data/a.doc", L"/data", L"/data/a.doc/", L"a.doc", L".doc"},
+      {L"/a.doc", L"/", L"/a.doc/", L"a.doc", L".doc"},
+      {L"a.doc", L"", L"a.doc/", L"a.doc", L".doc"},
+      {L"/", L"/", L"/", L"", L""},
+      {L"", L"", L"", L"", L""},
+      {L"/data//", L"/", L"/data/", L"", L""},
+      {L"/x.y/plain", L"/x.y", L"/x.y/plain/", L"plain", L""},
+      {L"/a/archive.tar.gz", L"/a", L"/a/archive.tar.gz/", L"archive.tar.gz", L".gz"},
+      {L"/a/.bashrc", L"/a", L"/a/.bashrc/", L".bashrc", L".bashrc"},
+      {L"/a/trailing.", L"/a", L"/a/trailing./", L"trailing.", L"."},
+      {L"/a//b.mp3", L"/a", L"/a//b.mp3/", L"b.mp3", L".mp3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+    EXPECT_EQ(platform::RemoveFileSpec(c.path), c.removed);
+    EXPECT_EQ(platform::AddSeparator(c.path), c.withSep);
+    EXPECT_EQ(platform::FindFileName(c.path), c.name);
+    EXPECT_EQ(platform::FindExtension(c.path), c.extension);
+  }
+}
+
+TEST(Path, AppendCombineAndRelative) {
+  EXPECT_EQ(platform::Append(L"/data", L"a.doc"), L"/data/a.doc");
+  EXPECT_EQ(platform::Append(L"/data/", L"a.doc"), L"/data/a.doc");
+  EXPECT_EQ(platform::Append(L"/data/", L"//a.doc"), L"/data/a.doc");
+  EXPECT_EQ(platform::Append(L"/", L"a"), L"/a");
+  EXPECT_EQ(platform::Append(L"", L"a"), L"a");
+  EXPECT_EQ(platform::Append(L"/data", L""), L"/data");
+  EXPECT_EQ(platform::Combine(L"/data", L"a/b.doc"), L"/data/a/b.doc");
+  EXPECT_EQ(platform::Combine(L"/data", L"/etc/x"), L"/etc/x");
+  EXPECT_TRUE(platform::IsRelative(L"a/b"));
+  EXPECT_TRUE(platform::IsRelative(L""));
+  EXPECT_FALSE(platform::IsRelative(L"/a"));
+}
+
+TEST(Path, CommonPrefixByWholeComponents) {
+  const struct {
+    const wchar_t* a;
+    const wchar_t* b;
+    const wchar_t* prefix;
+  } cases[] = {
+      {L"/Home/Ann/x.doc", L"/home/ann", L"/Home/Ann"},
+      {L"/home/annie/x", L"/home/ann", L"/home"},
+      {L"/WindowsApps/x", L"/Windows", L"/"},  // only the root in common
+      {L"/data/Temp/x", L"/data/Temp", L"/data/Temp"},
+      {L"/data/Templates/x", L"/data/Temp", L"/data"},
+      {L"/a//b/c", L"/a/b", L"/a//b"},
+      {L"/a", L"a", L""},
+      {L"a/b", L"A/c", L"a"},
+      {L"/x", L"/x", L"/x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::CommonPrefix(c.a, c.b), c.prefix)
+        << testing::PrintToString(std::wstring(c.a)) << " / " << testing::PrintToString(std::wstring(c.b));
+  }
+}
+
+TEST(Path, MatchSpecWildcards) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* pattern;
+    bool match;
+  } cases[] = {
+      {L"report.doc", L"*.doc", true},       {L"REPORT.DOC", L"*.doc", true},
+      {L"/data/report.doc", L"*.doc", true}, {L"report.docx", L"*.doc", false},
+      {L"report.doc.bak", L"*.doc", false},  {L".doc", L"*.doc", true},
+      {L"a.b", L"?.?", true},                {L"ab.b", L"?.?", false},
+      {L"", L"*", true},                     {L"", L"?", false},
+      {L"abc", L"a*b*c", true},              {L"abxbxc", L"a*b*c", true},
+      {L"abxbx", L"a*b*c", false},           {L"/a/b/c", L"/a*c", true},
+      {L"Caf\u00C9.JPG", L"caf\u00E9.jpg", true}, {L"x", L"", false},
+      {L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", L"*a*a*a*a*a*a*c", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::MatchSpec(c.text, c.pattern), c.match)
+        << testing::PrintToString(std::wstring(c.text)) << " ~ " << testing::PrintToString(std::wstring(c.pattern));
+}
+
+TEST(Path, CaseFoldingIsFixedAndLeavesEscapedBytesAlone) {
+  EXPECT_EQ(platform::FoldCase(L'A'), L'a');
+  EXPECT_EQ(platform::FoldCase(L'\u00C9'), L'\u00E9');
+  EXPECT_EQ(platform::FoldCase(L'\u0416'), L'\u0436');  // Cyrillic
+  EXPECT_EQ(platform::FoldCase(static_cast<wchar_t>(0xDCC9)), static_cast<wchar_t>(0xDCC9));
+  EXPECT_TRUE(platform::EqualNoCase(L"/Data/TEMP", L"/data/temp"));
+  EXPECT_FALSE(platform::EqualNoCase(L"/data/temp", L"/data/tmp"));
+}
+
+}  // namespace
