@@ -85,20 +85,26 @@ TEST_F(WindowTest, ClientAreaIsExactlyTheBackgroundPicture) {
   struct Case {
     std::vector<std::string> args;
     int w, h;
+    bool caption;  // the window manager frames it with a caption
   } cases[] = {
-      {{"notsupported"}, 359, 200},
-      {{"result"}, 415, 340},
-      {{"main"}, 349, 518},
-      {{"bitmapdlg", "--bitmap", "162"}, 359, 200},
-      // A picture that cannot be loaded, and none at all: the template's 200 x 120 dialog units.
-      {{"bitmapdlg", "--bitmap", "9999"}, 300, 195},
-      {{"bitmapdlg", "--bitmap", "0"}, 300, 195},
+      {{"notsupported"}, 359, 200, false},
+      {{"result"}, 415, 340, false},
+      {{"main"}, 349, 518, false},
+      {{"bitmapdlg", "--bitmap", "162"}, 359, 200, false},
+      // A picture that cannot be loaded, and none at all: the template's 200 x 120 dialog units;
+      // without a picture the template's frame and caption stay.
+      {{"bitmapdlg", "--bitmap", "9999"}, 300, 195, false},
+      {{"bitmapdlg", "--bitmap", "0"}, 300, 195, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 2 ? " " + c.args[2] : ""));
     auto demo = Open(c.args);
     EXPECT_EQ(demo->client.w, c.w);
     EXPECT_EQ(demo->client.h, c.h);
+    const std::string window = x->Run({"xdotool", "getactivewindow"});
+    const std::string extents =
+        x->Run({"xprop", "-id", window.substr(0, window.find('\n')), "_NET_FRAME_EXTENTS"});
+    EXPECT_EQ(extents.find("= 0, 0, 0, 0") == std::string::npos, c.caption) << extents;
     if (c.args[0] == "bitmapdlg") {
       EXPECT_EQ(demo->Count("setup initialized=0"), 1) << "the set-up hook runs once, before the flag is set";
     }
@@ -107,13 +113,21 @@ TEST_F(WindowTest, ClientAreaIsExactlyTheBackgroundPicture) {
   }
 }
 
-TEST_F(WindowTest, UnsupportedPlatformDialogPlacesItsButtons) {
+TEST_F(WindowTest, UnsupportedPlatformDialogPlacesItsButtonsAndCarriesTheIcon) {
   auto demo = Open({"notsupported"});
   const Rect& c = demo->client;
   EXPECT_EQ(demo->controls["continue"].x - c.x, 162);
   EXPECT_EQ(demo->controls["continue"].y - c.y, 160);
   EXPECT_EQ(demo->controls["cancel"].x - c.x, 258);
   EXPECT_EQ(demo->controls["cancel"].y - c.y, 160);
+  // It carries the application icon and the product title, for the taskbar and the switcher.
+  const std::string window = x->Run({"xdotool", "getactivewindow"});
+  ASSERT_FALSE(window.empty());
+  const std::string props = x->Run({"xprop", "-id", window.substr(0, window.find('\n')), "_NET_WM_ICON", "WM_NAME"});
+  for (const char* size : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)"}) {
+    EXPECT_NE(props.find(size), std::string::npos) << size;
+  }
+  EXPECT_NE(props.find("\"Lumetra Online Backup Vulnerability Scanner\""), std::string::npos) << props.substr(0, 200);
   Key("Escape");
   EXPECT_EQ(demo->Result(), 2);
 }
