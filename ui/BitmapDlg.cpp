@@ -138,7 +138,9 @@ void CBitmapDlg::EndDialog(int result) {
 void CBitmapDlg::OnSize(wxSizeEvent& event) {
   // The picture is anchored, not stretched: after a size change the whole body is repainted.
   if (m_bInitialized) Refresh();
-  event.Skip();
+  // Controls are placed in pixels. The toolkit's own handling would stretch a lone control over
+  // the whole window, so it runs only for a dialog that uses a sizer.
+  if (GetSizer() != nullptr) event.Skip();
 }
 
 }  // namespace ui

@@ -260,13 +260,16 @@ BANNER_STATES = {
 def banner(bid, state, w, h):
     cols, shift, glow = BANNER_STATES[state]
     defs = grad("bg", [(0, cols[0]), (0.55, cols[1]), (1, cols[2])])
-    defs += grad("shine", [(0, "#FFFFFF"), (1, "#FFFFFF")])
+    top = 0.30 + glow * 0.12
+    defs += ('<linearGradient id="shine" x1="0" y1="0" x2="0" y2="1">'
+             f'<stop offset="0" stop-color="#FFFFFF" stop-opacity="{top:.2f}"/>'
+             '<stop offset="1" stop-color="#FFFFFF" stop-opacity="0.02"/></linearGradient>')
     r = 11
     body = (f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="{r}" fill="url(#bg)" '
             f'stroke="#11652A" stroke-width="1"/>')
     if state != "pressed":
-        body += (f'<rect x="2" y="2" width="{w - 4}" height="{h / 2 - 2:.1f}" rx="{r - 2}" fill="#FFFFFF" '
-                 f'opacity="{0.16 + glow * 0.2:.2f}"/>')
+        body += (f'<rect x="2" y="2" width="{w - 4}" height="{h * 0.55:.1f}" rx="{r - 2}" '
+                 'fill="url(#shine)"/>')
     else:
         body += (f'<rect x="1.5" y="1.5" width="{w - 3}" height="{h - 3}" rx="{r - 1}" fill="none" '
                  f'stroke="#0C4D1F" stroke-width="2" opacity="0.45"/>')

@@ -30,6 +30,8 @@ class WindowTest : public testing::Test {
   std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
     auto demo = std::make_unique<Demo>(args);
     EXPECT_TRUE(demo->ready) << "the dialog never showed: " << args[0];
+    // Let the window manager finish with the new window before the first input.
+    std::this_thread::sleep_for(300ms);
     return demo;
   }
 
@@ -124,7 +126,7 @@ TEST_F(WindowTest, UnsupportedPlatformDialogResults) {
   } cases[] = {
       {"click continue", true, 6}, {"alt+n", true, 6},   {"Return", true, 6},
       {"click cancel", false, 7},  {"alt+c", false, 7},  {"Escape", false, 2},
-      {"alt+F4", false, 0},
+      {"alt+F4", false, 0},        {"Tab Return", false, 7},  // Tab moves the focus to Cancel
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
@@ -133,6 +135,9 @@ TEST_F(WindowTest, UnsupportedPlatformDialogResults) {
     if (how.rfind("click ", 0) == 0) {
       const Rect r = demo->controls[how.substr(6)];
       Click(r.cx(), r.cy());
+    } else if (how == "Tab Return") {
+      Key("Tab");
+      Key("Return");
     } else {
       Key(how);
     }
@@ -308,6 +313,25 @@ TEST_F(WindowTest, DraggingAButtonALinkOrTheBannerDoesNotMoveTheWindow) {
     EXPECT_EQ(demo->Count("click"), 0) << "a press released outside the button clicked it";
     EXPECT_EQ(demo->Count("banner"), 0) << "a press released outside the banner clicked it";
   }
+}
+
+TEST_F(WindowTest, AWindowWithoutPictureKeepsItsLoneControlInPlaceThroughResizing) {
+  auto demo = Open({"details"});
+  Rect close = demo->controls["close"];
+  // The only control of the window keeps its own size: nothing stretches it over the window.
+  EXPECT_EQ(close.w, 86);
+  EXPECT_EQ(close.h, 28);
+  EXPECT_EQ(close.x - demo->client.x, demo->client.w - 86 - 5);
+  EXPECT_EQ(close.y - demo->client.y, demo->client.h - 28 - 10);
+  x->Xdo({"getactivewindow", "windowsize", "800", "520"});
+  const std::string line = demo->WaitFor("size 800 ");
+  ASSERT_NE(line, "");
+  const int h = std::stoi(line.substr(9));
+  close = {demo->client.x + 800 - 86 - 5, demo->client.y + h - 28 - 10, 86, 28};
+  EXPECT_EQ(WaitForPicture("resized", close, "bmp174-close-focus.png", 3), 0)
+      << "the Close button did not follow the resize";
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
 }
 
 TEST_F(WindowTest, EmptyTextsAndTooltipsAreHarmless) {

@@ -117,12 +117,23 @@ bool XSession::Start() {
     return false;
   }
   m_env["DISPLAY"] = m_display;
-  m_wm = bp::child(Find("openbox"), "--sm-disable", m_env, bp::std_out > bp::null, bp::std_err > bp::null);
-  // The window manager is up once it announces itself on the root window.
-  for (int i = 0; i < 600; ++i) {
-    if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return true;
-    if (!m_wm.running()) break;
-    std::this_thread::sleep_for(50ms);
+  // The socket appears a moment before the server takes clients: wait until one gets an answer.
+  for (int i = 0; i < 400; ++i) {
+    if (Run({"xprop", "-root", "-len", "0", "_NET_SUPPORTED"}).find("_NET_SUPPORTED") != std::string::npos) break;
+    std::this_thread::sleep_for(25ms);
+  }
+  // The window manager is up once it announces itself on the root window; one that gave up early
+  // is started again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    m_wm = bp::child(Find("openbox"), "--sm-disable", m_env, bp::std_out > bp::null, bp::std_err > bp::null);
+    for (int i = 0; i < 600; ++i) {
+      if (Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos) return true;
+      if (!m_wm.running()) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    if (m_wm.running()) break;
+    m_wm.wait();
+    std::this_thread::sleep_for(200ms);
   }
   Problem() = "openbox did not start on " + m_display;
   return false;

@@ -10,7 +10,7 @@
 //          --figures (sample figures in the labels, to look at the layout)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
-// "moved X Y", "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
+// "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N". Links never start a browser here: "open" is printed instead.
 #include <cstdlib>
 #include <functional>
@@ -63,6 +63,21 @@ class Reporter : public wxTimer {
       if (e.IsShown()) StartOnce(400);
       e.Skip();
     });
+    // On a busy machine the window reaches the screen well after Show: count from its first paint.
+    dialog->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
+      if (!m_painted) {
+        m_painted = true;
+        StartOnce(400);
+      }
+      e.Skip();
+    });
+    dialog->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+      if (m_ready) {
+        const wxSize c = m_dialog->GetClientSize();
+        Say("size " + std::to_string(c.x) + " " + std::to_string(c.y));
+      }
+      e.Skip();
+    });
     dialog->Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
       if (m_ready) {
         const wxPoint p = m_dialog->ClientToScreen(wxPoint(0, 0));
@@ -84,6 +99,7 @@ class Reporter : public wxTimer {
   wxDialog* m_dialog;
   std::function<Controls()> m_controls;
   bool m_ready = false;
+  bool m_painted = false;
 };
 
 void ReportNotices(wxWindow* dialog) {
