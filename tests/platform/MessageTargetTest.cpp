@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -120,6 +121,25 @@ TEST(MessageTarget, ManySendersEachGetTheirOwnAnswer) {
   while (done.load() < kSenders) target.PumpWait();
   for (auto& t : senders) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageTarget, AFailingHandlerStillReleasesItsSender) {
+  QueueMessageTarget target([](unsigned, WParam, LParam) -> LResult { throw std::runtime_error("handler failed"); });
+  auto sender = std::async(std::launch::async, [h = target.Handle()] { return platform::Send(h, 1, 0, 0); });
+  bool thrown = false;
+  while (sender.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    try {
+      target.PumpWait(std::chrono::milliseconds(20));
+    } catch (const std::runtime_error&) {
+      thrown = true;  // the failure surfaces on the target's thread, where the handler ran
+    }
+  }
+  EXPECT_EQ(sender.get(), 0);
+  EXPECT_TRUE(thrown);
 }
 
 }  // namespace
