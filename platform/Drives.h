@@ -48,6 +48,9 @@ struct Drive {
   // The mount point of the mount that holds the root; equal to root for a real drive. A root
   // below its mount point is walked, whatever its file system.
   std::wstring mountPoint;
+  // The subtree of the file system that the mount shows, "/" for the whole volume. The file
+  // table describes a whole volume, so only a whole-volume mount can be read through it.
+  std::string volumeRoot = "/";
   // True for a folder scanned as if it were a drive's root (quorvex-scan --root): an exclusion
   // that contains the folder itself is not registered for it.
   bool chosenFolder = false;

@@ -171,9 +171,10 @@ unsigned WorkingThread(const platform::Drive& drive) {
       LOG_DEBUG(root << kRecordSeparator << L"File system of " << root << L" is "
                      << qlog::EmptyMarked(fileSystem));
 
-      // The file table is read from a whole volume only; a folder below a mount point is
-      // walked like any other file system.
-      const bool ntfs = EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint;
+      // The file table is read from a whole volume only; a folder below a mount point, and a
+      // mount that shows only a subtree of its volume, are walked like any other file system.
+      const bool ntfs = EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint &&
+                        drive.volumeRoot == "/";
       fsenum::IFsEnum& chosen = ntfs ? static_cast<fsenum::IFsEnum&>(mft) : simple;
 
       std::vector<std::pair<std::wstring, std::wstring>> categories;

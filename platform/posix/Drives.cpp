@@ -141,6 +141,7 @@ std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
     d.source = m->source;
     d.major = m->major;
     d.minor = m->minor;
+    d.volumeRoot = m->root;
     drives.push_back(std::move(d));
   }
   return drives;
@@ -223,6 +224,7 @@ Drive DriveForFolder(const std::wstring& folder) {
   d.source = m.source;
   d.major = m.major;
   d.minor = m.minor;
+  d.volumeRoot = m.root;
   d.chosenFolder = true;
   return d;
 }

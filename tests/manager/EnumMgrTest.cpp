@@ -160,6 +160,23 @@ TEST_F(EnumMgrTest, NtfsDriveThatCannotBeOpenedIsWalked) {
   }
 }
 
+// A mount that shows only a folder of an NTFS volume: the file table would name its files from
+// the volume's root, so the mount is walked and the table is never tried.
+TEST_F(EnumMgrTest, NtfsSubtreeMountIsWalked) {
+  TempTree n{"N"};
+  n.File("a/report.pdf", 3);
+  FakeDriveList list;
+  list.Add(n.WideRoot(), DriveType::Fixed, L"NTFS");
+  list.entries.back().drive.volumeRoot = "/Users";
+  platform::SetDriveList(&list);
+  ScanRun run;
+  run.RunToEnd();
+  platform::SetDriveList(&drives);
+
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{n.WideRoot() + L"/a/report.pdf"});
+  EXPECT_EQ(RecordLog::Instance().Matching(L"directory walk is used instead").size(), 0u);
+}
+
 TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {
   c.File("x.doc");
   d.File("y.doc");

@@ -106,6 +106,9 @@ TEST(Drives, ListIsSortedWithBindMountsAndPseudoMountsLeftOut) {
   // The bind mount keeps its first mount point in path order; /srv itself is folded into it.
   EXPECT_EQ(drives[6].source, "/dev/sda2");
   EXPECT_EQ(drives[6].mountPoint, drives[6].root);
+  // Which part of its volume a mount shows decides whether the file table can describe it.
+  EXPECT_EQ(drives[6].volumeRoot, "/");
+  EXPECT_EQ(drives[7].volumeRoot, "/sub");
 }
 
 TEST(Drives, TypeNamesAreTheConstantsNames) {
