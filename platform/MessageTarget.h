@@ -24,6 +24,7 @@
 // so that no send reaches a half-destroyed object.
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -72,6 +73,8 @@ class PendingSend {
   std::condition_variable m_changed;
   State m_state = State::Waiting;
   LResult m_result = 0;
+  // Mirrors "Done or Cancelled" so the sender can watch for the answer without the lock.
+  std::atomic<bool> m_finished{false};
 };
 
 class MessageTarget {
@@ -139,6 +142,8 @@ class QueueMessageTarget : public MessageTarget {
   std::condition_variable m_queueChanged;
   std::deque<std::shared_ptr<PendingSend>> m_queue;
   bool m_woken = false;
+  // Mirrors "queue not empty or woken" so the pump can watch for work without the lock.
+  std::atomic<bool> m_ready{false};
 };
 
 }  // namespace platform

@@ -8,6 +8,24 @@
 namespace platform {
 
 namespace {
+// A send is usually answered within microseconds, far sooner than a sleeping thread can be
+// woken. Both sides therefore watch for a short while before they block, which spares the two
+// sleeps and wake-ups per message on an idle machine; the bound keeps a busy machine from
+// losing more than that while the other side is not running.
+constexpr auto kSpin = std::chrono::microseconds(30);
+
+template <typename Ready>
+void SpinBriefly(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  unsigned n = 0;
+  while (!ready()) {
+    if ((++n & 63) == 0 && std::chrono::steady_clock::now() >= until) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 struct Registry {
   std::mutex mutex;
   std::unordered_map<TargetHandle, MessageTarget*> targets;
@@ -38,6 +56,7 @@ void PendingSend::Complete(LResult result) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_result = result;
     m_state = State::Done;
+    m_finished.store(true, std::memory_order_release);
   }
   m_changed.notify_all();
 }
@@ -47,11 +66,13 @@ void PendingSend::Cancel() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_state != State::Waiting) return;
     m_state = State::Cancelled;
+    m_finished.store(true, std::memory_order_release);
   }
   m_changed.notify_all();
 }
 
 LResult PendingSend::AwaitResult() {
+  SpinBriefly([this] { return m_finished.load(std::memory_order_acquire); });
   std::unique_lock<std::mutex> lock(m_mutex);
   m_changed.wait(lock, [this] { return m_state == State::Done || m_state == State::Cancelled; });
   return m_state == State::Done ? m_result : 0;
@@ -145,6 +166,7 @@ void QueueMessageTarget::Post(std::shared_ptr<PendingSend> send) {
   {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.push_back(std::move(send));
+    m_ready.store(true, std::memory_order_release);
   }
   m_queueChanged.notify_all();
 }
@@ -158,6 +180,7 @@ std::size_t QueueMessageTarget::PumpPending() {
       if (m_queue.empty()) return ran;
       send = std::move(m_queue.front());
       m_queue.pop_front();
+      if (m_queue.empty() && !m_woken) m_ready.store(false, std::memory_order_relaxed);
     }
     // The queue is unlocked while the handler runs, so the handler may pump again.
     Dispatch(send);
@@ -166,6 +189,7 @@ std::size_t QueueMessageTarget::PumpPending() {
 }
 
 std::size_t QueueMessageTarget::PumpWait(std::optional<std::chrono::milliseconds> timeout) {
+  SpinBriefly([this] { return m_ready.load(std::memory_order_acquire); });
   {
     std::unique_lock<std::mutex> lock(m_queueMutex);
     auto ready = [this] { return !m_queue.empty() || m_woken; };
@@ -174,6 +198,7 @@ std::size_t QueueMessageTarget::PumpWait(std::optional<std::chrono::milliseconds
     else
       m_queueChanged.wait(lock, ready);
     m_woken = false;
+    if (m_queue.empty()) m_ready.store(false, std::memory_order_relaxed);
   }
   return PumpPending();
 }
@@ -182,6 +207,7 @@ void QueueMessageTarget::Wake() {
   {
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_woken = true;
+    m_ready.store(true, std::memory_order_release);
   }
   m_queueChanged.notify_all();
 }
