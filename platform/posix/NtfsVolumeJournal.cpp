@@ -9,28 +9,7 @@
 #include "platform/VolumeJournal.h"
 #include "platform/posix/MftRecord.h"
 
-// Last: the library's headers define min and max as macros. They expect the configuration of
-// their own build to say which system headers exist.
-#define HAVE_SYS_TYPES_H 1
-#define HAVE_SYS_STAT_H 1
-#define HAVE_STDINT_H 1
-#define HAVE_STDDEF_H 1
-#define HAVE_STDARG_H 1
-#define HAVE_STDIO_H 1
-#define HAVE_ENDIAN_H 1
-#define HAVE_BYTESWAP_H 1
-#define HAVE_TIME_H 1
-#define HAVE_GETTIMEOFDAY 1
-#define HAVE_CLOCK_GETTIME 1
-extern "C" {
-#include <ntfs-3g/attrib.h>
-#include <ntfs-3g/inode.h>
-#include <ntfs-3g/layout.h>
-#include <ntfs-3g/logging.h>
-#include <ntfs-3g/volume.h>
-}
-#undef min
-#undef max
+#include "platform/posix/LibNtfs.h"  // last: it defines min and max
 
 namespace platform {
 
