@@ -187,15 +187,9 @@ TEST_F(SimpleEnumTest, UnreadableDirectoriesAreSkippedSilently) {
   // is handled directly inside the send.
   const int status = AsUnprivileged([&] {
     Reports got;
-    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
-      if (msg == scan::WM_ENUM_FILE_FOUND)
-        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *reinterpret_cast<const scan::FileProperty*>(l)));
-      return 0;
-    });
-    scan::NotifyWindow = window.Handle();
     CSimpleEnum e;
     AddBuiltInCategories(e);
-    if (!e.EnumerateRoot(platform::FromFsBytes(root))) return 1;
+    if (!WalkInline(e, got)) return 1;
     const auto result = SamePaths({"Documents:open/a.doc", "Documents:after/d.doc"}, got);
     if (!result) {
       fprintf(stderr, "%s\n", result.message());
@@ -225,16 +219,10 @@ TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
     const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
     if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
     Reports got;
-    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
-      if (msg == scan::WM_ENUM_FILE_FOUND)
-        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *reinterpret_cast<const scan::FileProperty*>(l)));
-      return 0;
-    });
-    scan::NotifyWindow = window.Handle();
     CSimpleEnum e;
     AddBuiltInCategories(e);
     e.AddExclusion(platform::FromFsBytes(Abs(excluded)));
-    e.EnumerateRoot(platform::FromFsBytes(root));
+    WalkInline(e, got);
     const auto result = SamePaths(expected, got);
     if (!result) fprintf(stderr, "%s\n", result.message());
     _exit(result ? 0 : 1);

@@ -146,6 +146,18 @@ class TreeFixture : public testing::Test {
     return got;
   }
 
+  // Walks on this thread, which also acts as the window: each report is handled directly inside
+  // its send. For forked children, which must not start a second thread.
+  bool WalkInline(fsenum::IFsEnum& e, Reports& got) {
+    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
+      if (msg == scan::WM_ENUM_FILE_FOUND)
+        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *reinterpret_cast<const scan::FileProperty*>(l)));
+      return 0;
+    });
+    scan::NotifyWindow = window.Handle();
+    return e.EnumerateRoot(platform::FromFsBytes(root));
+  }
+
   std::string root;
   std::vector<scan::FileProperty> records;
   std::function<void()> whilePumping;
