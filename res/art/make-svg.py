@@ -200,18 +200,24 @@ def main_background():
 
 # ---------------------------------------------------------------- 162: unsupported platform, 359 x 200
 
-def unsupported_background():
-    w, h = 359, 200
+def warning_dialog(w, h, sign, heading):
+    """The top of both warning dialogs: body gradient, title strip, sign and "Warning!"."""
     defs, body = "", ""
     defs += grad("bodyg", [(0, "#FFFFFF"), (1, "#EEF6FC")])
     body += f'<rect width="{w}" height="{h}" fill="url(#bodyg)"/>'
     sd, sb = title_strip(w)
     defs += sd
     body += sb
-    wd, wb = warning_sign(18, 42, 34)
+    wd, wb = warning_sign(*sign)
     defs += wd
     body += wb
-    body += text(62, 68, "Warning!", 17, WARN, "bold")
+    body += text(*heading, "Warning!", 17, WARN, "bold")
+    return defs, body
+
+
+def unsupported_background():
+    w, h = 359, 200
+    defs, body = warning_dialog(w, h, (18, 42, 34), (62, 68))
     lines = ["This application is not officially supported on",
              "this platform. If you proceed, there may be issues",
              "that prevent it from working properly in all cases."]
@@ -227,16 +233,7 @@ def unsupported_background():
 
 def result_background():
     w, h = 415, 340
-    defs, body = "", ""
-    defs += grad("bodyg", [(0, "#FFFFFF"), (1, "#EEF6FC")])
-    body += f'<rect width="{w}" height="{h}" fill="url(#bodyg)"/>'
-    sd, sb = title_strip(w)
-    defs += sd
-    body += sb
-    wd, wb = warning_sign(20, 38, 30)
-    defs += wd
-    body += wb
-    body += text(60, 61, "Warning!", 17, WARN, "bold")
+    defs, body = warning_dialog(w, h, (20, 38, 30), (60, 61))
     body += panel(20, 75, 375, 48)
     body += text(122, 93, "You have:", 11, LABEL, "bold", "end")
     body += text(122, 112, "Total:", 11, LABEL, "bold", "end")
