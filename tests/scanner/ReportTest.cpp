@@ -54,14 +54,6 @@ TEST(Report, JsonCarriesCountsBytesAndSizeTexts) {
   EXPECT_EQ(doc["total"]["size"], "4.66 GB");
 }
 
-TEST(Report, ListTextKeepsOrderBytesAndCrLf) {
-  std::wstring latin1 = platform::FromFsBytes("/data/caf\xE9.doc");  // not UTF-8 on disk
-  EXPECT_EQ(quorvex_scan::ListText({L"/b/y.doc", L"/a/x.doc", L"/x.doc", latin1,
-                                    L"/data/\u00e9t\u00e9.doc"}),
-            "/b/y.doc\r\n/a/x.doc\r\n/x.doc\r\n/data/caf\xE9.doc\r\n/data/\xC3\xA9t\xC3\xA9.doc\r\n");
-  EXPECT_EQ(quorvex_scan::ListText({}), "");
-}
-
 class ListFiles : public ::testing::Test {
  protected:
   void SetUp() override {

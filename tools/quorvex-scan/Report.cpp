@@ -8,6 +8,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "scan/CategoryList.h"
 #include "scan/FileProperty.h"
 
 namespace quorvex_scan {
@@ -66,30 +67,18 @@ std::string FormatJson(const Tally& t, bool stopped) {
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::string ListText(const std::vector<std::wstring>& paths) {
-  std::string text;
-  scan::FileProperty record;
-  for (const std::wstring& path : paths) {
-    record.Path = path;
-    text += platform::ToUtf8(record.GetFolder() + record.GetName());
-    text += "\r\n";
-  }
-  return text;
-}
-
 std::vector<std::string> WriteLists(const Tally& t, const std::string& dir) {
   std::vector<std::string> errors;
   // A missing folder is made private to the user; an existing one is used as it is, and each
   // file in it is opened without following links.
   platform::CreatePrivateFolder(platform::FromFsBytes(dir));
   for (int i = 0; i < scan::kCategoryCount; ++i) {
-    std::string text = ListText(t.paths[i]);
+    const std::string text = scan::ListText(t.paths[i]);
     if (text.empty()) continue;
-    std::string file = platform::ToFsBytes(
-        platform::Append(platform::FromFsBytes(dir), scan::CategoryName(i) + L".log"));
-    auto out = platform::SafeFile::OpenForWrite(file, platform::SafeFile::Mode::Truncate);
-    if (!out.is_open() || !out.Write(text.data(), text.size()))
-      errors.push_back("cannot write " + file + ": " + Utf8(platform::SystemMessage(out.error())));
+    const std::string file =
+        platform::ToFsBytes(scan::ListFilePath(platform::FromFsBytes(dir), scan::CategoryName(i)));
+    if (const std::uint32_t error = scan::WriteListFile(file, text); error != 0)
+      errors.push_back("cannot write " + file + ": " + Utf8(platform::SystemMessage(error)));
   }
   return errors;
 }

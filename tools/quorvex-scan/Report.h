@@ -27,11 +27,6 @@ std::string FormatText(const Tally& tally, bool stopped);
 //  "total": {"count", "bytes", "size"}}, indented, ending in a newline.
 std::string FormatJson(const Tally& tally, bool stopped);
 
-// The content of one category's list file: for each path in order, its folder text and name
-// text (FileProperty::GetFolder + GetName) in UTF-8 (escaped bytes written back as they were),
-// each line ended by CR LF. Empty for a category without files.
-std::string ListText(const std::vector<std::wstring>& paths);
-
 // Writes <dir>/<Category>.log for every category with files (a missing folder is made private
 // to the user; files are opened without following links and truncated). Others are left as
 // they are. Returns the error messages, one per file that could not be written.

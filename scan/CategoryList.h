@@ -1,0 +1,46 @@
+#pragma once
+// Category list files: for each category with found files, one file listing their full paths,
+// one per line, in the order the files were reported. Written by the window at the end of a
+// scan and by quorvex-scan --lists, in one format.
+//
+// Format
+//   - No byte-order mark, no header. Every line, the last included, ends in CR LF.
+//   - A line holds the folder text and the name text of the record (FileProperty::GetFolder and
+//     GetName): for an ordinary full path, the path itself, as the file system's exact bytes
+//     (names that are not valid UTF-8 keep their bytes; nothing is ever cut or replaced).
+//   - A path holding CR or LF would split its line, so such a path, and only such a path, is
+//     written quoted: a '"', the path with '\' written "\\", '"' written "\"", CR written "\r"
+//     and LF written "\n", and a closing '"'. A listed path always starts with "/", so a line
+//     that starts with '"' is quoted and nothing else is: ParseListLine turns every line back
+//     into its path.
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/FileProperty.h"
+
+namespace scan {
+
+// Appends the line of `record` (without its CR LF) to `text`.
+void AppendListLine(std::string& text, const FileProperty& record);
+
+// The whole content of a list file: one line per record, each ending in CR LF. Empty for none.
+std::string ListText(const std::list<FileProperty>& records);
+std::string ListText(const std::vector<std::wstring>& paths);
+
+// The path a line stands for (the line without its CR LF); nullopt for a quoted line that is
+// malformed (no closing quote, an unknown escape, text after the closing quote).
+std::optional<std::string> ParseListLine(std::string_view line);
+
+// The list file of category `name` in `folder`: folder + "/" + name + ".log".
+std::wstring ListFilePath(const std::wstring& folder, const std::wstring& name);
+
+// Creates or empties the file at `path` (the file system's bytes) and writes `text` with one
+// write. Refuses links, foreign files and files with other names (platform/SafeFile.h). Returns
+// the errno of the failure, 0 on success.
+std::uint32_t WriteListFile(const std::string& path, const std::string& text);
+
+}  // namespace scan

@@ -1,0 +1,112 @@
+#include "scan/CategoryList.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/Text.h"
+
+namespace {
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+TEST(CategoryList, LinesKeepOrderExactBytesAndCrLf) {
+  const std::wstring latin1 = platform::FromFsBytes("/data/caf\xE9.doc");  // not UTF-8 on disk
+  EXPECT_EQ(scan::ListText(std::vector<std::wstring>{L"/b/y.doc", L"/a/x.doc", L"/x.doc", latin1,
+                                                     L"/data/\u00e9t\u00e9.doc"}),
+            "/b/y.doc\r\n/a/x.doc\r\n/x.doc\r\n/data/caf\xE9.doc\r\n/data/\xC3\xA9t\xC3\xA9.doc\r\n");
+  EXPECT_EQ(scan::ListText(std::vector<std::wstring>{}), "");
+  EXPECT_EQ(scan::ListText(std::list<scan::FileProperty>{}), "");
+}
+
+TEST(CategoryList, OnlyNamesWithLineBreaksAreQuoted) {
+  struct Case {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"/a/plain \"quoted\" back\\slash.doc", "/a/plain \"quoted\" back\\slash.doc"},
+      {"/a/two\nlines.doc", "\"/a/two\\nlines.doc\""},
+      {"/a/cr\r.doc", "\"/a/cr\\r.doc\""},
+      {"/a/\"x\"\\\r\n.doc", "\"/a/\\\"x\\\"\\\\\\r\\n.doc\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    scan::FileProperty record;
+    record.Path = platform::FromFsBytes(c.path);
+    std::string line;
+    scan::AppendListLine(line, record);
+    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(scan::ParseListLine(line), std::string(c.path));
+  }
+}
+
+TEST(CategoryList, MalformedQuotedLinesAreRejected) {
+  for (const char* line : {"\"/a", "\"/a\\\"", "\"/a\\x\"", "\"/a\"b", "\"\\"})
+    EXPECT_EQ(scan::ParseListLine(line), std::nullopt) << line;
+}
+
+// Any byte string a file system can hold as a path survives the list: one line per path, and
+// the line gives the path back.
+TEST(CategoryList, EveryPathRoundTripsOnItsOwnLine) {
+  std::mt19937 random(20261215);
+  const std::string alphabet = std::string("ab/.\"\\\r\n \xE9\xC3\xA9\xFF", 16);
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> paths;
+    std::vector<std::wstring> wide;
+    for (int i = 0; i < 50; ++i) {
+      std::string path = "/";
+      const int length = std::uniform_int_distribution<int>(1, 24)(random);
+      for (int k = 0; k < length; ++k)
+        path += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+      if (path.back() == '/') path += 'f';  // a file path, not a folder
+      paths.push_back(path);
+      wide.push_back(platform::FromFsBytes(path));
+    }
+    const auto lines = SplitCrLf(scan::ListText(wide));
+    ASSERT_EQ(lines.size(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      // GetFolder + GetName rebuild the path, save for repeated separators.
+      scan::FileProperty record;
+      record.Path = wide[i];
+      const std::string expected = platform::ToFsBytes(record.GetFolder() + record.GetName());
+      ASSERT_EQ(scan::ParseListLine(lines[i]), expected) << "line " << lines[i];
+    }
+  }
+}
+
+TEST(CategoryList, WriteReplacesTheContentAndRefusesALink) {
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("quorvex-catlist-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "Music.log").string();
+  ASSERT_EQ(scan::WriteListFile(file, "/a/long/first.mp3\r\n/b.mp3\r\n"), 0u);
+  ASSERT_EQ(scan::WriteListFile(file, "/c.mp3\r\n"), 0u);
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  EXPECT_EQ(content.str(), "/c.mp3\r\n");
+
+  const auto victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  std::filesystem::create_symlink(victim, dir / "Video.log");
+  EXPECT_NE(scan::WriteListFile((dir / "Video.log").string(), "/x.avi\r\n"), 0u);
+  std::ifstream kept(victim);
+  std::string word;
+  kept >> word;
+  EXPECT_EQ(word, "keep");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
