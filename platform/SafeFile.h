@@ -17,6 +17,10 @@ namespace platform {
 // changed in a folder that is not ours.
 bool CreatePrivateFolder(const std::wstring& path);
 
+// True when `path` is a real directory (not a symbolic link) owned by the effective user; never
+// creates anything.
+bool IsPrivateFolder(const std::wstring& path);
+
 // A file opened for writing, unbuffered: every Write goes to the system at once.
 class SafeFile {
  public:

@@ -131,4 +131,16 @@ void SafeFile::Close() noexcept {
   fd_ = -1;
 }
 
+bool IsPrivateFolder(const std::wstring& path) {
+  std::string bytes = ToFsBytes(path);
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+  if (bytes.empty() || bytes.find('\0') != std::string::npos) return false;
+  const int fd = ::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  ::close(fd);
+  return ours;
+}
+
 }  // namespace platform
