@@ -1,5 +1,6 @@
 #include "ui/Links.h"
 
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include "ui/SkinText.h"
@@ -18,6 +19,9 @@ bool OpenLink(const std::wstring& address) {
   if (Opener()) {
     Opener()(address);
   } else {
+    // A browser that cannot be started is not the user's concern here: the toolkit would show its
+    // "Open Error" box, so its log is silenced for the call.
+    wxLogNull silence;
     wxLaunchDefaultBrowser(wxString(address));
   }
   return true;
