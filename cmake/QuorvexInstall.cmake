@@ -45,6 +45,10 @@ math(EXPR _mi "${_month} - 1")
 list(GET _months ${_mi} _mn)
 set(QUORVEX_RELEASE_DATE_RFC2822 "${_wd}, ${_dd} ${_mn} ${_year} 00:00:00 +0000")
 
+# The addresses as XML text for the metainfo (a query string may hold "&").
+string(REPLACE "&" "&amp;" QUORVEX_PRODUCT_URL_XML "${QUORVEX_PRODUCT_URL}")
+string(REPLACE "&" "&amp;" QUORVEX_SCREENSHOT_URL_XML "${QUORVEX_SCREENSHOT_URL}")
+
 # Text files of the installed system, filled in with the settings above.
 set(QUORVEX_DIST_DIR ${PROJECT_BINARY_DIR}/dist)
 set(_res ${PROJECT_SOURCE_DIR}/res)
