@@ -122,12 +122,12 @@ echo "$text" | grep -Eq '^Music +1  77 B$' || { fail "text output"; echo "$text"
 # Two roots at once: each is a drive of its own; the same folder twice counts once.
 mkdir -p "$work/second"
 head -c 1024 /dev/zero >"$work/second/more.pdf"
-two=$("$SCAN" --root "$root" --root "$work/second" --root "$root" --json | from_json | head -1)
+two=$("$SCAN" --root "$root" --root="$work/second" --root "$root" --json | from_json | head -1)
 docs=$(echo "$want" | head -1 | awk '{print $1, $2 + 1, $3 + 1024}')
 compare "two roots" "$docs" "$two"
 
 # ---------------------------------------------------------------- bad options
-for args in "--bogus" "--root" "--lists" "--root=" "extra"; do
+for args in "--bogus" "--root" "--lists" "--root=" "extra" "--json extra" "--json=yes" "-- extra"; do
   set +e
   # shellcheck disable=SC2086
   "$SCAN" $args >"$work/out" 2>"$work/err"
@@ -138,6 +138,8 @@ for args in "--bogus" "--root" "--lists" "--root=" "extra"; do
   [ ! -s "$work/out" ] || fail "'$args' printed on stdout"
 done
 "$SCAN" --help | grep -q -- '--lists DIR' || fail "--help"
+version=$("$SCAN" --version)
+[[ $version =~ ^quorvex-scan\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version prints '$version'"
 set +e
 "$SCAN" --root "$work/missing" >/dev/null 2>"$work/err"
 status=$?

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/program_options.hpp>
+
 #include "log/Setup.h"
 #include "platform/Console.h"
 #include "platform/Drives.h"
@@ -20,6 +22,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "res/Settings.h"
 #include "scan/Categories.h"
 #include "scan/EnumMgr.h"
 #include "scan/FileProperty.h"
@@ -41,6 +44,7 @@ constexpr const char* kUsage =
     "                found path per line (categories without a file get no list)\n"
     "  --debug       write the diagnostic log into the temporary folder's Quorvex folder\n"
     "  -h, --help    show this help\n"
+    "  --version     show the version\n"
     "\n"
     "Ctrl+C stops the scan and prints what was found so far.\n";
 
@@ -50,48 +54,50 @@ struct Options {
   std::optional<std::string> listsDir;
   bool debug = false;
   bool help = false;
+  bool version = false;
 };
 
-// Parses the arguments; nullopt with a message in `error` for a bad one.
+// Parses the arguments in the usual way of command-line tools: "--lists DIR" or "--lists=DIR",
+// unambiguous abbreviations of long names, "--" ends the options. Nullopt with a message in
+// `error` for a bad argument.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+  namespace po = boost::program_options;
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const std::string& name) -> std::optional<std::string> {
-      if (arg.starts_with(name + "=")) return arg.substr(name.size() + 1);
-      if (arg != name) return std::nullopt;
-      if (i + 1 >= argc) {
-        error = "option " + name + " needs a value";
-        return std::nullopt;
-      }
-      return std::string(argv[++i]);
-    };
-    if (arg == "--json") {
-      o.json = true;
-    } else if (arg == "--debug") {
-      o.debug = true;
-    } else if (arg == "-h" || arg == "--help") {
-      o.help = true;
-    } else if (arg == "--root" || arg.starts_with("--root=")) {
-      auto v = value("--root");
-      if (!v) return std::nullopt;
-      if (v->empty()) {
-        error = "--root needs a folder";
-        return std::nullopt;
-      }
-      o.roots.push_back(*v);
-    } else if (arg == "--lists" || arg.starts_with("--lists=")) {
-      auto v = value("--lists");
-      if (!v) return std::nullopt;
-      if (v->empty()) {
-        error = "--lists needs a folder";
-        return std::nullopt;
-      }
-      o.listsDir = *v;
-    } else {
-      error = "unknown argument: " + arg;
+  std::string lists;
+  po::options_description known;
+  known.add_options()
+      ("root", po::value<std::vector<std::string>>(&o.roots))
+      ("json", po::bool_switch(&o.json))
+      ("lists", po::value<std::string>(&lists))
+      ("debug", po::bool_switch(&o.debug))
+      ("help,h", po::bool_switch(&o.help))
+      ("version", po::bool_switch(&o.version));
+  try {
+    po::variables_map given;
+    po::parsed_options parsed = po::command_line_parser(argc, argv).options(known).run();
+    // No argument without an option name is taken: a stray word is an error, not ignored.
+    std::vector<std::string> stray = po::collect_unrecognized(parsed.options, po::include_positional);
+    if (!stray.empty()) {
+      error = "unexpected argument '" + stray.front() + "'";
       return std::nullopt;
     }
+    po::store(parsed, given);
+    po::notify(given);
+    if (given.count("lists")) o.listsDir = lists;
+  } catch (const po::error& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  // An empty name is a slip (an unset variable in a script, say), never a folder the user meant.
+  for (const std::string& root : o.roots) {
+    if (root.empty()) {
+      error = "--root needs a folder";
+      return std::nullopt;
+    }
+  }
+  if (o.listsDir && o.listsDir->empty()) {
+    error = "--lists needs a folder";
+    return std::nullopt;
   }
   return o;
 }
@@ -130,6 +136,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("quorvex-scan %s\n", QUORVEX_VERSION_TEXT);
     return 0;
   }
 
