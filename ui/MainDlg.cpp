@@ -1,0 +1,304 @@
+#include "ui/MainDlg.h"
+
+#include <wx/utils.h>
+
+#include "log/Log.h"
+#include "platform/Environment.h"
+#include "platform/Path.h"
+#include "platform/SafeFile.h"
+#include "platform/Text.h"
+#include "res/Artwork.h"
+#include "res/StringTable.h"
+#include "scan/CategoryList.h"
+#include "scan/EnumMgr.h"
+#include "scan/ScanEvents.h"
+#include "ui/ActivityBar.h"
+#include "ui/BitmapButtonEx.h"
+#include "ui/DetailsDlg.h"
+#include "ui/FinishDlg.h"
+#include "ui/HyperLink.h"
+#include "ui/ScanResultBanner.h"
+#include "ui/Skin.h"
+#include "ui/SkinMessages.h"
+#include "ui/StaticEx.h"
+#include "ui/TopLevel.h"
+#include "ui/WindowTarget.h"
+
+namespace ui {
+
+namespace {
+
+const DialogTemplate kTemplate{102, wxSize(233, 345), DialogFrame::Border};
+
+constexpr unsigned kCategoryNames[4] = {res::IDS_DOCUMENTS, res::IDS_IMAGES, res::IDS_MUSIC,
+                                        res::IDS_VIDEO};
+constexpr unsigned kPatterns[4] = {res::IDS_DOCUMENTS_PATTERNS, res::IDS_IMAGES_PATTERNS,
+                                   res::IDS_MUSIC_PATTERNS, res::IDS_VIDEO_PATTERNS};
+// The figures: count then size for each category, then the totals; all at x = 200.
+constexpr int kLabelY[10] = {222, 240, 271, 289, 320, 338, 369, 387, 421, 439};
+constexpr wxPoint kHintAt[4] = {{136, 222}, {111, 272}, {100, 320}, {100, 369}};
+constexpr int kDetailsY[4] = {219, 268, 317, 366};
+const wchar_t* const kDetailsRecords[4] = {
+    L"The user requiested details about found documents.",
+    L"The user requiested details about found images.",
+    L"The user requiested details about found music.",
+    L"The user requiested details about found video.",
+};
+constexpr int kMarqueeInterval = 20;
+
+wxString CountText(std::int64_t count) { return wxString::Format(L"%ld", static_cast<long>(count)); }
+
+bool DebugRecordsEnabled() { return qlog::log_threshold() <= qlog::level_debug; }
+
+}  // namespace
+
+CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialized)
+    : CBitmapDlg(kTemplate, res::IDB_MAIN_BACKGROUND, parent),
+      m_onInitialized(std::move(onInitialized)) {
+  MakeApplicationWindow(this);
+  // Created in tab order: the details buttons, Start, Stop, Close. Start has the focus at first,
+  // as the details buttons start disabled.
+  for (int i = 0; i < 4; ++i) m_details[i] = new CBitmapButtonEx(this, IDC_DETAILS_DOCUMENTS + i);
+  m_start = new CBitmapButtonEx(this, IDC_START, wxString(res::LoadString(res::IDS_START)));
+  m_stop = new CBitmapButtonEx(this, IDC_STOP, L"S&top");
+  m_close = new CBitmapButtonEx(this, IDCANCEL, L"&Close");
+  m_banner = new CScanResultBanner(this, IDC_BANNER, wxDefaultPosition,
+                                   DialogUnitsToPixels(wxSize(215, 46)));
+  for (int i = 0; i < 10; ++i) m_labels[i] = new CStaticEx(this, IDC_DOCUMENTS_COUNT + i);
+  m_progress = new CActivityBar(this, IDC_PROGRESS, wxDefaultPosition, DialogUnitsToPixels(wxSize(208, 6)));
+  m_progress->Hide();
+  for (int i = 0; i < 4; ++i) m_hints[i] = new CHyperLink(this, IDC_HINT_DOCUMENTS + i, L"?");
+
+  m_stop->Disable();
+  for (auto* button : m_details) button->Disable();
+
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStartPauseResume(); }, IDC_START);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, IDC_STOP);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDCANCEL);
+  for (int i = 0; i < 4; ++i)
+    Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnDetails(i); }, IDC_DETAILS_DOCUMENTS + i);
+  // A hint has no address: its click only tells the window, which has nothing to do about it.
+  Bind(EVT_HYPERLINK_CLICKED, [](wxCommandEvent&) {});
+
+  m_target = std::make_unique<CWindowTarget>(
+      [this](unsigned message, platform::WParam w, platform::LParam l) { return OnMessage(message, w, l); });
+  m_results.Reset();
+}
+
+CMainDlg::~CMainDlg() {
+  // First of all: no engine message may reach a window that is going away.
+  m_target.reset();
+}
+
+platform::TargetHandle CMainDlg::TargetHandle() const { return m_target->Handle(); }
+
+bool CMainDlg::OnInitDialog() {
+  CBitmapDlg::OnInitDialog();
+  if (m_onInitialized) m_onInitialized(*this);
+  SetIcons(LoadResourceIcons(res::IDI_APP));
+  SetTitle(wxString(res::LoadString(res::IDS_WINDOW_TITLE)));
+  m_start->SetFocus();
+  LOG_DEBUG(L"Main dialog is initialized");
+  return true;
+}
+
+void CMainDlg::SetupControls() {
+  for (CStaticEx* label : m_labels) {
+    label->SetLabelFont(L"MS Shell Dlg");
+    label->SetLabel(wxString(res::LoadString(res::IDS_DASH)));
+  }
+  m_banner->SetBannerBitmaps(res::IDB_BANNER_NORMAL, res::IDB_BANNER_HOVER, res::IDB_BANNER_PRESSED);
+  m_banner->Move(14, 120);
+  m_banner->SetTooltipText(res::LoadString(res::IDS_APP_TITLE));
+  m_banner->LoadLinkTemplates();
+
+  for (int i = 0; i < 10; ++i) m_labels[i]->Move(200, kLabelY[i]);
+  m_progress->Move(18, 403);
+
+  SetStartFaces(res::IDB_START_NORMAL, res::IDB_START_PRESSED, res::IDB_START_FOCUS,
+                res::IDB_START_DISABLED, res::IDS_START);
+  m_start->Move(18, 481);
+  m_stop->LoadBitmaps(res::IDB_STOP_NORMAL, res::IDB_STOP_PRESSED, res::IDB_STOP_FOCUS, res::IDB_STOP_DISABLED);
+  m_stop->SizeToContent();
+  m_stop->Move(106, 481);
+  m_close->LoadBitmaps(res::IDB_CLOSE_NORMAL, res::IDB_CLOSE_PRESSED, res::IDB_CLOSE_FOCUS,
+                       res::IDB_CLOSE_DISABLED);
+  m_close->SizeToContent();
+  m_close->Move(245, 481);
+
+  for (int i = 0; i < 4; ++i) {
+    m_hints[i]->Move(kHintAt[i]);
+    m_hints[i]->SetTooltipText(res::LoadString(kPatterns[i]));
+    m_hints[i]->m_crVisited = m_hints[i]->m_crNormal;
+  }
+  for (int i = 0; i < 4; ++i) {
+    CBitmapButtonEx* button = m_details[i];
+    button->LoadBitmaps(res::IDB_DETAILS_NORMAL, res::IDB_DETAILS_PRESSED, res::IDB_DETAILS_FOCUS,
+                        res::IDB_DETAILS_DISABLED);
+    button->SizeToContent();
+    button->Move(304, kDetailsY[i]);
+    button->SetTooltipText(res::LoadString(res::IDS_GET_DETAILS));
+  }
+}
+
+platform::LResult CMainDlg::OnMessage(unsigned message, platform::WParam wParam, platform::LParam lParam) {
+  if (message == scan::WM_ENUM_FILE_FOUND) {
+    OnFileFound(reinterpret_cast<const wchar_t*>(wParam), *reinterpret_cast<const scan::FileProperty*>(lParam));
+  } else if (message == scan::WM_ENUM_FINISH) {
+    OnEnumFinish();
+  }
+  return 0;
+}
+
+void CMainDlg::OnFileFound(const wchar_t* category, const scan::FileProperty& record) {
+  const std::wstring name(category);
+  m_results.Add(name, record);
+  for (int i = 0; i < 4; ++i) {
+    if (name != res::LoadString(kCategoryNames[i])) continue;
+    // Labels only invalidate: the figures are painted with the next frame, not per file.
+    m_labels[2 * i]->SetLabel(CountText(m_results.CategoryCount(i)));
+    m_labels[2 * i + 1]->SetLabel(wxString(scan::SizeText(m_results.CategorySize(i))));
+    break;
+  }
+  m_labels[8]->SetLabel(CountText(m_results.TotalCount()));
+  m_labels[9]->SetLabel(wxString(scan::SizeText(m_results.TotalSize())));
+  GiveBannerResults(true);
+}
+
+void CMainDlg::GiveBannerResults(bool present) {
+  if (!present) {
+    m_banner->SetResults(false, 0, 0, 0, 0);
+    return;
+  }
+  m_banner->SetResults(true, m_results.CategorySize(0), m_results.CategorySize(1),
+                       m_results.CategorySize(2), m_results.CategorySize(3));
+}
+
+void CMainDlg::OnEnumFinish() {
+  LOG_DEBUG(L"EnumFinish message received.");
+  m_progress->Hide();
+  m_progress->SetMarquee(false, 0);
+  EnableDetailsWithFiles();
+  m_stop->Disable();
+  SetStartFaces(res::IDB_START_NORMAL, res::IDB_START_PRESSED, res::IDB_START_FOCUS,
+                res::IDB_START_DISABLED, res::IDS_START);
+  m_start->Enable();
+  m_start->Refresh();
+  m_start->SetFocus();
+
+  if (DebugRecordsEnabled()) {
+    for (unsigned id : kCategoryNames) WriteCategoryList(id);
+  }
+
+  if (!m_results.StopRequested() && m_results.TotalCount() > 0) {
+    const std::wstring count = CountText(m_results.TotalCount()).ToStdWstring() + L" files";
+    const std::wstring size = scan::SizeText(m_results.TotalSize());
+    LOG_DEBUG(L"The dialog with scanning results is about to be shown: " << count << L", " << size);
+    CFinishDlg finish(count, size, this);
+    finish.Banner().SetResults(true, m_results.CategorySize(0), m_results.CategorySize(1),
+                               m_results.CategorySize(2), m_results.CategorySize(3));
+    finish.ShowModal();
+  }
+
+  if (m_results.CloseRequested()) {
+    // Posted, as the close command would be: it runs once this notice has been answered.
+    auto* close = new wxCommandEvent(wxEVT_BUTTON, IDCANCEL);
+    close->SetEventObject(m_close);
+    GetEventHandler()->QueueEvent(close);
+  }
+}
+
+void CMainDlg::WriteCategoryList(unsigned nameId) {
+  const std::wstring& name = res::LoadString(nameId);
+  const scan::ScanResults::RecordList* list = m_results.Find(name);
+  if (list == nullptr) return;
+  const std::string text = scan::ListText(*list);
+  if (text.empty()) return;
+  // The folder belongs to the log's set-up: it is never made here, and used only while it is
+  // this user's own real folder (it lies in a shared temporary folder).
+  const auto folder = platform::ExpandEnvironmentStrings(L"%TEMP%/Quorvex");
+  if (!folder || !platform::IsPrivateFolder(*folder)) return;
+  const auto path = platform::ExpandEnvironmentStrings(L"%TEMP%/Quorvex/" + name + L".log");
+  if (!path) return;
+  scan::WriteListFile(platform::ToFsBytes(*path), text);
+}
+
+void CMainDlg::SetStartFaces(unsigned normal, unsigned pressed, unsigned focus, unsigned disabled,
+                             unsigned textId) {
+  m_start->LoadBitmaps(normal, pressed, focus, disabled);
+  m_start->SizeToContent();
+  m_start->SetLabel(wxString(res::LoadString(textId)));
+}
+
+void CMainDlg::EnableDetailsWithFiles() {
+  for (int i = 0; i < 4; ++i) m_details[i]->Enable(m_results.CategoryCount(i) != 0);
+}
+
+void CMainDlg::DisableDetails() {
+  for (auto* button : m_details) button->Disable();
+}
+
+void CMainDlg::OnStartPauseResume() {
+  std::lock_guard lock(m_results.Lock());
+  if (scan::IsIdle()) {
+    LOG_DEBUG(L"The user Start scanning.");
+    GiveBannerResults(false);
+    for (CStaticEx* label : m_labels) label->SetLabel(wxString(res::LoadString(res::IDS_DASH)));
+    m_progress->Show();
+    m_progress->SetMarquee(true, kMarqueeInterval);
+    m_stop->Enable();
+    SetStartFaces(res::IDB_PAUSE_NORMAL, res::IDB_PAUSE_PRESSED, res::IDB_PAUSE_FOCUS,
+                  res::IDB_PAUSE_DISABLED, res::IDS_PAUSE);
+    m_start->Refresh();
+    DisableDetails();
+    m_results.Reset();
+    scan::StartScan(m_target->Handle());
+    return;
+  }
+  scan::ToggleResume();
+  if (scan::IsPaused()) {
+    LOG_DEBUG(L"The user Paused scanning.");
+    m_progress->SetMarquee(false, 0);
+    SetStartFaces(res::IDB_RESUME_NORMAL, res::IDB_RESUME_PRESSED, res::IDB_RESUME_FOCUS,
+                  res::IDB_RESUME_DISABLED, res::IDS_RESUME);
+    EnableDetailsWithFiles();
+  } else {
+    LOG_DEBUG(L"The user Resumed scanning.");
+    m_progress->SetMarquee(true, kMarqueeInterval);
+    SetStartFaces(res::IDB_PAUSE_NORMAL, res::IDB_PAUSE_PRESSED, res::IDB_PAUSE_FOCUS,
+                  res::IDB_PAUSE_DISABLED, res::IDS_PAUSE);
+    DisableDetails();
+  }
+  m_start->Refresh();
+}
+
+void CMainDlg::OnStop() {
+  LOG_DEBUG(L"Stopping scanning.");
+  m_results.SetStopRequested(true);
+  m_start->Disable();
+  scan::StopScan();
+}
+
+void CMainDlg::OnCancel() {
+  if (!m_results.CloseRequested()) {
+    LOG_DEBUG(L"The user pressed Close button");
+    OnStop();
+    m_results.SetCloseRequested(true);
+  }
+  // The window closes only while no scan runs; otherwise the finish notice posts the close again.
+  if (!scan::IsIdle()) return;
+  LOG_DEBUG(L"All threads finished. Close application.");
+  m_results.Reset();
+  EndDialog(IDCANCEL);
+}
+
+void CMainDlg::OnDetails(int index) {
+  scan::ScanResults::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
+  if (list == nullptr) return;
+  LOG_DEBUG(kDetailsRecords[index]);
+  wxBusyCursor wait;
+  CDetailsDlg details(list, this);
+  details.ShowModal();
+}
+
+}  // namespace ui

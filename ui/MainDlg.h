@@ -1,0 +1,86 @@
+#pragma once
+// CMainDlg: the program's window. It shows per category and in all how many files the scan has
+// found and how many bytes they hold; starts, pauses, resumes and stops the scan; receives the
+// engine's messages (it is their target) and keeps what was found in its results store; opens
+// the details window of a category; writes the category list files and shows the result dialog
+// when a scan ends.
+//
+// The scan state is read from the scan events (idle, paused); the window keeps no state of its
+// own but the store's stop and close requests. Close during a scan stops it and completes once
+// the finish notice has been handled; Enter never closes the window; Escape acts like Close.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/MessageTarget.h"
+#include "scan/ScanResults.h"
+#include "ui/BitmapDlg.h"
+
+namespace ui {
+
+class CActivityBar;
+class CBitmapButtonEx;
+class CHyperLink;
+class CScanResultBanner;
+class CStaticEx;
+class CWindowTarget;
+
+class CMainDlg : public CBitmapDlg {
+ public:
+  enum : int {
+    IDC_BANNER = 1001,
+    IDC_DOCUMENTS_COUNT = 1002,  // count and size labels alternate up to 1011
+    IDC_TOTAL_COUNT = 1010,
+    IDC_TOTAL_SIZE = 1011,
+    IDC_PROGRESS = 1012,
+    IDC_START = 1013,
+    IDC_STOP = 1014,
+    IDC_DETAILS_DOCUMENTS = 1015,  // to 1018
+    IDC_HINT_DOCUMENTS = 1020,     // to 1023
+  };
+
+  // `onInitialized` runs once the window is set up (before it is first shown): the start-up
+  // publishes the window for the single-instance guard there.
+  explicit CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialized = {});
+  ~CMainDlg() override;
+
+  platform::TargetHandle TargetHandle() const;
+  scan::ScanResults& Results() { return m_results; }
+
+  // Writes the list file of the category whose name is string `nameId`.
+  void WriteCategoryList(unsigned nameId);
+
+ protected:
+  bool OnInitDialog() override;
+  void SetupControls() override;
+  void OnCancel() override;
+
+ private:
+  platform::LResult OnMessage(unsigned message, platform::WParam wParam, platform::LParam lParam);
+  void OnFileFound(const wchar_t* category, const scan::FileProperty& record);
+  void OnEnumFinish();
+  void OnStartPauseResume();
+  void OnStop();
+  void OnDetails(int index);
+  void SetStartFaces(unsigned normal, unsigned pressed, unsigned focus, unsigned disabled,
+                     unsigned textId);
+  void EnableDetailsWithFiles();
+  void DisableDetails();
+  void GiveBannerResults(bool present);
+
+  std::function<void(CMainDlg&)> m_onInitialized;
+  std::unique_ptr<CWindowTarget> m_target;
+  scan::ScanResults m_results;
+  // In tab order: the details buttons, Start, Stop, Close.
+  std::array<CBitmapButtonEx*, 4> m_details{};
+  CBitmapButtonEx* m_start = nullptr;
+  CBitmapButtonEx* m_stop = nullptr;
+  CBitmapButtonEx* m_close = nullptr;
+  CScanResultBanner* m_banner = nullptr;
+  std::array<CStaticEx*, 10> m_labels{};  // count, size per category, then the totals
+  CActivityBar* m_progress = nullptr;
+  std::array<CHyperLink*, 4> m_hints{};
+};
+
+}  // namespace ui

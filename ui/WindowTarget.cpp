@@ -1,0 +1,58 @@
+#include "ui/WindowTarget.h"
+
+namespace ui {
+
+namespace {
+// How long one wake-up may keep handling sends before the loop gets its turn: short enough that
+// the window repaints many times a second during a fast scan.
+constexpr auto kDrainBudget = std::chrono::milliseconds(8);
+}  // namespace
+
+CWindowTarget::CWindowTarget(Handler handler) : m_handler(std::move(handler)) {}
+
+CWindowTarget::~CWindowTarget() {
+  // No sender may reach a half-destroyed target; the queued wake-up dies with wxEvtHandler.
+  Unregister();
+}
+
+platform::LResult CWindowTarget::HandleMessage(unsigned message, platform::WParam wParam,
+                                               platform::LParam lParam) {
+  return m_handler ? m_handler(message, wParam, lParam) : 0;
+}
+
+void CWindowTarget::Post(std::shared_ptr<platform::PendingSend> send) {
+  std::lock_guard lock(m_mutex);
+  m_queue.push_back(std::move(send));
+  if (m_wakeQueued) return;
+  m_wakeQueued = true;
+  CallAfter(&CWindowTarget::Drain);
+}
+
+void CWindowTarget::Drain() {
+  const auto until = std::chrono::steady_clock::now() + kDrainBudget;
+  {
+    // From here on a new send queues a new wake-up, which a nested loop inside a handler
+    // below would run.
+    std::lock_guard lock(m_mutex);
+    m_wakeQueued = false;
+  }
+  for (;;) {
+    std::shared_ptr<platform::PendingSend> send;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_queue.empty()) return;
+      if (std::chrono::steady_clock::now() >= until) {
+        if (!m_wakeQueued) {
+          m_wakeQueued = true;
+          CallAfter(&CWindowTarget::Drain);
+        }
+        return;
+      }
+      send = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    Dispatch(send);
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+// CWindowTarget: the engine's message target for a window, handled on the window's thread.
+//
+// A send from a scanning thread is queued and the window's event loop is woken once; the woken
+// handler then runs every send queued by that time, one after another, and goes on with sends
+// that arrive while it runs, for a bounded time, before it gives the loop back for painting and
+// input. It is woken by whatever loop runs on the window's thread, also a nested (modal) one
+// started by a handler, so a send never waits for an outer handler to return.
+//
+// Sends still queued when the target is destroyed are released with 0 (MessageTarget), and a
+// wake-up queued on the loop is dropped with the target: nothing runs on a closed window.
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <wx/event.h>
+
+#include "platform/MessageTarget.h"
+
+namespace ui {
+
+class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget {
+ public:
+  using Handler = std::function<platform::LResult(unsigned message, platform::WParam wParam,
+                                                  platform::LParam lParam)>;
+
+  // Create on the window's thread, with the handler that the window's messages go to.
+  explicit CWindowTarget(Handler handler);
+  ~CWindowTarget() override;
+
+  platform::LResult HandleMessage(unsigned message, platform::WParam wParam,
+                                  platform::LParam lParam) override;
+
+ protected:
+  void Post(std::shared_ptr<platform::PendingSend> send) override;
+
+ private:
+  void Drain();
+
+  Handler m_handler;
+  std::mutex m_mutex;
+  std::deque<std::shared_ptr<platform::PendingSend>> m_queue;
+  bool m_wakeQueued = false;
+};
+
+}  // namespace ui
