@@ -8,24 +8,34 @@
 //          --banner-missing (banner without hover and pressed pictures)
 //          --empty (empty label texts and tooltips)
 //          --figures (sample figures in the labels, to look at the layout)
+//          --count TEXT, --size TEXT (result: the two texts; default "1234 files", "3.50 GB")
+//          --results D I M V (result: the banner's byte totals of Documents, Images, Music,
+//            Video; without it the banner has no results)
+//          --after-other-window (result: the dialog opens once another window took the focus)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
-// "result N". Links never start a browser here: "open" is printed instead.
+// "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
+// (--after-other-window) and "texts COUNT|SIZE|TITLE" at the end. Links never start a browser here: "open" is printed instead.
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/timer.h>
 
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
 #include "ui/BitmapDlg.h"
+#include "ui/FinishDlg.h"
+#include "ui/ScanResultBanner.h"
 #include "ui/HyperLink.h"
 #include "ui/Links.h"
 #include "ui/NotSupportedPlatformDlg.h"
@@ -44,6 +54,11 @@ struct Options {
   bool bannerMissing = false;
   bool empty = false;
   bool figures = false;
+  std::wstring countText = L"1234 files";
+  std::wstring sizeText = L"3.50 GB";
+  bool results = false;
+  std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
+  bool afterOtherWindow = false;
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -197,26 +212,43 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
   d.FindWindow(1013)->SetFocus();
 }
 
-// The scan result dialog's layout.
-void SetupResultLayout(DemoDlg& d, const Options& o) {
-  auto* count = new ui::CStaticEx(&d, 1010, o.empty ? L"" : L"1234 files");
-  auto* size = new ui::CStaticEx(&d, 1011, o.empty ? L"" : L"3.50 GB");
-  count->SetLabelFont(L"MS Shell Dlg");
-  size->SetLabelFont(L"MS Shell Dlg");
-  count->Move(130, 83);
-  size->Move(130, 102);
-  auto* banner = new ui::CStaticBanner(&d, 1001, wxPoint(49, 200), wxSize(317, 70));
-  banner->SetBannerBitmaps(res::IDB_RESULT_BANNER_NORMAL, res::IDB_RESULT_BANNER_HOVER,
-                           res::IDB_RESULT_BANNER_PRESSED);
-  banner->SetTooltipText(res::LoadString(res::IDS_APP_TITLE));
-  banner->SetLinkAddress(o.bannerLink);
-  const wxSize client = d.GetClientSize();
-  auto* close = AddButton(d, ui::IDCANCEL, L"&Close", kClose, wxPoint(0, 0), "close", L"");
-  close->Move(client.x - close->GetSize().x - 15, client.y - close->GetSize().y - 12);
-  close->SetFocus();
-  d.controls.emplace_back("count", count);
-  d.controls.emplace_back("size", size);
-  d.controls.emplace_back("banner", banner);
+// The scan result dialog with the given texts and results. With --after-other-window an owner
+// window comes first ("owner"); the dialog opens once another program has taken the focus from it.
+int RunResult(const Options& o) {
+  wxFrame* owner = nullptr;
+  if (o.afterOtherWindow) {
+    owner = new wxFrame(nullptr, wxID_ANY, "Demo owner", wxPoint(20, 20), wxSize(300, 200));
+    bool wasActive = false;
+    wxGUIEventLoop loop;
+    owner->Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
+      if (e.GetActive()) {
+        if (!wasActive) Say("owner active");
+        wasActive = true;
+      } else if (wasActive && loop.IsRunning()) {
+        loop.ScheduleExit();
+      }
+      e.Skip();
+    });
+    owner->Show();
+    loop.Run();
+    Say("owner inactive");
+  }
+  ui::CFinishDlg dlg(o.countText, o.sizeText, owner);
+  dlg.Banner().SetResults(o.results, o.totals[0], o.totals[1], o.totals[2], o.totals[3]);
+  ReportNotices(&dlg);
+  Reporter reporter(&dlg, [&]() -> Reporter::Controls {
+    return {{"count", dlg.CountLabel()}, {"size", dlg.SizeLabel()}, {"banner", &dlg.Banner()},
+            {"close", dlg.CloseButton()}};
+  });
+  dlg.Bind(wxEVT_ACTIVATE, [](wxActivateEvent& e) {
+    if (e.GetActive()) Say("active");
+    e.Skip();
+  });
+  const int result = dlg.ShowModal();
+  Say("texts " + dlg.CountLabel()->GetLabel().ToStdString() + "|" + dlg.SizeLabel()->GetLabel().ToStdString() +
+      "|" + dlg.GetTitle().ToStdString());
+  if (owner != nullptr) owner->Destroy();
+  return result;
 }
 
 int Run(const Options& o) {
@@ -228,6 +260,8 @@ int Run(const Options& o) {
       return {{"continue", dlg.ContinueButton()}, {"cancel", dlg.CancelButton()}};
     });
     result = dlg.ShowModal();
+  } else if (o.name == "result") {
+    result = RunResult(o);
   } else {
     std::function<void(DemoDlg&)> setup;
     ui::DialogTemplate t{900, wxSize(200, 120), ui::DialogFrame::None};
@@ -243,10 +277,6 @@ int Run(const Options& o) {
       t = {102, wxSize(233, 398), ui::DialogFrame::Border};
       bitmap = res::IDB_MAIN_BACKGROUND;
       setup = [&](DemoDlg& d) { SetupMainLayout(d, o); };
-    } else if (o.name == "result") {
-      t = {168, wxSize(316, 183), ui::DialogFrame::None};
-      bitmap = res::IDB_RESULT_BACKGROUND;
-      setup = [&](DemoDlg& d) { SetupResultLayout(d, o); };
     } else if (o.name == "details") {
       t = {169, wxSize(400, 220), ui::DialogFrame::Sizing};
       bitmap = 0;
@@ -300,6 +330,13 @@ class DemoApp : public wxApp {
       else if (a == "--banner-missing") m_options.bannerMissing = true;
       else if (a == "--empty") m_options.empty = true;
       else if (a == "--figures") m_options.figures = true;
+      else if (a == "--count" && hasValue) m_options.countText = wxString::FromUTF8(args[++i]).ToStdWstring();
+      else if (a == "--size" && hasValue) m_options.sizeText = wxString::FromUTF8(args[++i]).ToStdWstring();
+      else if (a == "--results" && i + 4 < args.size()) {
+        m_options.results = true;
+        for (auto& total : m_options.totals) total = std::stoll(args[++i]);
+      }
+      else if (a == "--after-other-window") m_options.afterOtherWindow = true;
       else {
         std::cerr << "unknown option: " << a << "\n";
         m_status = 2;
