@@ -71,10 +71,15 @@ void CBitmapButtonEx::PostClick() {
 void CBitmapButtonEx::DoEnable(bool enable) {
   wxControl::DoEnable(enable);
   if (!enable) {
-    // A disabled button gets no leave notice; it must not keep its hover look.
+    // A disabled button gets no leave notice; it must not keep its hover look. Nor may it keep
+    // the pointer: its release would never come here, and the whole desktop's mouse would stay
+    // captured.
     m_bHover = 0;
     m_mouseDown = m_mouseInside = m_spaceDown = m_enterDown = false;
+    if (HasCapture()) ReleaseMouse();
   }
+  // The hand promises a click; a disabled button has none to give.
+  SetCursor(enable ? m_cursor : wxNullCursor);
   Refresh();
 }
 

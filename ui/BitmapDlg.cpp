@@ -29,7 +29,7 @@ long StyleOf(DialogFrame frame, wxWindow* parent) {
 }  // namespace
 
 CBitmapDlg::CBitmapDlg(const DialogTemplate& dialogTemplate, unsigned bitmapId, wxWindow* parent)
-    : m_icon(LoadResourceIcons(res::IDI_APP)), m_nBitmapId(bitmapId) {
+    : m_icon(LoadResourceIcons(res::IDI_APP)), m_nBitmapId(bitmapId), m_frame(dialogTemplate.frame) {
   Create(parent, static_cast<int>(dialogTemplate.id), wxEmptyString, wxDefaultPosition,
          wxDefaultSize, StyleOf(dialogTemplate.frame, parent));
   SetFont(DialogFont());
@@ -83,12 +83,20 @@ void CBitmapDlg::OnPaint(wxPaintEvent&) {
     // Without a picture the toolkit's own background stays; only a set colour is painted.
     if (GetBackgroundStyle() != wxBG_STYLE_PAINT) return;
   }
-  PaintBackground(dc, wxRect(wxPoint(0, 0), GetClientSize()));
+  const wxRect client(wxPoint(0, 0), GetClientSize());
+  PaintBackground(dc, client);
+  if (m_background.IsOk() && m_frame != DialogFrame::Sizing) {
+    // The toolkit draws no border around a frameless top-level window; without one the window
+    // has no edge on a light desktop.
+    dc.SetPen(wxPen(kBorderColour));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(client);
+  }
 }
 
 void CBitmapDlg::OnLeftDown(wxMouseEvent& event) {
   // A press on a bare spot of the body moves the window, as a press on a caption would.
-  BeginWindowMove(this);
+  BeginWindowMove(this, event);
   event.Skip();
 }
 

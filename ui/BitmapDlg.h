@@ -80,6 +80,7 @@ class CBitmapDlg : public wxDialog {
 
   wxIconBundle m_icon;
   unsigned m_nBitmapId = 0;
+  DialogFrame m_frame = DialogFrame::None;
   int m_bInitialized = 0;
   wxBitmap m_background;
 };

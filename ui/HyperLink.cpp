@@ -1,6 +1,7 @@
 #include "ui/HyperLink.h"
 
 #include <wx/dcclient.h>
+#include <wx/settings.h>
 
 #include "ui/Links.h"
 #include "ui/Skin.h"
@@ -22,7 +23,6 @@ CHyperLink::CHyperLink(wxWindow* parent, int id, const wxString& text, const wxP
   Bind(wxEVT_ENTER_WINDOW, &CHyperLink::OnEnter, this);
   Bind(wxEVT_LEAVE_WINDOW, &CHyperLink::OnLeave, this);
   Bind(wxEVT_LEFT_DOWN, &CHyperLink::OnLeftDown, this);
-  Bind(wxEVT_LEFT_DCLICK, &CHyperLink::OnLeftDown, this);
 }
 
 void CHyperLink::SetTooltipText(const std::wstring& text) {
@@ -72,7 +72,13 @@ void CHyperLink::OnLeave(wxMouseEvent& event) {
   event.Skip();
 }
 
-void CHyperLink::OnLeftDown(wxMouseEvent&) {
+void CHyperLink::OnLeftDown(wxMouseEvent& event) {
+  // The second press of a double-click is part of the same click, not a second one.
+  const long now = event.GetTimestamp();
+  const bool secondPress = m_lastPress != 0 && now - m_lastPress >= 0 &&
+                           now - m_lastPress <= wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+  m_lastPress = secondPress ? 0 : now;
+  if (secondPress) return;
   if (!OpenLink(m_strLink)) PostToParent(this, EVT_HYPERLINK_CLICKED, WM_HYPERLINK_CLICKED);
   m_bVisited = 1;
   Refresh();

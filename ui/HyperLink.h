@@ -46,6 +46,7 @@ class CHyperLink : public wxControl {
   wxCursor m_cursor;
   int m_bHover = 0;
   int m_bVisited = 0;
+  long m_lastPress = 0;  // time of the last press that counted as a click
   wxFont m_linkFont;
   std::wstring m_strToolTip;
   std::wstring m_strLink;

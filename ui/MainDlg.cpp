@@ -14,7 +14,10 @@
 #include "scan/ScanEvents.h"
 #include "ui/ActivityBar.h"
 #include "ui/BitmapButtonEx.h"
+#if __has_include("ui/DetailsDlg.h")
 #include "ui/DetailsDlg.h"
+#define QUORVEX_HAVE_DETAILS 1
+#endif
 #include "ui/FinishDlg.h"
 #include "ui/HyperLink.h"
 #include "ui/ScanResultBanner.h"
@@ -36,7 +39,7 @@ constexpr unsigned kPatterns[4] = {res::IDS_DOCUMENTS_PATTERNS, res::IDS_IMAGES_
                                    res::IDS_MUSIC_PATTERNS, res::IDS_VIDEO_PATTERNS};
 // The figures: count then size for each category, then the totals; all at x = 200.
 constexpr int kLabelY[10] = {222, 240, 271, 289, 320, 338, 369, 387, 421, 439};
-constexpr wxPoint kHintAt[4] = {{136, 222}, {111, 272}, {100, 320}, {100, 369}};
+const wxPoint kHintAt[4] = {{136, 222}, {111, 272}, {100, 320}, {100, 369}};
 constexpr int kDetailsY[4] = {219, 268, 317, 366};
 const wchar_t* const kDetailsRecords[4] = {
     L"The user requiested details about found documents.",
@@ -297,8 +300,10 @@ void CMainDlg::OnDetails(int index) {
   if (list == nullptr) return;
   LOG_DEBUG(kDetailsRecords[index]);
   wxBusyCursor wait;
+#ifdef QUORVEX_HAVE_DETAILS
   CDetailsDlg details(list, this);
   details.ShowModal();
+#endif
 }
 
 }  // namespace ui

@@ -16,7 +16,8 @@ namespace ui {
 // Palette.
 inline const wxColour kPanelColour(229, 245, 255);  // pale-blue panels behind the figures
 inline const wxColour kLabelColour(0, 51, 152);     // figures and captions
-inline const wxColour kWindowBlue(16, 68, 105);     // window background without a picture
+inline const wxColour kWindowBlue(16, 68, 105);
+inline const wxColour kBorderColour(16, 68, 105);  // the thin edge of a frameless window     // window background without a picture
 
 // The face that stands in for a Windows face name: "MS Shell Dlg" (and its kin) become DejaVu
 // Sans, which every Debian desktop has; any other name is used as given.

@@ -50,7 +50,7 @@ void CStaticEx::OnPaint(wxPaintEvent&) {
 }
 
 void CStaticEx::OnLeftDown(wxMouseEvent& event) {
-  BeginWindowMove(this);
+  BeginWindowMove(this, event);
   event.Skip();
 }
 

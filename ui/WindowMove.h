@@ -2,12 +2,14 @@
 // Moving a window by dragging its body: hands the drag to the window manager, which works on X11
 // (through _NET_WM_MOVERESIZE, or GTK's own emulation without a window manager) and on Wayland.
 class wxWindow;
+class wxMouseEvent;
 
 namespace ui {
 
-// Starts an interactive move of `window`'s top-level window with the left mouse button, from the
-// pointer's current position. Call it from the handler of a left-button press; the move ends when
-// the button is released. Does nothing for a window that is not shown.
-void BeginWindowMove(wxWindow* window);
+// Starts an interactive move of `window`'s top-level window with the left mouse button, from
+// where `press` (a left-button press on `window`) happened: under load the handler may run when
+// the pointer has already moved on. The move ends when the button is released. Does nothing for
+// a window that is not shown.
+void BeginWindowMove(wxWindow* window, const wxMouseEvent& press);
 
 }  // namespace ui

@@ -1,0 +1,118 @@
+// The window program: start-up, the main window's modal run, and the way out.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gdk/gdk.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include "app/CommandLine.h"
+#include "app/Seams.h"
+#include "app/SingleInstance.h"
+#include "log/Log.h"
+#include "log/Setup.h"
+#include "platform/Module.h"
+#include "platform/OsVersion.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "res/Settings.h"
+#include "scan/EnumMgr.h"
+#include "ui/MainDlg.h"
+#include "ui/NotSupportedPlatformDlg.h"
+
+namespace app {
+
+namespace {
+constexpr std::uint32_t kOldestMajor = 5;
+constexpr std::uint32_t kOldestMinor = 1;
+constexpr int kContinue = ui::CNotSupportedPlatformDlg::IDC_CONTINUE;
+
+std::vector<std::wstring> Arguments(int argc, char** argv) {
+  std::vector<std::wstring> args;
+  for (int i = 1; i < argc; ++i) args.push_back(platform::FromFsBytes(argv[i]));
+  return args;
+}
+}  // namespace
+
+class CQuorvexApp : public wxApp {
+ public:
+  CQuorvexApp() {
+    // The window class that the desktop entry names (StartupWMClass); the toolkit takes it from
+    // the application's name.
+    SetAppName(QUORVEX_APP_ID);
+    SetClassName(QUORVEX_APP_ID);
+  }
+  // The toolkit's own command-line parsing would refuse arguments that the program ignores.
+  bool OnInit() override { return true; }
+  // The start-up runs instead of an application loop: the main window's modal loop is the
+  // program's only one.
+  int OnRun() override;
+
+ private:
+  void InitInstance();
+};
+
+void CQuorvexApp::InitInstance() {
+  CScannerCommandLineInfo cmdInfo;
+  ParseCommandLine(Arguments(argc, argv), cmdInfo);
+  if (cmdInfo.m_bDebug) {
+    std::wstring name(platform::FindFileName(platform::ModuleFileName(nullptr)));
+    qlog::configure_log(L"%TEMP%/Quorvex/", name + L".log", 0x200000, 1, L"full", true);
+  }
+
+  platform::OsVersion version;
+  QueryStartupOsVersion(version);
+  LOG_DEBUG(L"OS Major Version = " << version.major << L"; OS Minor Version = " << version.minor);
+  if (version.major < kOldestMajor || (version.major == kOldestMajor && version.minor < kOldestMinor)) {
+    ui::CNotSupportedPlatformDlg warning;
+    const int result = warning.ShowModal();
+    LOG_DEBUG(L"Message about unsupported platform was shown. The user "
+              << (result == kContinue ? L"agreed to continue" : L"didn't agree and close the Scanner"));
+    if (result != kContinue) return;
+  }
+
+  ui::CMainDlg dialog(nullptr, [](ui::CMainDlg& window) { PublishMainWindow(&window); });
+  SetTopWindow(&dialog);
+  dialog.ShowModal();
+  PublishMainWindow(nullptr);
+  SetTopWindow(nullptr);
+}
+
+int CQuorvexApp::OnRun() {
+  InitInstance();
+  // No loop runs any more, so nothing can block a manager thread that is finishing: its last
+  // record is written whole before the log goes away.
+  scan::WaitManagerThreads();
+  CloseSingleInstance();
+  return 0;
+}
+
+}  // namespace app
+
+int main(int argc, char** argv) {
+  using namespace app;
+  switch (FindEarlyAnswer(Arguments(argc, argv))) {
+    case EarlyAnswer::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+    case EarlyAnswer::Version: std::fputs(VersionText().c_str(), stdout); return 0;
+    case EarlyAnswer::None: break;
+  }
+  InstallSeams();
+  if (!EnsureSingleInstance()) return 0;
+
+  // The application id names the program to the desktop: window class, icon, task bar entry.
+  g_set_prgname(QUORVEX_APP_ID_NARROW);
+  gdk_set_program_class(QUORVEX_APP_ID_NARROW);
+  // The skinned windows place themselves in pixels, which only X11 lets a program do; on a
+  // Wayland desktop that runs X programs, use that.
+  gdk_set_allowed_backends("x11,*");
+  if (!gdk_init_check(&argc, &argv)) {
+    std::fputs("quorvex: no display to open a window on (neither X11 nor Wayland is reachable; "
+               "is DISPLAY set?); quorvex-scan scans without a window\n",
+               stderr);
+    CloseSingleInstance();
+    return 1;
+  }
+  wxApp::SetInstance(new CQuorvexApp);
+  return wxEntry(argc, argv);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Link-time seams of the window program. The shipped program links ShippedSeams.cpp, which asks
+// the system; the end-to-end test build links its own definitions, which take the drive list and
+// the system version from the test. The shipped program therefore has no such setting at all.
+#include <string>
+
+#include "platform/OsVersion.h"
+
+namespace app {
+
+// Runs first thing in main, before any other start-up step.
+void InstallSeams();
+// The system version that the start-up checks.
+bool QueryStartupOsVersion(platform::OsVersion& version);
+// The name of the single-instance guard.
+std::string InstanceName();
+
+}  // namespace app
