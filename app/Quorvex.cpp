@@ -72,7 +72,10 @@ void CQuorvexApp::InitInstance() {
     if (result != kContinue) return;
   }
 
-  ui::CMainDlg dialog(nullptr, [](ui::CMainDlg& window) { PublishMainWindow(&window); });
+  ui::CMainDlg dialog(nullptr, [](ui::CMainDlg& window) {
+    PublishMainWindow(&window);
+    WatchMainWindow(window);
+  });
   SetTopWindow(&dialog);
   dialog.ShowModal();
   PublishMainWindow(nullptr);

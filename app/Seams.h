@@ -6,6 +6,10 @@
 
 #include "platform/OsVersion.h"
 
+namespace ui {
+class CMainDlg;
+}
+
 namespace app {
 
 // Runs first thing in main, before any other start-up step.
@@ -14,5 +18,7 @@ void InstallSeams();
 bool QueryStartupOsVersion(platform::OsVersion& version);
 // The name of the single-instance guard.
 std::string InstanceName();
+// Runs once the main window is set up, before it is first shown.
+void WatchMainWindow(ui::CMainDlg& window);
 
 }  // namespace app

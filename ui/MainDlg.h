@@ -48,6 +48,14 @@ class CMainDlg : public CBitmapDlg {
   platform::TargetHandle TargetHandle() const;
   scan::ScanResults& Results() { return m_results; }
 
+  // The controls, for the end-to-end test build's observer.
+  CBitmapButtonEx* StartButton() const { return m_start; }
+  CBitmapButtonEx* StopButton() const { return m_stop; }
+  CBitmapButtonEx* DetailsButton(int index) const { return m_details.at(static_cast<std::size_t>(index)); }
+  CStaticEx* Label(int index) const { return m_labels.at(static_cast<std::size_t>(index)); }
+  CActivityBar* ActivityBar() const { return m_progress; }
+  CScanResultBanner* Banner() const { return m_banner; }
+
   // Writes the list file of the category whose name is string `nameId`.
   void WriteCategoryList(unsigned nameId);
 

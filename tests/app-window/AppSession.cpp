@@ -1,0 +1,181 @@
+#include "AppSession.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace bp = boost::process;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace apptest {
+
+std::optional<MainState> ParseState(const std::string& line) {
+  if (line.rfind("state ", 0) != 0) return std::nullopt;
+  MainState s;
+  std::istringstream in(line.substr(6));
+  std::string field;
+  while (in >> field) {
+    const auto eq = field.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+    const auto colon = value.rfind(':');
+    if (key == "start") {
+      s.start = value.substr(0, colon);
+      s.startEnabled = value.substr(colon + 1) == "1";
+    } else if (key == "stop") {
+      s.stopEnabled = value == "1";
+    } else if (key == "details") {
+      s.details = value;
+    } else if (key == "bar") {
+      s.barShown = value[0] == '1';
+      s.barRunning = value.substr(colon + 1) == "1";
+    } else if (key == "focus") {
+      s.focus = std::stoi(value);
+    } else if (key == "labels") {
+      // The labels come last and may hold blanks ("3.50 MB"): take the rest of the line.
+      std::string rest;
+      std::getline(in, rest);
+      std::string all = value + rest;
+      std::string part;
+      std::istringstream parts(all);
+      while (std::getline(parts, part, '|')) s.labels.push_back(part);
+    }
+  }
+  return s;
+}
+
+App::App(const fs::path& tmp, const std::map<std::string, std::string>& env, const std::vector<std::string>& args) {
+  uitest::XSession* x = uitest::XSession::Get();
+  bp::environment e = x->Env();
+  e["TMPDIR"] = tmp.string();
+  for (const auto& [k, v] : env) e[k] = v;
+  m_stderr = tmp / ("stderr-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+  m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-e2e", args, e, bp::std_out > m_out,
+                      bp::std_err > m_stderr.string());
+  m_reader = std::thread([this] { Read(); });
+}
+
+App::~App() {
+  if (m_child.running()) m_child.terminate();
+  m_child.wait();
+  m_reader.join();
+}
+
+void App::Read() {
+  std::string line;
+  while (std::getline(m_out, line)) {
+    std::lock_guard lock(m_mutex);
+    m_lines.push_back(line);
+    m_changed.notify_all();
+  }
+  std::lock_guard lock(m_mutex);
+  m_ended = true;
+  m_changed.notify_all();
+}
+
+std::string App::WaitFor(const std::string& prefix, double seconds) {
+  std::unique_lock lock(m_mutex);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    size_t& cursor = m_cursors[prefix];
+    for (; cursor < m_lines.size(); ++cursor)
+      if (m_lines[cursor].rfind(prefix, 0) == 0) return m_lines[cursor++];
+    if (m_ended) return "";
+    if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) return "";
+  }
+}
+
+std::optional<MainState> App::WaitForState(const std::function<bool(const MainState&)>& accept, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return std::nullopt;
+    const std::string line = WaitFor("state ", left);
+    if (line.empty()) return std::nullopt;
+    auto state = ParseState(line);
+    if (state && accept(*state)) return state;
+  }
+}
+
+bool App::Saw(const std::string& prefix) {
+  std::lock_guard lock(m_mutex);
+  for (const auto& l : m_lines)
+    if (l.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+std::optional<int> App::Exit(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (m_child.running()) {
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+  m_child.wait();
+  return m_child.exit_code();
+}
+
+void App::Kill() {
+  if (m_child.running()) m_child.terminate();  // SIGKILL
+  m_child.wait();
+}
+
+std::string App::Stderr() {
+  std::ifstream in(m_stderr);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+unsigned long App::Window(int w, int h, double seconds) {
+  uitest::XSession* x = uitest::XSession::Get();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::istringstream ids(x->Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Pid())}));
+    for (unsigned long id; ids >> id;) {
+      const uitest::Rect r = Geometry(id);
+      if (r.w == w && r.h == h) return id;
+    }
+    if (!m_child.running()) return 0;
+    std::this_thread::sleep_for(50ms);
+  }
+  return 0;
+}
+
+uitest::Rect Geometry(unsigned long window) {
+  uitest::Rect r;
+  std::istringstream in(uitest::XSession::Get()->Run({"xdotool", "getwindowgeometry", "--shell", std::to_string(window)}));
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const int v = std::atoi(line.c_str() + eq + 1);
+    const std::string k = line.substr(0, eq);
+    if (k == "X") r.x = v;
+    else if (k == "Y") r.y = v;
+    else if (k == "WIDTH") r.w = v;
+    else if (k == "HEIGHT") r.h = v;
+  }
+  return r;
+}
+
+uitest::Rect App::Geometry(unsigned long window) { return apptest::Geometry(window); }
+
+void App::Keys(unsigned long window, const std::vector<std::string>& keys) {
+  std::vector<std::string> args{"windowactivate", "--sync", std::to_string(window), "key", "--clearmodifiers"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  uitest::XSession::Get()->Xdo(args);
+}
+
+void App::Click(unsigned long window, int x, int y) {
+  const uitest::Rect r = Geometry(window);
+  // No --sync: it waits for the pointer to move and hangs when it already is there. The server
+  // delivers the motion before the click anyway.
+  uitest::XSession::Get()->Xdo({"mousemove", std::to_string(r.x + x), std::to_string(r.y + y), "click", "1"});
+}
+
+unsigned long ActiveWindow() {
+  const std::string out = uitest::XSession::Get()->Run({"xdotool", "getactivewindow"});
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+}  // namespace apptest

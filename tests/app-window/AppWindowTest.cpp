@@ -1,0 +1,357 @@
+// The window program end to end: the real start-up, main window, engine and result dialog on a
+// private X display, with the scanned folders chosen by the test (quorvex-e2e).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "AppSession.h"
+#include "platform/Text.h"
+#include "scan/CategoryList.h"
+#include "scan/FileProperty.h"
+
+namespace fs = std::filesystem;
+using apptest::App;
+using apptest::MainState;
+
+namespace {
+
+constexpr int kMainW = 349, kMainH = 518;
+constexpr int kResultW = 415, kResultH = 340;
+constexpr int kWarningW = 359, kWarningH = 200;
+// Client points of the main window's buttons (centres).
+constexpr int kStartX = 18 + 43, kStopX = 106 + 43, kCloseX = 245 + 43, kButtonY = 481 + 14;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void MakeFile(const fs::path& path, std::uintmax_t size) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path).close();
+  fs::resize_file(path, size);
+}
+
+// What a scan of the tree must find: per category the paths and their total size.
+struct Oracle {
+  std::array<std::vector<std::string>, 4> paths;
+  std::array<std::int64_t, 4> bytes{};
+  void Add(int category, const fs::path& path, std::int64_t size) {
+    MakeFile(path, static_cast<std::uintmax_t>(size));
+    paths[category].push_back(path.string());
+    bytes[category] += size;
+  }
+  std::vector<std::string> Labels() const {
+    std::vector<std::string> labels;
+    std::int64_t count = 0, total = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (paths[i].empty()) {
+        labels.insert(labels.end(), {"-", "-"});
+        continue;
+      }
+      labels.push_back(std::to_string(paths[i].size()));
+      labels.push_back(platform::ToUtf8(scan::SizeText(bytes[i])));
+      count += static_cast<std::int64_t>(paths[i].size());
+      total += bytes[i];
+    }
+    labels.push_back(std::to_string(count));
+    labels.push_back(platform::ToUtf8(scan::SizeText(total)));
+    return labels;
+  }
+};
+
+class AppWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    x = uitest::XSession::Get();
+    if (x == nullptr && uitest::XSession::ToolsMissing()) GTEST_SKIP() << uitest::XSession::Problem();
+    ASSERT_NE(x, nullptr) << uitest::XSession::Problem();
+    dir = fs::temp_directory_path() /
+          ("quorvex-app-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir / "tmp" / "Quorvex");
+    fs::permissions(dir / "tmp" / "Quorvex", fs::perms::owner_all);
+    env["QUORVEX_E2E_INSTANCE"] = "quorvex-test-" + std::to_string(::getpid());
+    env["QUORVEX_E2E_LINKS"] = (dir / "links").string();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A small tree with files of three categories (none of Video) and some that match nothing.
+  fs::path SmallTree() {
+    const fs::path root = dir / "drive";
+    oracle.Add(0, root / "docs" / "report.doc", 1200);
+    oracle.Add(0, root / "docs" / "deep" / "plan.PDF", 3'500'000);
+    oracle.Add(1, root / "photos" / "cat.jpg", 250'000);
+    oracle.Add(2, root / "song.mp3", 7);
+    MakeFile(root / "notes.txt", 10);
+    MakeFile(root / "archive.zip", 10);
+    return root;
+  }
+
+  std::string Log() { return Slurp(dir / "tmp" / "Quorvex" / "quorvex-e2e.log"); }
+  std::string ListFile(const char* name) { return Slurp(dir / "tmp" / "Quorvex" / (std::string(name) + ".log")); }
+
+  // The list file's paths, sorted (the walk's order is the file system's).
+  std::vector<std::string> ListedPaths(const char* name) {
+    std::vector<std::string> paths;
+    const std::string text = ListFile(name);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      paths.push_back(*scan::ParseListLine(text.substr(start, end - start)));
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+  std::vector<std::string> Expected(int category) {
+    auto paths = oracle.paths[category];
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  }
+
+  static bool Ready(const MainState& s) { return s.start == "&Start" && s.startEnabled && !s.stopEnabled; }
+
+  uitest::XSession* x = nullptr;
+  fs::path dir;
+  std::map<std::string, std::string> env;
+  Oracle oracle;
+};
+
+TEST_F(AppWindowTest, FullScanShowsTheFiguresTheResultDialogAndWritesTheLists) {
+  env["QUORVEX_E2E_ROOTS"] = SmallTree().string();
+  App app(dir / "tmp", env, {"/Debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  auto first = app.WaitForState([](const MainState&) { return true; });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->labels, std::vector<std::string>(10, "-"));
+  EXPECT_TRUE(Ready(*first) && first->details == "0000" && !first->barShown);
+  EXPECT_EQ(first->focus, 1013) << "Start has the focus when the window opens";
+
+  app.Click(main, kStartX, kButtonY);
+  const std::string finish = app.WaitFor("finish ");
+  const std::int64_t total = oracle.bytes[0] + oracle.bytes[1] + oracle.bytes[2];
+  EXPECT_EQ(finish, "finish 4 files|" + platform::ToUtf8(scan::SizeText(total)));
+  const auto labels = oracle.Labels();
+  auto done = app.WaitForState([&](const MainState& s) { return s.labels == labels && Ready(s); });
+  ASSERT_TRUE(done) << "figures never reached the oracle's " << labels[8];
+  EXPECT_EQ(done->details, "1110");
+  EXPECT_FALSE(done->barShown);
+
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u);
+  EXPECT_EQ(apptest::ActiveWindow(), result) << "the result dialog comes to the front";
+  x->Shot("app-result");
+  app.Keys(result, {"Escape"});
+
+  EXPECT_EQ(ListedPaths("Documents"), Expected(0));
+  EXPECT_EQ(ListedPaths("Images"), Expected(1));
+  EXPECT_EQ(ListedPaths("Music"), Expected(2));
+  EXPECT_FALSE(fs::exists(dir / "tmp" / "Quorvex" / "Video.log"));
+  EXPECT_EQ(ListFile("Music"), oracle.paths[2][0] + "\r\n");
+
+  x->Shot("app-main-after-scan");
+  // After a scan the program still ends normally: no manager thread is left behind.
+  app.Keys(main, {"alt+c"});
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  const std::string log = Log();
+  for (const char* record : {"Main dialog is initialized", "The user Start scanning.", "EnumFinish message received.",
+                             "The dialog with scanning results is about to be shown: 4 files, ",
+                             "All threads finished. Close application."})
+    EXPECT_NE(log.find(record), std::string::npos) << record;
+}
+
+// Drives named *.gated wait until the test opens the gate, so the scan is still running whatever
+// the machine's speed.
+TEST_F(AppWindowTest, PauseAndResumeLoseAndRepeatNoFile) {
+  const fs::path open = SmallTree();
+  const fs::path gated = dir / "more.gated";
+  for (int i = 0; i < 300; ++i) oracle.Add(3, gated / ("clip" + std::to_string(i) + ".mkv"), 1000 + i);
+  env["QUORVEX_E2E_ROOTS"] = open.string() + "\n" + gated.string();
+  env["QUORVEX_E2E_GATE"] = (dir / "gate").string();
+  App app(dir / "tmp", env);
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+
+  app.Click(main, kStartX, kButtonY);
+  // The open drive is done: its figures stand while the gated one waits.
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.labels.size() == 10 && s.labels[8] == "4"; }));
+  app.Click(main, kStartX, kButtonY);
+  auto paused = app.WaitForState([](const MainState& s) { return s.start == "&Resume"; });
+  ASSERT_TRUE(paused);
+  EXPECT_EQ(paused->details, "1110") << "details only for categories with files, while paused";
+  EXPECT_TRUE(paused->barShown && !paused->barRunning);
+
+  app.Click(main, kStartX, kButtonY);
+  auto resumed = app.WaitForState([](const MainState& s) { return s.start == "&Pause"; });
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(resumed->details, "0000");
+  EXPECT_TRUE(resumed->barShown && resumed->barRunning);
+
+  // Pause again, open the gate while paused: nothing may arrive until Resume.
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Resume"; }));
+  std::ofstream(dir / "gate").close();
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitFor("finish 304 files|").size() > 0);
+  EXPECT_TRUE(app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels == oracle.Labels(); }));
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u);
+  app.Keys(result, {"Return"});  // Close has the focus
+  // Lists are written without /debug too, while the log was never set up.
+  EXPECT_EQ(ListedPaths("Video"), Expected(3));
+  EXPECT_EQ(ListedPaths("Documents"), Expected(0));
+  app.Keys(main, {"Escape"});
+  EXPECT_EQ(app.Exit(), 0);
+}
+
+TEST_F(AppWindowTest, StopEndsTheScanWithoutResultAndCloseDuringAScanWaitsForTheFinish) {
+  const fs::path gated = dir / "drive.gated";
+  oracle.Add(0, gated / "a.doc", 10);
+  const fs::path gate = dir / "gate";
+  env["QUORVEX_E2E_ROOTS"] = SmallTree().string() + "\n" + gated.string();
+  env["QUORVEX_E2E_GATE"] = gate.string();
+  App app(dir / "tmp", env, {"-debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+
+  // Enter on the focused Start starts a scan; it never closes the window.
+  app.Keys(main, {"Return"});
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Pause" && s.stopEnabled; }));
+  app.Keys(main, {"alt+t"});
+  auto stopping = app.WaitForState([](const MainState& s) { return !s.startEnabled; });
+  ASSERT_TRUE(stopping);
+  EXPECT_TRUE(stopping->stopEnabled) << "Stop stays enabled until the finish notice";
+  // The scan ends while the user holds Stop down: Stop is disabled under the pointer, which must
+  // be free again afterwards, or the click on Start below would never arrive.
+  const uitest::Rect r = app.Geometry(main);
+  x->Xdo({"mousemove", std::to_string(r.x + kStopX), std::to_string(r.y + kButtonY), "mousedown", "1"});
+  std::ofstream(gate).close();
+  auto ready = app.WaitForState(Ready);
+  ASSERT_TRUE(ready) << "Stop: the scan never finished";
+  x->Xdo({"mouseup", "1"});
+  EXPECT_EQ(ready->focus, 1013);
+  EXPECT_EQ(app.Window(kResultW, kResultH, 1), 0u) << "no result dialog after Stop";
+  fs::remove(gate);
+
+  // A second scan runs to its end: now the result dialog shows.
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Pause"; }));
+  std::ofstream(gate).close();
+  EXPECT_EQ(app.WaitFor("finish "), "finish 5 files|" + platform::ToUtf8(scan::SizeText(
+                                                      oracle.bytes[0] + oracle.bytes[1] + oracle.bytes[2])));
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u);
+  app.Click(result, kResultW - 15 - 43, kResultH - 12 - 14);  // its Close
+  ASSERT_TRUE(app.WaitForState(Ready));
+  fs::remove(gate);
+
+  // A third scan, closed while it runs: the window waits for the finish, then closes by itself.
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Pause"; }));
+  app.Click(main, kCloseX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return !s.startEnabled; }));
+  EXPECT_FALSE(app.Exit(0.5)) << "the window closed before the scan finished";
+  std::ofstream(gate).close();
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  EXPECT_TRUE(app.WaitFor("finish ", 1).empty()) << "no result dialog after Close";
+  const std::string log = Log();
+  const auto close = log.find("The user pressed Close button");
+  ASSERT_NE(close, std::string::npos);
+  EXPECT_NE(log.find("Stopping scanning.", close), std::string::npos);
+  EXPECT_NE(log.find("All threads finished. Close application.", close), std::string::npos);
+}
+
+TEST_F(AppWindowTest, CloseBeforeAnyScanWritesItsThreeRecords) {
+  App app(dir / "tmp", env, {"/debug", "ignored.txt", "debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  x->Shot("app-main-ready");
+  app.Keys(main, {"Escape"});
+  EXPECT_EQ(app.Exit(), 0);
+  const std::string log = Log();
+  const auto a = log.find("The user pressed Close button");
+  const auto b = log.find("Stopping scanning.");
+  const auto c = log.find("All threads finished. Close application.");
+  ASSERT_TRUE(a != std::string::npos && b != std::string::npos && c != std::string::npos) << log;
+  EXPECT_TRUE(a < b && b < c);
+}
+
+TEST_F(AppWindowTest, ASecondStartShowsTheFirstWindowAndAKilledCopyBlocksNothing) {
+  App first(dir / "tmp", env);
+  const unsigned long main = first.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << first.Stderr();
+  // Another program's window takes the front.
+  App other(dir / "tmp", {{"QUORVEX_E2E_INSTANCE", env["QUORVEX_E2E_INSTANCE"] + "-other"}});
+  const unsigned long otherMain = other.Window(kMainW, kMainH);
+  ASSERT_NE(otherMain, 0u);
+  x->Xdo({"windowactivate", "--sync", std::to_string(otherMain)});
+  ASSERT_EQ(apptest::ActiveWindow(), otherMain);
+
+  App second(dir / "tmp", env);
+  EXPECT_EQ(second.Exit(), 0);
+  bool raised = false;
+  for (int i = 0; i < 600 && !raised; ++i) {
+    raised = apptest::ActiveWindow() == main;
+    if (!raised) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(raised) << "the first copy's window did not become the active window";
+
+  first.Kill();
+  App third(dir / "tmp", env);
+  EXPECT_NE(third.Window(kMainW, kMainH), 0u) << "a start after a killed copy runs normally";
+  x->Xdo({"key", "--clearmodifiers", "Escape"});
+  third.Kill();
+}
+
+TEST_F(AppWindowTest, AnOldSystemAsksFirstAndOnlyContinueGoesOn) {
+  env["QUORVEX_E2E_KERNEL"] = "4.19";
+  {
+    App app(dir / "tmp", env, {"/debug"});
+    const unsigned long warning = app.Window(kWarningW, kWarningH);
+    ASSERT_NE(warning, 0u) << app.Stderr();
+    // A start meanwhile ends at once and brings nothing forward: there is no main window yet.
+    App second(dir / "tmp", env);
+    EXPECT_EQ(second.Exit(), 0);
+    app.Keys(warning, {"alt+c"});
+    EXPECT_EQ(app.Exit(), 0);
+    EXPECT_FALSE(app.Saw("state ")) << "Cancel must end the program with no main window";
+    const std::string log = Log();
+    EXPECT_NE(log.find("OS Major Version = 4; OS Minor Version = 19"), std::string::npos) << log;
+    EXPECT_NE(log.find("The user didn't agree and close the Scanner"), std::string::npos);
+  }
+  App app(dir / "tmp", env, {"/debug"});
+  const unsigned long warning = app.Window(kWarningW, kWarningH);
+  ASSERT_NE(warning, 0u);
+  app.Keys(warning, {"alt+n"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u);
+  EXPECT_NE(Log().find("The user agreed to continue"), std::string::npos);
+  app.Keys(main, {"Escape"});
+  EXPECT_EQ(app.Exit(), 0);
+}
+
+TEST(AppWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
+  boost::process::ipstream err;
+  auto env = boost::this_process::environment();
+  env.erase("DISPLAY");
+  env.erase("WAYLAND_DISPLAY");
+  boost::process::child child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-e2e", env,
+                              boost::process::std_out > boost::process::null, boost::process::std_err > err);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  child.wait();
+  EXPECT_EQ(child.exit_code(), 1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("no display"), std::string::npos);
+  EXPECT_NE(lines[0].find("quorvex-scan"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The seams of the end-to-end test build of the window program (see app/Seams.h). The test
+// chooses through the environment:
+//   QUORVEX_E2E_ROOTS     folders scanned as the fixed drives, one per line
+//   QUORVEX_E2E_GATE      a file: drives whose folder name ends in ".gated" wait, before they
+//                         start, until it exists (also when the scan is stopped meanwhile)
+//   QUORVEX_E2E_KERNEL    the system version the start-up sees, "major.minor"
+//   QUORVEX_E2E_INSTANCE  the single-instance name, so tests never meet a real copy
+//   QUORVEX_E2E_LINKS     a file that opened links are appended to, instead of a browser
+// and reads on standard output, one line per change, what the main window shows:
+//   state start=TEXT:ENABLED stop=E details=EEEE bar=SHOWN:RUNNING focus=ID labels=L0|...|L9
+//   finish COUNT|SIZE       (the result dialog is open)
+//   details open            (another modal window, the details window, is open)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include "app/Seams.h"
+#include "platform/Drives.h"
+#include "platform/Text.h"
+#include "ui/ActivityBar.h"
+#include "ui/BitmapButtonEx.h"
+#include "ui/FinishDlg.h"
+#include "ui/Links.h"
+#include "ui/MainDlg.h"
+#include "ui/StaticEx.h"
+
+namespace app {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+class TestDriveList final : public platform::IDriveList {
+ public:
+  explicit TestDriveList(std::vector<platform::Drive> drives) : m_drives(std::move(drives)) {}
+  std::vector<platform::Drive> Drives() override { return m_drives; }
+  std::wstring FileSystemName(const platform::Drive& drive) override {
+    const std::string gate = Env("QUORVEX_E2E_GATE");
+    if (!gate.empty() && drive.root.ends_with(L".gated")) {
+      while (!Exists(gate))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return platform::SystemDriveList().FileSystemName(drive);
+  }
+
+ private:
+  std::vector<platform::Drive> m_drives;
+};
+
+std::string Utf8(const wxString& text) { return platform::ToUtf8(text.ToStdWstring()); }
+
+// A hidden child of the main window: it goes away with the window, and so does its timer.
+class Observer : public wxWindow {
+ public:
+  explicit Observer(ui::CMainDlg& window) : wxWindow(&window, wxID_ANY, wxPoint(0, 0), wxSize(0, 0)), m_main(window), m_timer(this) {
+    Hide();
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(); });
+    m_timer.Start(50);
+  }
+  bool AcceptsFocus() const override { return false; }
+
+ private:
+  void Say(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+  }
+
+  void Report() {
+    std::ostringstream state;
+    auto* start = m_main.StartButton();
+    state << "state start=" << Utf8(start->GetLabel()) << ":" << start->IsEnabled()
+          << " stop=" << m_main.StopButton()->IsEnabled() << " details=";
+    for (int i = 0; i < 4; ++i) state << m_main.DetailsButton(i)->IsEnabled();
+    state << " bar=" << m_main.ActivityBar()->IsShown() << ":" << m_main.ActivityBar()->IsRunning();
+    wxWindow* focus = wxWindow::FindFocus();
+    state << " focus=" << (focus != nullptr ? focus->GetId() : 0) << " labels=";
+    for (int i = 0; i < 10; ++i) state << (i ? "|" : "") << Utf8(m_main.Label(i)->GetLabel());
+    if (state.str() != m_lastState) Say(m_lastState = state.str());
+
+    std::string dialogs;
+    for (wxWindow* top : wxTopLevelWindows) {
+      if (!top->IsShown()) continue;
+      if (auto* finish = dynamic_cast<ui::CFinishDlg*>(top))
+        dialogs += "finish " + Utf8(finish->CountLabel()->GetLabel()) + "|" + Utf8(finish->SizeLabel()->GetLabel());
+      else if (auto* dialog = dynamic_cast<wxDialog*>(top); dialog != nullptr && dialog != &m_main && dialog->IsModal())
+        dialogs += "details open";
+    }
+    if (dialogs != m_lastDialogs) {
+      m_lastDialogs = dialogs;
+      if (!dialogs.empty()) Say(dialogs);
+    }
+  }
+
+  ui::CMainDlg& m_main;
+  wxTimer m_timer;
+  std::string m_lastState;
+  std::string m_lastDialogs;
+};
+
+}  // namespace
+
+void InstallSeams() {
+  const std::string roots = Env("QUORVEX_E2E_ROOTS");
+  if (!roots.empty()) {
+    std::vector<platform::Drive> drives;
+    std::istringstream lines(roots);
+    for (std::string root; std::getline(lines, root);) {
+      if (root.empty()) continue;
+      platform::Drive drive = platform::DriveForFolder(platform::FromFsBytes(root));
+      drive.type = platform::DriveType::Fixed;
+      drives.push_back(std::move(drive));
+    }
+    static TestDriveList list(std::move(drives));
+    platform::SetDriveList(&list);
+  }
+  const std::string links = Env("QUORVEX_E2E_LINKS");
+  if (!links.empty()) {
+    ui::SetLinkOpener([links](const std::wstring& address) {
+      std::ofstream(links, std::ios::app) << platform::ToUtf8(address) << "\n";
+    });
+  }
+}
+
+bool QueryStartupOsVersion(platform::OsVersion& version) {
+  const std::string kernel = Env("QUORVEX_E2E_KERNEL");
+  if (kernel.empty()) return platform::QueryOsVersion(version);
+  return platform::ParseOsRelease(kernel, version);
+}
+
+std::string InstanceName() {
+  const std::string name = Env("QUORVEX_E2E_INSTANCE");
+  return name.empty() ? "{7C3E5A19-2B8D-4F60-9E14-A5D2C8B73F06}" : name;
+}
+
+void WatchMainWindow(ui::CMainDlg& window) { new Observer(window); }
+
+}  // namespace app
