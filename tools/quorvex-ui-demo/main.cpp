@@ -16,7 +16,7 @@
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
-// (--after-other-window) and "texts COUNT|SIZE|TITLE" at the end. Links never start a browser here: "open" is printed instead.
+// (--after-other-window), "pid N" first and "texts COUNT|SIZE|TITLE" at the end. Links never start a browser here: "open" is printed instead.
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -29,6 +29,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "res/Artwork.h"
 #include "res/StringTable.h"
@@ -122,9 +123,11 @@ void ReportNotices(wxWindow* dialog) {
     auto* link = dynamic_cast<ui::CHyperLink*>(e.GetEventObject());
     Say("hyperlink " + std::to_string(e.GetInt()) + " " + std::to_string(e.GetId()) +
         " visited=" + std::to_string(link != nullptr && link->IsVisited() ? 1 : 0));
+    e.Skip();
   });
   dialog->Bind(EVT_BANNER_CLICKED, [](wxCommandEvent& e) {
     Say("banner " + std::to_string(e.GetInt()) + " " + std::to_string(e.GetId()));
+    e.Skip();  // the dialog's own handling follows
   });
 }
 
@@ -215,6 +218,7 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
 // The scan result dialog with the given texts and results. With --after-other-window an owner
 // window comes first ("owner"); the dialog opens once another program has taken the focus from it.
 int RunResult(const Options& o) {
+  Say("pid " + std::to_string(wxGetProcessId()));
   wxFrame* owner = nullptr;
   if (o.afterOtherWindow) {
     owner = new wxFrame(nullptr, wxID_ANY, "Demo owner", wxPoint(20, 20), wxSize(300, 200));

@@ -1,0 +1,135 @@
+// The scan result dialog and the details window on a real X server, driven with xdotool through
+// the demo program, which runs the real dialogs and reports what they do.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "XSession.h"
+#include "res/StringTable.h"
+
+namespace uitest {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string N(int v) { return std::to_string(v); }
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+class ResultAndDetailsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    x = XSession::Get();
+    if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
+    ASSERT_NE(x, nullptr) << XSession::Problem();
+  }
+
+  std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
+    auto demo = std::make_unique<Demo>(args);
+    EXPECT_TRUE(demo->ready) << "the window never showed: " << args[0];
+    WaitUntilActive(*demo);
+    return demo;
+  }
+
+  // The process id of the active window's owner; 0 when none.
+  int ActivePid() {
+    const std::string pid = x->Run({"xdotool", "getactivewindow", "getwindowpid"});
+    return pid.empty() ? 0 : std::atoi(pid.c_str());
+  }
+
+  // Waits until the demo's window is the active window (input goes there).
+  bool WaitUntilActive(Demo& demo) {
+    int pid = 0;
+    for (const std::string& line : demo.Lines())
+      if (line.rfind("pid ", 0) == 0) pid = std::stoi(line.substr(4));
+    for (int i = 0; i < 100; ++i) {
+      if (pid != 0 && ActivePid() == pid) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  void Key(const std::string& keys) { x->Xdo({"key", "--clearmodifiers", keys}); }
+  void Click(int px, int py) { x->Xdo({"mousemove", N(px), N(py), "sleep", "0.2", "click", "1"}); }
+
+  XSession* x = nullptr;
+};
+
+TEST_F(ResultAndDetailsTest, ResultDialogShowsItsTextsInPlaceAndClosesWithEscapeOrEnterOnClose) {
+  for (const char* key : {"Escape", "Return"}) {
+    SCOPED_TRACE(key);
+    auto demo = Open({"result", "--count", "20417 files", "--size", "48.72 GB"});
+    const Rect& c = demo->client;
+    EXPECT_EQ(c.w, 415);
+    EXPECT_EQ(c.h, 340);
+    const struct {
+      const char* name;
+      Rect at;  // position in the client area, and size where it is fixed
+    } expected[] = {
+        {"count", {130, 83, 0, 0}}, {"size", {130, 102, 0, 0}}, {"banner", {49, 200, 317, 70}},
+        {"close", {314, 300, 86, 28}},
+    };
+    for (const auto& e : expected) {
+      const Rect r = demo->controls[e.name];
+      EXPECT_EQ(r.x - c.x, e.at.x) << e.name;
+      EXPECT_EQ(r.y - c.y, e.at.y) << e.name;
+      if (e.at.w != 0) {
+        EXPECT_EQ(r.w, e.at.w) << e.name;
+        EXPECT_EQ(r.h, e.at.h) << e.name;
+      }
+    }
+    Key(key);
+    EXPECT_EQ(demo->WaitFor("texts "), "texts 20417 files|48.72 GB|" + Narrow(res::LoadString(res::IDS_WINDOW_TITLE)));
+    EXPECT_EQ(demo->Result(), 2);
+  }
+}
+
+TEST_F(ResultAndDetailsTest, BannerClickOpensTheLinkOfTheResultsAndClosesTheDialog) {
+  const std::string withResults = Narrow(res::LoadString(res::IDS_BANNER_RESULT_LINK));
+  const std::string withoutResults = Narrow(res::LoadString(res::IDS_BANNER_LINK));
+  auto fill = [](std::string link, const char* d, const char* i, const char* m, const char* v, const char* t) {
+    link = Replace(link, "{documents}", d);
+    link = Replace(link, "{images}", i);
+    link = Replace(link, "{music}", m);
+    link = Replace(link, "{video}", v);
+    return Replace(link, "{total}", t);
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string link;
+  } cases[] = {
+      // 3 GiB of documents, 1 byte of video.
+      {{"result", "--results", "3221225472", "0", "0", "1"}, fill(withResults, "4", "0", "0", "1", "5")},
+      {{"result"}, fill(withoutResults, "0", "0", "0", "0", "0")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    auto demo = Open(c.args);
+    const Rect banner = demo->controls["banner"];
+    Click(banner.cx(), banner.cy());
+    EXPECT_EQ(demo->WaitFor("open "), "open " + c.link);
+    EXPECT_EQ(demo->Result(), 1) << "a banner click ends the dialog with IDOK";
+  }
+}
+
+TEST_F(ResultAndDetailsTest, ResultDialogComesToTheFrontOverAnotherProgram) {
+  Demo result({"result", "--after-other-window"}, false);
+  ASSERT_NE(result.WaitFor("owner active"), "");
+  // Another program opens a window and takes the focus; then the scan ends.
+  Demo other({"bitmapdlg"});
+  ASSERT_TRUE(other.ready);
+  ASSERT_TRUE(result.WaitForWindow());
+  EXPECT_TRUE(WaitUntilActive(result)) << "the result dialog did not become the active window";
+  Key("Escape");
+  EXPECT_EQ(result.Result(), 2);
+}
+
+}  // namespace
+}  // namespace uitest
