@@ -2,7 +2,9 @@
 // the demo program, which runs the real dialogs and reports what they do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 #include "XSession.h"
@@ -129,6 +131,80 @@ TEST_F(ResultAndDetailsTest, ResultDialogComesToTheFrontOverAnotherProgram) {
   EXPECT_TRUE(WaitUntilActive(result)) << "the result dialog did not become the active window";
   Key("Escape");
   EXPECT_EQ(result.Result(), 2);
+}
+
+// The x of the middle of column `column`'s heading, from the demo's "columns" report, kept inside
+// the list's visible part.
+int HeadingX(Demo& demo, int column) {
+  std::string line;
+  for (const std::string& l : demo.Lines())
+    if (l.rfind("columns ", 0) == 0) line = l;
+  std::istringstream in(line.substr(std::min<std::size_t>(8, line.size())));
+  int x = 0, w = 0;
+  for (int i = 0; i <= column; ++i) in >> x >> w;
+  const Rect list = demo.controls["list"];
+  return std::min(x + w / 2, list.x + list.w - 12);
+}
+
+TEST_F(ResultAndDetailsTest, DetailsWindowOpensSortedByNameAndAHeaderClickSortsThenReverses) {
+  auto demo = Open({"details"});
+  const Rect list = demo->controls["list"];
+  // Names that differ only in case keep their order; the indicator marks Name, ascending.
+  EXPECT_EQ(demo->WaitFor("sorted "), "sorted 0 1 indicator 0 1 rows 6 Alpha.jpg alpha.PDF beach.JPG Mike.mp3 report.pdf zulu.mp3");
+  const int sizeX = HeadingX(*demo, 3);
+  Click(sizeX, list.y + 10);
+  // Sizes of 4 GiB and more by their whole value.
+  EXPECT_EQ(demo->WaitFor("sorted "), "sorted 3 1 indicator 3 1 rows 6 Mike.mp3 Alpha.jpg alpha.PDF zulu.mp3 report.pdf beach.JPG");
+  Click(sizeX, list.y + 10);
+  EXPECT_EQ(demo->WaitFor("sorted "), "sorted 3 0 indicator 3 0 rows 6 beach.JPG report.pdf zulu.mp3 alpha.PDF Alpha.jpg Mike.mp3");
+  // Another column starts ascending; 06:00 and 18:00 on the day before 1899-12-30 in time order,
+  // the date that is not valid last.
+  Click(HeadingX(*demo, 4), list.y + 10);
+  EXPECT_EQ(demo->WaitFor("sorted "), "sorted 4 1 indicator 4 1 rows 6 Alpha.jpg zulu.mp3 report.pdf beach.JPG Mike.mp3 alpha.PDF");
+  x->Shot("details-sorted-by-date");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(ResultAndDetailsTest, DetailsWindowNeverShrinksBelowItsOpeningSizeAndItsLayoutFollows) {
+  auto demo = Open({"details"});
+  const Rect opening = demo->client;
+  x->Xdo({"getactivewindow", "windowsize", "400", "300"});
+  x->Xdo({"getactivewindow", "windowsize", N(opening.w + 200), N(opening.h + 80)});
+  // The list 5 pixels inside the edges and 45 above the bottom, Close 5 from the right, 10 from the bottom.
+  const std::string layout = "layout list 5 5 " + N(opening.w + 190) + " " + N(opening.h + 30) + " close " +
+                             N(opening.w + 200 - 86 - 5) + " " + N(opening.h + 80 - 28 - 10) + " 86 28";
+  EXPECT_NE(demo->WaitFor(layout), "") << layout;
+  for (const std::string& line : demo->Lines()) {
+    if (line.rfind("size ", 0) != 0) continue;
+    int w = 0, h = 0;
+    std::istringstream(line.substr(5)) >> w >> h;
+    EXPECT_GE(w, opening.w) << line;
+    EXPECT_GE(h, opening.h) << line;
+  }
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+TEST_F(ResultAndDetailsTest, DetailsKeysActOnTheSelectedRowsAndEnterDoesNotClose) {
+  if (boost::process::search_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
+  auto demo = Open({"details"});
+  ASSERT_NE(demo->WaitFor("sorted "), "");
+  Key("Home");
+  Key("Return");
+  EXPECT_EQ(demo->WaitFor("action "), "action open /data/Photos/Alpha.jpg");
+  Key("shift+Down");
+  Key("shift+Down");
+  Key("ctrl+Return");
+  const std::string three = " /data/Photos/Alpha.jpg /data/docs/alpha.PDF /data/photos/beach.JPG";
+  EXPECT_EQ(demo->WaitFor("action "), "action show" + three);
+  Key("ctrl+c");
+  EXPECT_EQ(demo->WaitFor("action "), "action copy" + three);
+  EXPECT_EQ(x->Run({"xclip", "-o", "-selection", "clipboard"}),
+            "/data/Photos/Alpha.jpg\n/data/docs/alpha.PDF\n/data/photos/beach.JPG\n");
+  EXPECT_EQ(demo->Count("result "), 0) << "Enter closed the window";
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
 }
 
 }  // namespace

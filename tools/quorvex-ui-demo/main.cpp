@@ -12,11 +12,17 @@
 //          --results D I M V (result: the banner's byte totals of Documents, Images, Music,
 //            Video; without it the banner has no results)
 //          --after-other-window (result: the dialog opens once another window took the focus)
+//          --records N (details: N generated records; default a fixed sample of six, -2 none)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
-// (--after-other-window), "pid N" first and "texts COUNT|SIZE|TITLE" at the end. Links never start a browser here: "open" is printed instead.
+// (--after-other-window), "pid N" first (details too) and "texts COUNT|SIZE|TITLE" at the end. details prints
+// "columns X W ..." (screen x and width of each column), "sorted COL ASC indicator COL ASC rows N
+// NAMES..." at the start and after each header click, "layout list X Y W H close X Y W H" (client
+// coordinates) after each size change, "action open|show|copy PATHS" and "painted MS" (time from
+// construction to the list's first paint with rows). Links never start a browser here: "open" is printed instead.
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -35,7 +41,9 @@
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
 #include "ui/BitmapDlg.h"
+#include "ui/DetailsDlg.h"
 #include "ui/FinishDlg.h"
+#include "ui/ListDetails.h"
 #include "ui/ScanResultBanner.h"
 #include "ui/HyperLink.h"
 #include "ui/Links.h"
@@ -60,6 +68,7 @@ struct Options {
   bool results = false;
   std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
   bool afterOtherWindow = false;
+  long records = -1;  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -109,7 +118,9 @@ class Reporter : public wxTimer {
     const wxPoint origin = m_dialog->ClientToScreen(wxPoint(0, 0));
     Say("ready client " + Rect(wxRect(origin, m_dialog->GetClientSize())));
     m_ready = true;
+    if (onReady) onReady();
   }
+  std::function<void()> onReady;
 
  private:
   wxDialog* m_dialog;
@@ -255,6 +266,104 @@ int RunResult(const Options& o) {
   return result;
 }
 
+// Records for the details window: a fixed sample that shows the sorting rules, or `count`
+// generated ones (folders of a photo library, a few kinds of file) for measuring.
+scan::ScanResults::RecordList MakeRecords(long count) {
+  scan::ScanResults::RecordList records;
+  auto add = [&](std::wstring path, std::int64_t size, double date, scan::OleDateTime::Status status) {
+    scan::FileProperty r;
+    r.Path = std::move(path);
+    r.Size = size;
+    r.Modified = scan::OleDateTime(date, status);
+    records.push_back(std::move(r));
+  };
+  const auto valid = scan::OleDateTime::valid;
+  if (count < 0) {
+    add(L"/data/photos/beach.JPG", 5LL << 30, 43831.5, valid);              // 5 GiB, 2020
+    add(L"/data/Photos/Alpha.jpg", 2, -1.25, valid);                        // 1899-12-29 06:00
+    add(L"/data/docs/report.pdf", (4LL << 30) + 1, 36526.25, valid);        // 4 GiB + 1, 2000
+    add(L"/data/docs/alpha.PDF", 1023, 0, scan::OleDateTime::invalid);
+    add(L"/data/music/zulu.mp3", 1536, -1.75, valid);                       // 1899-12-29 18:00
+    add(L"/data/music/Mike.mp3", 0, 45000.75, valid);
+    return records;
+  }
+  const wchar_t* kinds[] = {L".jpg", L".JPG", L".png", L".jpeg", L".pdf", L".docx", L".mp3", L".mkv"};
+  std::uint64_t seed = 88172645463325252ULL;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (long i = 0; i < count; ++i) {
+    const std::uint64_t r = next();
+    std::wstring path = L"/home/user/Pictures/" + std::to_wstring(2000 + i / 50000) + L"/album_" +
+                        std::to_wstring(i / 40) + L"/IMG_" + std::to_wstring(20000000 + r % 10000000) +
+                        kinds[(r >> 24) % 8];
+    add(std::move(path), static_cast<std::int64_t>((r >> 8) % (8LL << 30)), 32874.0 + (r >> 40) % 12000 + 0.37,
+        (r >> 20) % 100 == 0 ? scan::OleDateTime::invalid : valid);
+  }
+  return records;
+}
+
+// The details window on generated records; reports the order, the sort indicator, the layout and
+// what the list's actions would do.
+int RunDetails(const Options& o) {
+  Say("pid " + std::to_string(wxGetProcessId()));
+  scan::ScanResults::RecordList records = MakeRecords(o.records);
+  ui::CListDetails::SetActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
+    std::string line = "action " + action;
+    for (const auto& p : paths) line += " " + wxString(p).ToStdString();
+    Say(line);
+  });
+  const auto opening = std::chrono::steady_clock::now();
+  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : &records, nullptr);
+  ui::CListDetails* list = dlg.FileList();
+  auto sorted = [&] {
+    std::string line = "sorted " + std::to_string(list->GetSortColumn()) + " " + (list->IsSortAscending() ? "1" : "0") +
+                       " indicator " + std::to_string(list->GetSortIndicator()) + " " +
+                       (list->IsAscendingSortIndicator() ? "1" : "0") + " rows " + std::to_string(list->GetItemCount());
+    for (long i = 0; i < std::min(static_cast<long>(list->GetItemCount()), 8L); ++i) line += " " + list->GetItemText(i, 0).ToStdString();
+    Say(line);
+  };
+  auto layout = [&] {
+    const wxRect l = list->GetRect(), c = dlg.CloseButton()->GetRect();
+    Say("layout list " + Rect(l) + " close " + Rect(c));
+  };
+  Reporter reporter(&dlg, [&]() -> Reporter::Controls { return {{"list", list}, {"close", dlg.CloseButton()}}; });
+  reporter.onReady = [&] {
+    std::string columns = "columns";
+    int x = list->ClientToScreen(wxPoint(0, 0)).x;
+    for (int i = 0; i < list->GetColumnCount(); ++i) {
+      columns += " " + std::to_string(x) + " " + std::to_string(list->GetColumnWidth(i));
+      x += list->GetColumnWidth(i);
+    }
+    Say(columns);
+    sorted();
+    layout();
+  };
+  list->Bind(wxEVT_LIST_COL_CLICK, [&](wxListEvent& e) {
+    e.Skip();
+    dlg.CallAfter(sorted);  // after the list's own handling
+  });
+  dlg.Bind(wxEVT_SIZE, [&](wxSizeEvent& e) {
+    e.Skip();
+    dlg.CallAfter(layout);
+  });
+  // Measuring: the time from construction to the first paint of the list with its rows.
+  bool painted = false;
+  list->GetMainWindowOfCompositeControl()->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    e.Skip();
+    if (painted || list->GetItemCount() == 0) return;
+    painted = true;
+    dlg.CallAfter([&, opening] {
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
+      Say("painted " + std::to_string(ms));
+    });
+  });
+  return dlg.ShowModal();
+}
+
 int Run(const Options& o) {
   ui::SetLinkOpener([](const std::wstring& url) { Say("open " + wxString(url).ToStdString()); });
   int result = 0;
@@ -266,6 +375,8 @@ int Run(const Options& o) {
     result = dlg.ShowModal();
   } else if (o.name == "result") {
     result = RunResult(o);
+  } else if (o.name == "details") {
+    result = RunDetails(o);
   } else {
     std::function<void(DemoDlg&)> setup;
     ui::DialogTemplate t{900, wxSize(200, 120), ui::DialogFrame::None};
@@ -281,24 +392,6 @@ int Run(const Options& o) {
       t = {102, wxSize(233, 398), ui::DialogFrame::Border};
       bitmap = res::IDB_MAIN_BACKGROUND;
       setup = [&](DemoDlg& d) { SetupMainLayout(d, o); };
-    } else if (o.name == "details") {
-      t = {169, wxSize(400, 220), ui::DialogFrame::Sizing};
-      bitmap = 0;
-      setup = [&](DemoDlg& d) {
-        d.SetBackgroundColour(ui::kWindowBlue);
-        const wxSize client = d.GetClientSize();
-        auto* close = AddButton(d, ui::IDCANCEL, L"&Close", kClose, wxPoint(0, 0), "close", L"");
-        // As the details window does: the button follows every size change.
-        auto place = [&d, close] {
-          const wxSize c = d.GetClientSize();
-          close->Move(c.x - close->GetSize().x - 5, c.y - close->GetSize().y - 10);
-        };
-        place();
-        d.Bind(wxEVT_SIZE, [place](wxSizeEvent& e) {
-          place();
-          e.Skip();
-        });
-      };
     } else {
       std::cerr << "unknown dialog: " << o.name << "\n";
       return 2;
@@ -341,6 +434,7 @@ class DemoApp : public wxApp {
         for (auto& total : m_options.totals) total = std::stoll(args[++i]);
       }
       else if (a == "--after-other-window") m_options.afterOtherWindow = true;
+      else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
       else {
         std::cerr << "unknown option: " << a << "\n";
         m_status = 2;
