@@ -79,19 +79,24 @@ void PrefixKey(std::wstring_view text, SortKey& key) {
   }
 }
 
-// The rank of each text among the distinct texts, by CompareNoCase; texts that compare equal share
-// a rank. Few distinct texts (folders, type names) make this cheap for any number of records.
-std::vector<std::uint32_t> RankTexts(const std::vector<std::wstring_view>& texts) {
+// The rank of each of `count` texts (text(i) gives the i-th) among the distinct texts, by
+// CompareNoCase; texts that compare equal share a rank. Few distinct texts (folders, type names)
+// make this cheap for any number of records; a text equal to the one before costs one comparison.
+template <typename Text>
+std::vector<std::uint32_t> RankTexts(std::size_t count, Text text) {
   std::unordered_map<std::wstring_view, std::uint32_t> ids;
   std::vector<std::wstring_view> distinct;
-  std::vector<std::uint32_t> idOf(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0 && texts[i] == texts[i - 1]) {
+  std::vector<std::uint32_t> idOf(count);
+  std::wstring_view previous;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::wstring_view t = text(i);
+    if (i > 0 && t == previous) {
       idOf[i] = idOf[i - 1];
       continue;
     }
-    auto [it, added] = ids.emplace(texts[i], static_cast<std::uint32_t>(distinct.size()));
-    if (added) distinct.push_back(texts[i]);
+    previous = t;
+    auto [it, added] = ids.try_emplace(t, static_cast<std::uint32_t>(distinct.size()));
+    if (added) distinct.push_back(t);
     idOf[i] = it->second;
   }
   std::vector<std::uint32_t> order(distinct.size());
@@ -131,55 +136,67 @@ int CompareItems(const FileProperty& first, const FileProperty& second, std::uin
   return ascending ? r : -r;
 }
 
-std::vector<FileProperty*> SortRecords(const std::vector<FileProperty*>& records, int column, bool ascending) {
-  if (column < 0 || column >= kDetailsColumns) return records;
-  std::vector<SortKey> keys(records.size());
-  for (std::uint32_t i = 0; i < keys.size(); ++i) keys[i].index = i;
-
+void SortRecords(const std::vector<FileProperty*>& records, std::vector<std::uint32_t>& order, int column,
+                 bool ascending) {
+  if (column < 0 || column >= kDetailsColumns || order.size() != records.size()) return;
+  // One row per record, in the records' own order: the walk through memory stays sequential, and
+  // records of one folder (or one kind) follow each other, which the ranking of texts exploits.
+  // `position` is the row's present place, so that equal rows keep their order.
+  struct Row {
+    std::uint64_t high = 0, low = 0;
+    std::uint32_t index = 0, position = 0;
+  };
+  std::vector<Row> rows(records.size());
+  for (std::uint32_t position = 0; position < order.size(); ++position) {
+    rows[order[position]].index = order[position];
+    rows[order[position]].position = position;
+  }
   bool textTies = false;  // equal keys still need the names compared
   if (column == kColumnName) {
-    for (std::size_t i = 0; i < records.size(); ++i) PrefixKey(NameView(*records[i]), keys[i]);
+    SortKey k;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      k.high = k.low = 0;
+      PrefixKey(NameView(*records[i]), k);
+      rows[i].high = k.high;
+      rows[i].low = k.low;
+    }
     textTies = true;
   } else if (column == kColumnPath || column == kColumnType) {
     // Folders that are not views of their path (unusual forms) are made once and kept here; a
     // deque keeps its strings in place as it grows.
     std::deque<std::wstring> made;
-    std::vector<std::wstring_view> texts(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (column == kColumnType) {
-        texts[i] = records[i]->TypeName;
-      } else if (!FolderView(*records[i], texts[i])) {
-        made.push_back(records[i]->GetFolder());
-        texts[i] = made.back();
-      }
-    }
-    const std::vector<std::uint32_t> ranks = RankTexts(texts);
-    for (std::size_t i = 0; i < records.size(); ++i) keys[i].high = ranks[i];
+    auto text = [&](std::size_t i) -> std::wstring_view {
+      if (column == kColumnType) return records[i]->TypeName;
+      std::wstring_view folder;
+      if (FolderView(*records[i], folder)) return folder;
+      made.push_back(records[i]->GetFolder());
+      return made.back();
+    };
+    const std::vector<std::uint32_t> ranks = RankTexts(records.size(), text);
+    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
   } else if (column == kColumnSize) {
-    for (std::size_t i = 0; i < records.size(); ++i) keys[i].high = OrderedBits(records[i]->Size);
+    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->Size);
   } else {
     for (std::size_t i = 0; i < records.size(); ++i) {
       const scan::OleDateTime& t = records[i]->Modified;
       // Dates that are not valid go after every valid one, all equal.
-      keys[i].high = IsValidTime(t) ? 0 : 1;
-      keys[i].low = IsValidTime(t) ? OrderedBits(t.TimeValue()) : 0;
+      rows[i].high = IsValidTime(t) ? 0 : 1;
+      rows[i].low = IsValidTime(t) ? OrderedBits(t.TimeValue()) : 0;
     }
   }
 
-  auto columnOrder = [&](const SortKey& a, const SortKey& b) -> int {
+  auto columnOrder = [&](const Row& a, const Row& b) -> int {
     if (a.high != b.high) return a.high < b.high ? -1 : 1;
     if (a.low != b.low) return a.low < b.low ? -1 : 1;
     if (!textTies) return 0;
     return CompareNoCase(NameView(*records[a.index]), NameView(*records[b.index]));
   };
-  std::sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
     const int r = columnOrder(a, b);
     if (r != 0) return ascending ? r < 0 : r > 0;
-    return a.index < b.index;
+    return a.position < b.position;
   });
-  std::vector<FileProperty*> sorted(records.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) sorted[i] = records[keys[i].index];
-  return sorted;
+  for (std::size_t i = 0; i < rows.size(); ++i) order[i] = rows[i].index;
 }
 
 }  // namespace ui

@@ -31,10 +31,12 @@ constexpr std::uint32_t SortParam(int column, bool ascending) {
 //   Any other column: 0.
 int CompareItems(const scan::FileProperty& first, const scan::FileProperty& second, std::uint32_t param);
 
-// The records in the order that CompareItems gives for `column` and `ascending`; records that
-// compare equal keep their order in `records`. Reads each record's fields directly (a Type sort
-// reads TypeName as it stands: fill it first). Needs a few dozen bytes per record while it runs.
-std::vector<scan::FileProperty*> SortRecords(const std::vector<scan::FileProperty*>& records, int column,
-                                             bool ascending);
+// Puts `order` (the rows as shown: positions in `records`) into the order that CompareItems gives
+// for `column` and `ascending`; rows that compare equal keep their order. `records` is best in the
+// order the records lie in memory (the store's): each is read once, in that order. A Type sort
+// reads TypeName as it stands (fill it first). `order` holds every position once. Needs about
+// 24 bytes per record while it runs (Path and Type: 8 more).
+void SortRecords(const std::vector<scan::FileProperty*>& records, std::vector<std::uint32_t>& order, int column,
+                 bool ascending);
 
 }  // namespace ui

@@ -84,12 +84,13 @@ CListDetails::CListDetails(wxWindow* parent, int id)
 void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
   wxBusyCursor wait;
   m_rows.clear();
+  m_records.clear();
   if (records == nullptr) {
     SetItemCount(0);
     Refresh();
     return;
   }
-  m_rows.reserve(records->size());
+  m_records.reserve(records->size());
   wxVector<wxBitmapBundle> icons;
   // Records of one folder mostly share their extension: the last answer is kept at hand.
   std::wstring lastExtension;
@@ -113,8 +114,10 @@ void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
       lastType = &known->second;
     }
     if (record.TypeName != *lastType) record.TypeName = *lastType;
-    m_rows.push_back(&record);
+    m_records.push_back(&record);
   }
+  m_rows.resize(m_records.size());
+  for (std::uint32_t i = 0; i < m_rows.size(); ++i) m_rows[i] = i;
   if (!icons.empty()) SetSmallImages(icons);
   SetItemCount(static_cast<long>(m_rows.size()));
   FitColumns();
@@ -134,7 +137,7 @@ void CListDetails::FitColumns() {
   const scan::FileProperty* widestSize[5] = {};
   auto unitOf = [](std::int64_t size) { return size < 0 ? 0 : size < 1024 ? 1 : size < 0x100000 ? 2 : size < 0x40000000 ? 3 : 4; };
   bool oddDates = false;
-  for (const scan::FileProperty* r : m_rows) {
+  for (const scan::FileProperty* r : m_records) {
     const int unit = unitOf(r->Size);
     const scan::FileProperty*& widest = widestSize[unit];
     if (widest == nullptr || (unit == 0 ? r->Size < widest->Size : r->Size > widest->Size)) widest = r;
@@ -146,9 +149,9 @@ void CListDetails::FitColumns() {
   // Date Modified: a spread of the records, any date that is not valid, and the heading.
   int date = 0;
   const std::size_t step = std::max<std::size_t>(1, m_rows.size() / kDateSamples);
-  for (std::size_t i = 0; i < m_rows.size(); i += step) date = std::max(date, width(m_rows[i]->GetModifiedText()));
+  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(m_records[i]->GetModifiedText()));
   if (oddDates) {
-    for (const scan::FileProperty* r : m_rows) {
+    for (const scan::FileProperty* r : m_records) {
       if (r->Modified.GetStatus() == scan::OleDateTime::valid) continue;
       date = std::max(date, width(r->GetModifiedText()));
       break;
@@ -174,14 +177,15 @@ void CListDetails::Sort(int column, bool ascending) {
   const scan::FileProperty* focusedRecord = focused >= 0 && focused < GetItemCount() ? RecordAt(focused) : nullptr;
   if (!selected.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 
-  m_rows = SortRecords(m_rows, column, ascending);
+  SortRecords(m_records, m_rows, column, ascending);
   m_nSortColumn = column;
   m_bSortAscending = ascending ? 1 : 0;
 
-  for (std::size_t row = 0; row < m_rows.size(); ++row) {
-    if (!selected.empty() && selected.count(m_rows[row]) != 0)
+  for (std::size_t row = 0; (!selected.empty() || focusedRecord != nullptr) && row < m_rows.size(); ++row) {
+    const scan::FileProperty* record = m_records[m_rows[row]];
+    if (!selected.empty() && selected.count(record) != 0)
       SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    if (m_rows[row] == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    if (record == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
   }
   UpdateSortArrows();
   Refresh();
@@ -195,7 +199,7 @@ void CListDetails::UpdateSortArrows() {
 
 wxString CListDetails::OnGetItemText(long item, long column) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return wxString();
-  const scan::FileProperty& r = *m_rows[static_cast<std::size_t>(item)];
+  const scan::FileProperty& r = *RecordAt(item);
   switch (column) {
     case kColumnName: return Displayable(r.GetName());
     case kColumnPath: return Displayable(r.GetFolder());
@@ -208,7 +212,7 @@ wxString CListDetails::OnGetItemText(long item, long column) const {
 
 int CListDetails::OnGetItemImage(long item) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return -1;
-  auto it = m_iconByExtension.find(std::wstring(platform::FindExtension(m_rows[static_cast<std::size_t>(item)]->Path)));
+  auto it = m_iconByExtension.find(std::wstring(platform::FindExtension(RecordAt(item)->Path)));
   return it == m_iconByExtension.end() ? -1 : it->second;
 }
 

@@ -36,7 +36,7 @@ class CListDetails : public wxListCtrl {
   int GetSortColumn() const { return m_nSortColumn; }
   bool IsSortAscending() const { return m_bSortAscending != 0; }
   // The record shown in row `row`.
-  scan::FileProperty* RecordAt(long row) const { return m_rows.at(static_cast<std::size_t>(row)); }
+  scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
   // The full paths of the selected rows, top to bottom.
   std::vector<std::wstring> SelectedPaths() const;
   // How many distinct extensions have been asked for (icons and type names).
@@ -68,8 +68,9 @@ class CListDetails : public wxListCtrl {
   // Extension (exact case) to its index among the small icons (-1: none), and to its type name.
   std::unordered_map<std::wstring, int> m_iconByExtension;
   std::unordered_map<std::wstring, std::wstring> m_typeByExtension;
-  // The records in display order; not owned.
-  std::vector<scan::FileProperty*> m_rows;
+  // The records in the store's order (not owned), and the rows as shown: positions in m_records.
+  std::vector<scan::FileProperty*> m_records;
+  std::vector<std::uint32_t> m_rows;
 };
 
 }  // namespace ui

@@ -84,14 +84,22 @@ TEST(SortRecords, GivesTheOrderOfCompareItems) {
   }
   std::vector<FileProperty*> records;
   for (auto& r : store) records.push_back(&r);
-  std::shuffle(records.begin(), records.end(), std::mt19937(7));
+  // The rows as shown before the sort: any order.
+  std::vector<std::uint32_t> shown(records.size());
+  for (std::uint32_t i = 0; i < shown.size(); ++i) shown[i] = i;
+  std::shuffle(shown.begin(), shown.end(), std::mt19937(7));
   for (int column = 0; column < kDetailsColumns; ++column) {
     for (bool ascending : {true, false}) {
-      std::vector<FileProperty*> expected = records;
+      std::vector<FileProperty*> expected;
+      for (auto i : shown) expected.push_back(records[i]);
       std::stable_sort(expected.begin(), expected.end(), [&](FileProperty* a, FileProperty* b) {
         return CompareItems(*a, *b, SortParam(column, ascending)) < 0;
       });
-      EXPECT_EQ(SortRecords(records, column, ascending), expected) << "column " << column << " ascending " << ascending;
+      std::vector<std::uint32_t> order = shown;
+      SortRecords(records, order, column, ascending);
+      std::vector<FileProperty*> sorted;
+      for (auto i : order) sorted.push_back(records[i]);
+      EXPECT_EQ(sorted, expected) << "column " << column << " ascending " << ascending;
     }
   }
 }

@@ -13,6 +13,8 @@
 //            Video; without it the banner has no results)
 //          --after-other-window (result: the dialog opens once another window took the focus)
 //          --records N (details: N generated records; default a fixed sample of six, -2 none)
+//          --bench (details: time header clicks once painted, report memory, close)
+//          --prefill (details: records hold their type names before the window opens)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
@@ -24,6 +26,8 @@
 // construction to the list's first paint with rows). Links never start a browser here: "open" is printed instead.
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -37,6 +41,7 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include "platform/TypeName.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
@@ -68,7 +73,8 @@ struct Options {
   bool results = false;
   std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
   bool afterOtherWindow = false;
-  long records = -1;  // details: -1 the fixed sample, -2 no list at all, else that many generated
+  long records = -1;
+  bool bench = false, prefill = false;  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -308,9 +314,50 @@ scan::ScanResults::RecordList MakeRecords(long count) {
 
 // The details window on generated records; reports the order, the sort indicator, the layout and
 // what the list's actions would do.
+// Resident and peak resident memory of this process in KiB, from the kernel's status file.
+std::string Memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line, rss = "?", peak = "?";
+  while (std::getline(status, line)) {
+    std::istringstream in(line);
+    std::string key, value;
+    in >> key >> value;
+    if (key == "VmRSS:") rss = value;
+    if (key == "VmHWM:") peak = value;
+  }
+  return rss + " " + peak;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --bench: once the list has painted, times header clicks on Size, Name and Path (sort and
+// repaint) and reports memory, then closes the window.
+void BenchDetails(ui::CDetailsDlg& dlg) {
+  ui::CListDetails* list = dlg.FileList();
+  Say("memory open " + Memory());
+  for (int column : {3, 0, 1, 2, 4}) {
+    const auto start = std::chrono::steady_clock::now();
+    wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
+    click.SetEventObject(list);
+    click.m_col = column;
+    list->GetEventHandler()->ProcessEvent(click);
+    list->Update();
+    Say("sort " + std::to_string(column) + " " + std::to_string(MillisecondsSince(start)));
+  }
+  Say("memory sorted " + Memory());
+  dlg.EndModal(ui::IDCANCEL);
+}
+
 int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
   scan::ScanResults::RecordList records = MakeRecords(o.records);
+  if (o.prefill) {
+    // As on a second opening: the records already hold their type names.
+    for (auto& r : records) r.TypeName = platform::TypeNameOfExtension(r.GetExtension());
+  }
+  Say("memory records " + Memory());
   ui::CListDetails::SetActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
     std::string line = "action " + action;
     for (const auto& p : paths) line += " " + wxString(p).ToStdString();
@@ -357,8 +404,8 @@ int RunDetails(const Options& o) {
     if (painted || list->GetItemCount() == 0) return;
     painted = true;
     dlg.CallAfter([&, opening] {
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
-      Say("painted " + std::to_string(ms));
+      Say("painted " + std::to_string(MillisecondsSince(opening)));
+      if (o.bench) BenchDetails(dlg);
     });
   });
   return dlg.ShowModal();
@@ -435,6 +482,8 @@ class DemoApp : public wxApp {
       }
       else if (a == "--after-other-window") m_options.afterOtherWindow = true;
       else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
+      else if (a == "--bench") m_options.bench = true;
+      else if (a == "--prefill") m_options.prefill = true;
       else {
         std::cerr << "unknown option: " << a << "\n";
         m_status = 2;
