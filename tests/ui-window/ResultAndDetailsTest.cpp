@@ -133,6 +133,32 @@ TEST_F(ResultAndDetailsTest, ResultDialogComesToTheFrontOverAnotherProgram) {
   EXPECT_EQ(result.Result(), 2);
 }
 
+// At a desktop scale of 2 the window keeps its size in logical pixels and shows the artwork drawn
+// at twice the size, pixel for pixel, instead of the small picture blown up.
+TEST_F(ResultAndDetailsTest, ResultDialogIsSharpOnAScreenAtScaleTwo) {
+  x->Env()["GDK_SCALE"] = "2";
+  auto demo = std::make_unique<Demo>(std::vector<std::string>{"result"});
+  x->Env().erase("GDK_SCALE");
+  ASSERT_TRUE(demo->ready);
+  EXPECT_EQ(demo->client.w, 415);
+  EXPECT_EQ(demo->client.h, 340);
+  // The title strip and the heading, above the labels: 830 x 160 screen pixels.
+  const std::string art = std::string(QUORVEX_SOURCE_DIR) + "/res/art/png2x/bmp168-result-background.png";
+  const std::string crop = std::string(QUORVEX_BINARY_DIR) + "/tests/ui-window-shots/art2x-168-top.ppm";
+  x->Run({"convert", art, "-alpha", "off", "-crop", "830x160+0+0", "-depth", "8", "ppm:" + crop});
+  const Image expected = ReadPpm(crop);
+  ASSERT_TRUE(expected.Ok());
+  const Rect area{2 * demo->client.x, 2 * demo->client.y, 830, 160};
+  int differences = -1;
+  for (int i = 0; i < 40 && differences != 0; ++i) {
+    if (i > 0) std::this_thread::sleep_for(150ms);
+    differences = CountDifferences(x->Shot("result-scale-2"), area, expected, 1, 2);
+  }
+  EXPECT_EQ(differences, 0);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
 // The x of the middle of column `column`'s heading, from the demo's "columns" report, kept inside
 // the list's visible part.
 int HeadingX(Demo& demo, int column) {
