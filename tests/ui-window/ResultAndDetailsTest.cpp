@@ -175,6 +175,15 @@ int HeadingX(Demo& demo, int column) {
 TEST_F(ResultAndDetailsTest, DetailsWindowOpensSortedByNameAndAHeaderClickSortsThenReverses) {
   auto demo = Open({"details"});
   const Rect list = demo->controls["list"];
+  // .JPG, .jpg, .PDF, .pdf and .mp3: asked once each, upper and lower case apart.
+  EXPECT_NE(demo->WaitFor("extensions 5"), "");
+  // The window's own blue around the list.
+  bool blue = false;
+  for (int i = 0; i < 40 && !blue; ++i) {
+    if (i > 0) std::this_thread::sleep_for(150ms);
+    blue = x->Shot("details-open").At(demo->client.x + 2, demo->client.y + 2) == Rgb{16, 68, 105};
+  }
+  EXPECT_TRUE(blue) << "the window's background is not RGB(16, 68, 105)";
   // Names that differ only in case keep their order; the indicator marks Name, ascending.
   EXPECT_EQ(demo->WaitFor("sorted "), "sorted 0 1 indicator 0 1 rows 6 Alpha.jpg alpha.PDF beach.JPG Mike.mp3 report.pdf zulu.mp3");
   const int sizeX = HeadingX(*demo, 3);

@@ -20,7 +20,8 @@
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
 // (--after-other-window), "pid N" first (details too) and "texts COUNT|SIZE|TITLE" at the end. details prints
-// "columns X W ..." (screen x and width of each column), "sorted COL ASC indicator COL ASC rows N
+// "columns X W ..." (screen x and width of each column), "extensions N" (distinct extensions
+// asked for), "sorted COL ASC indicator COL ASC rows N
 // NAMES..." at the start and after each header click, "layout list X Y W H close X Y W H" (client
 // coordinates) after each size change, "action open|show|copy PATHS" and "painted MS" (time from
 // construction to the list's first paint with rows). Links never start a browser here: "open" is printed instead.
@@ -386,6 +387,7 @@ int RunDetails(const Options& o) {
       x += list->GetColumnWidth(i);
     }
     Say(columns);
+    Say("extensions " + std::to_string(list->ExtensionsAsked()));
     sorted();
     layout();
   };
