@@ -33,7 +33,8 @@ bool CDetailsDlg::OnInitDialog() {
   Refresh();
   m_initialRect = GetRect();
   SetMinSize(m_initialRect.GetSize());
-  m_fileList->SetFocus();
+  // The first control in tab order has the focus, as a dialog's default: Close, then the list.
+  m_closeButton->SetFocus();
   return true;
 }
 

@@ -4,7 +4,8 @@
 // A resizable window with a caption on the window blue, the list (CListDetails) 5 pixels inside
 // the edges and Close 5 pixels from the right and 10 from the bottom, both following every
 // resize. It opens at its template's size and can be enlarged or maximised but never made smaller
-// than it opened. Enter does not close it (it acts on the list's rows); Escape and Close do. The
+// than it opened. Close has the focus when it opens, the list comes next in tab order. Enter does
+// not close it (on the list it acts on the rows; on Close it clicks Close); Escape and Close do. The
 // records stay the caller's; the window fills their TypeName.
 #include "scan/ScanResults.h"
 #include "ui/BitmapDlg.h"

@@ -23,8 +23,8 @@ constexpr std::uint32_t SortParam(int column, bool ascending) {
 // Compares two records for the column and direction of `param`: negative when `first` goes
 // before `second`, 0 when they are equal for it, positive otherwise; a descending sort negates the
 // column's answer.
-//   Name, Path, Type: GetName, GetFolder, GetTypeName without regard to letter case (each
-//     character folded, then compared by code);
+//   Name, Path, Type: GetName, GetFolder and TypeName (as the window has filled it) without regard
+//     to letter case (each character folded, then compared by code);
 //   Size: the 64-bit sizes;
 //   Date Modified: points in time (dates before 1899-12-30 too); a date that is not valid goes
 //     after every valid one and equals another that is not valid, so the order is consistent.

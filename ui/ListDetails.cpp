@@ -91,7 +91,7 @@ void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
     return;
   }
   m_records.reserve(records->size());
-  wxVector<wxBitmapBundle> icons;
+  const std::size_t iconsBefore = m_icons.size();
   // Records of one folder mostly share their extension: the last answer is kept at hand.
   std::wstring lastExtension;
   const std::wstring* lastType = nullptr;
@@ -105,8 +105,8 @@ void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
         int index = -1;
         wxBitmapBundle icon = TypeIconOfExtension(extension);
         if (icon.IsOk()) {
-          index = static_cast<int>(icons.size());
-          icons.push_back(icon);
+          index = static_cast<int>(m_icons.size());
+          m_icons.push_back(icon);
         }
         m_iconByExtension[lastExtension] = index;
         known = m_typeByExtension.emplace(lastExtension, platform::TypeNameOfExtension(extension)).first;
@@ -118,7 +118,7 @@ void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
   }
   m_rows.resize(m_records.size());
   for (std::uint32_t i = 0; i < m_rows.size(); ++i) m_rows[i] = i;
-  if (!icons.empty()) SetSmallImages(icons);
+  if (m_icons.size() != iconsBefore) SetSmallImages(m_icons);
   SetItemCount(static_cast<long>(m_rows.size()));
   FitColumns();
   Sort(kColumnName, true);

@@ -18,7 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <wx/bmpbndl.h>
 #include <wx/listctrl.h>
+#include <wx/vector.h>
 
 #include "scan/ScanResults.h"
 
@@ -68,6 +70,7 @@ class CListDetails : public wxListCtrl {
   // Extension (exact case) to its index among the small icons (-1: none), and to its type name.
   std::unordered_map<std::wstring, int> m_iconByExtension;
   std::unordered_map<std::wstring, std::wstring> m_typeByExtension;
+  wxVector<wxBitmapBundle> m_icons;
   // The records in the store's order (not owned), and the rows as shown: positions in m_records.
   std::vector<scan::FileProperty*> m_records;
   std::vector<std::uint32_t> m_rows;

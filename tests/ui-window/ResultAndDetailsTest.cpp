@@ -225,6 +225,7 @@ TEST_F(ResultAndDetailsTest, DetailsKeysActOnTheSelectedRowsAndEnterDoesNotClose
   if (boost::process::search_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
   auto demo = Open({"details"});
   ASSERT_NE(demo->WaitFor("sorted "), "");
+  Key("Tab");  // from Close, which has the focus at first, to the list
   Key("Home");
   Key("Return");
   EXPECT_EQ(demo->WaitFor("action "), "action open /data/Photos/Alpha.jpg");
