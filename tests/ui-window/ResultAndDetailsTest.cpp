@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -131,6 +133,24 @@ TEST_F(ResultAndDetailsTest, ResultDialogComesToTheFrontOverAnotherProgram) {
   EXPECT_TRUE(WaitUntilActive(result)) << "the result dialog did not become the active window";
   Key("Escape");
   EXPECT_EQ(result.Result(), 2);
+}
+
+// A window already on screen, behind another program's, comes back to the front when presented
+// (a second start of the program asks the first copy for this).
+TEST_F(ResultAndDetailsTest, APresentedWindowTakesTheFocusBackFromAnotherProgram) {
+  const std::string trigger = std::string(QUORVEX_BINARY_DIR) + "/tests/ui-window-shots/present-now";
+  std::filesystem::remove(trigger);
+  Demo presented({"present", "--when-file", trigger}, false);
+  ASSERT_NE(presented.WaitFor("owner active"), "");
+  Demo other({"bitmapdlg"});
+  ASSERT_TRUE(other.ready);
+  ASSERT_NE(presented.WaitFor("inactive"), "");
+  // The user types in the other program; only then is the window presented.
+  Key("x");
+  std::ofstream(trigger).put('\n');
+  ASSERT_NE(presented.WaitFor("presented"), "");
+  EXPECT_TRUE(WaitUntilActive(presented)) << "the presented window did not become the active window";
+  std::filesystem::remove(trigger);
 }
 
 // At a desktop scale of 2 the window keeps its size in logical pixels and shows the artwork drawn

@@ -1,7 +1,7 @@
 // quorvex-ui-demo NAME [options]: opens one skinned dialog and reports on standard output, one
 // line per event, so that window tests can drive it and read what happened.
 //
-// NAME: notsupported | bitmapdlg | controls | result | details
+// NAME: notsupported | bitmapdlg | controls | result | details | present
 // Options: --bitmap ID (bitmapdlg: background bitmap, 0 for none)
 //          --link TEXT (the "?" link's address; default none: it notifies the window)
 //          --banner-link TEXT (the banner's address; default none)
@@ -15,6 +15,7 @@
 //          --records N (details: N generated records; default a fixed sample of six, -2 none)
 //          --bench (details: time header clicks once painted, report memory, close)
 //          --prefill (details: records hold their type names before the window opens)
+//          --when-file PATH (present: present the window again once PATH exists)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
@@ -27,6 +28,7 @@
 // construction to the list's first paint with rows). Links never start a browser here: "open" is printed instead.
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <functional>
@@ -54,6 +56,7 @@
 #include "ui/HyperLink.h"
 #include "ui/Links.h"
 #include "ui/NotSupportedPlatformDlg.h"
+#include "ui/Present.h"
 #include "ui/Skin.h"
 #include "ui/SkinMessages.h"
 #include "ui/StaticBanner.h"
@@ -75,7 +78,8 @@ struct Options {
   std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
   bool afterOtherWindow = false;
   long records = -1;
-  bool bench = false, prefill = false;  // details: -1 the fixed sample, -2 no list at all, else that many generated
+  bool bench = false, prefill = false;
+  std::string trigger;  // present: the file whose appearance makes the window present itself  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -413,6 +417,39 @@ int RunDetails(const Options& o) {
   return dlg.ShowModal();
 }
 
+// A plain window that presents itself again, as the first copy of the program does when a second
+// start asks for it: once another program has taken the focus from it and the file `trigger`
+// exists (so that the other program can get the user's input first).
+int RunPresent(const std::string& trigger) {
+  Say("pid " + std::to_string(wxGetProcessId()));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Demo present", wxPoint(40, 40), wxSize(300, 200));
+  wxGUIEventLoop loop;
+  wxTimer watch;
+  bool wasActive = false, presented = false;
+  frame->Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
+    if (e.GetActive()) {
+      Say(wasActive ? "active" : "owner active");
+      wasActive = true;
+    } else if (wasActive && !presented) {
+      presented = true;
+      Say("inactive");
+      watch.Start(50);
+    }
+    e.Skip();
+  });
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!std::filesystem::exists(trigger)) return;
+    watch.Stop();
+    ui::PresentWindow(frame);
+    Say("presented");
+  });
+  frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent&) { loop.ScheduleExit(0); });
+  frame->Show();
+  loop.Run();
+  frame->Destroy();
+  return 0;
+}
+
 int Run(const Options& o) {
   ui::SetLinkOpener([](const std::wstring& url) { Say("open " + wxString(url).ToStdString()); });
   int result = 0;
@@ -426,6 +463,8 @@ int Run(const Options& o) {
     result = RunResult(o);
   } else if (o.name == "details") {
     result = RunDetails(o);
+  } else if (o.name == "present") {
+    result = RunPresent(o.trigger);
   } else {
     std::function<void(DemoDlg&)> setup;
     ui::DialogTemplate t{900, wxSize(200, 120), ui::DialogFrame::None};
@@ -486,6 +525,7 @@ class DemoApp : public wxApp {
       else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
       else if (a == "--bench") m_options.bench = true;
       else if (a == "--prefill") m_options.prefill = true;
+      else if (a == "--when-file" && hasValue) m_options.trigger = args[++i];
       else {
         std::cerr << "unknown option: " << a << "\n";
         m_status = 2;
