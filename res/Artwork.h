@@ -30,6 +30,10 @@ inline constexpr unsigned IDI_APP = 128;
 // The PNG bytes of bitmap `id`; empty when the program has no such bitmap.
 std::span<const unsigned char> FindBitmap(unsigned id);
 
+// The PNG bytes of bitmap `id` drawn at twice its size, for screens at a scale of 2; empty when
+// there is none.
+std::span<const unsigned char> FindBitmap2x(unsigned id);
+
 // The PNG bytes of every size of icon `id` (smallest first by file name order); empty when none.
 std::vector<std::span<const unsigned char>> FindIcon(unsigned id);
 

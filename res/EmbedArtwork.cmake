@@ -1,13 +1,21 @@
-# cmake -DPNG_DIR=<dir> -DOUT=<file.cpp> -P EmbedArtwork.cmake
+# cmake -DPNG_DIR=<dir> [-DPNG2X_DIR=<dir>] -DOUT=<file.cpp> -P EmbedArtwork.cmake
 # Turns every rendered PNG into a byte array and writes the lookup table by bitmap or icon number.
-# File names: bmp<id>-<role>.png (one bitmap) and ico<id>-<size>.png (one size of an icon).
+# File names: bmp<id>-<role>.png (one bitmap) and ico<id>-<size>.png (one size of an icon); the
+# bitmaps of PNG2X_DIR are the same pictures at twice the size.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 file(GLOB pngs ${PNG_DIR}/*.png)
 list(SORT pngs)
+set(pngs2x "")
+if(PNG2X_DIR)
+  file(GLOB pngs2x ${PNG2X_DIR}/bmp*.png)
+  list(SORT pngs2x)
+endif()
 set(arrays "")
 set(bitmaps "")
+set(bitmaps2x "")
 set(icons "")
 set(n 0)
-foreach(png ${pngs})
+foreach(png ${pngs} ${pngs2x})
   get_filename_component(name ${png} NAME_WE)
   if(NOT name MATCHES "^(bmp|ico)([0-9]+)-")
     message(FATAL_ERROR "artwork file without a number: ${png}")
@@ -22,7 +30,9 @@ foreach(png ${pngs})
   string(REPEAT "0x..," 32 line)
   string(REGEX REPLACE "(${line})" "\\1\n" bytes "${bytes}")
   string(APPEND arrays "// ${name}.png\nconst unsigned char kArt${n}[] = {\n${bytes}\n};\n")
-  if(kind STREQUAL "bmp")
+  if(kind STREQUAL "bmp" AND png IN_LIST pngs2x)
+    string(APPEND bitmaps2x "      {${id}u, {kArt${n}, ${size}u}},\n")
+  elseif(kind STREQUAL "bmp")
     string(APPEND bitmaps "      {${id}u, {kArt${n}, ${size}u}},\n")
   else()
     string(APPEND icons "      {${id}u, {kArt${n}, ${size}u}},\n")
@@ -43,6 +53,13 @@ ${arrays}
 std::span<const unsigned char> FindBitmap(unsigned id) {
   static const std::map<unsigned, std::span<const unsigned char>> table = {
 ${bitmaps}  };
+  auto it = table.find(id);
+  return it == table.end() ? std::span<const unsigned char>{} : it->second;
+}
+
+std::span<const unsigned char> FindBitmap2x(unsigned id) {
+  static const std::map<unsigned, std::span<const unsigned char>> table = {
+${bitmaps2x}  };
   auto it = table.find(id);
   return it == table.end() ? std::span<const unsigned char>{} : it->second;
 }

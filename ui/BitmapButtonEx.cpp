@@ -42,12 +42,12 @@ bool CBitmapButtonEx::LoadBitmaps(unsigned normal, unsigned pressed, unsigned fo
 
 void CBitmapButtonEx::SizeToContent() {
   const wxBitmap& normal = m_faces[static_cast<int>(Face::Normal)];
-  if (normal.IsOk()) SetSize(normal.GetSize());
+  if (normal.IsOk()) SetSize(normal.GetLogicalSize());
 }
 
 wxSize CBitmapButtonEx::DoGetBestSize() const {
   const wxBitmap& normal = m_faces[static_cast<int>(Face::Normal)];
-  return normal.IsOk() ? normal.GetSize() : wxSize(86, 28);
+  return normal.IsOk() ? normal.GetLogicalSize() : wxSize(86, 28);
 }
 
 void CBitmapButtonEx::SetTooltipText(const std::wstring& text) {

@@ -58,7 +58,7 @@ bool CBitmapDlg::OnInitDialog() {
     if (bitmap.IsOk()) {
       // The toolkit adds the frame and caption around the client area, so the client area is
       // exactly the picture whatever frame the template has.
-      SetClientSize(bitmap.GetSize());
+      SetClientSize(bitmap.GetLogicalSize());
       m_background = bitmap;
       SetBackgroundStyle(wxBG_STYLE_PAINT);
     }

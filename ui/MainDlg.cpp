@@ -14,10 +14,7 @@
 #include "scan/ScanEvents.h"
 #include "ui/ActivityBar.h"
 #include "ui/BitmapButtonEx.h"
-#if __has_include("ui/DetailsDlg.h")
 #include "ui/DetailsDlg.h"
-#define QUORVEX_HAVE_DETAILS 1
-#endif
 #include "ui/FinishDlg.h"
 #include "ui/HyperLink.h"
 #include "ui/ScanResultBanner.h"
@@ -300,10 +297,8 @@ void CMainDlg::OnDetails(int index) {
   if (list == nullptr) return;
   LOG_DEBUG(kDetailsRecords[index]);
   wxBusyCursor wait;
-#ifdef QUORVEX_HAVE_DETAILS
   CDetailsDlg details(list, this);
   details.ShowModal();
-#endif
 }
 
 }  // namespace ui

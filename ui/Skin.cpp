@@ -5,6 +5,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
@@ -75,7 +76,18 @@ wxSize DialogUnitsToPixels(const wxSize& units) {
 
 wxBitmap LoadResourceBitmap(unsigned id) {
   wxImage image = DecodePng(res::FindBitmap(id));
-  return image.IsOk() ? wxBitmap(image) : wxBitmap();
+  if (!image.IsOk()) return wxBitmap();
+  // A screen at a scale of 2 (or more) gets the picture drawn at twice the size, so that it stays
+  // sharp; its logical size (GetLogicalSize) is still the picture's.
+  if (wxDisplay().GetScaleFactor() >= 2) {
+    wxImage doubled = DecodePng(res::FindBitmap2x(id));
+    if (doubled.IsOk() && doubled.GetSize() == image.GetSize() * 2) {
+      wxBitmap bitmap(doubled);
+      bitmap.SetScaleFactor(2);
+      return bitmap;
+    }
+  }
+  return wxBitmap(image);
 }
 
 wxIconBundle LoadResourceIcons(unsigned id) {

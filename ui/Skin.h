@@ -34,6 +34,7 @@ wxFont MakeFont(int height, int weight, const std::wstring& face);
 wxSize DialogUnitsToPixels(const wxSize& units);
 
 // Bitmap `id` of the program's resources; an invalid bitmap when it has none or it cannot be read.
+// On a screen at a scale of 2 it holds twice the pixels: lay it out by GetLogicalSize().
 wxBitmap LoadResourceBitmap(unsigned id);
 
 // Every size of icon `id`; empty when the program has none.

@@ -174,13 +174,17 @@ Image XSession::Shot(const std::string& name) {
   return ReadPpm(path);
 }
 
-Demo::Demo(const std::vector<std::string>& args) {
+Demo::Demo(const std::vector<std::string>& args, bool waitForWindow) {
   XSession* x = XSession::Get();
   m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-ui-demo", args, x->Env(),
                       bp::std_out > m_out, bp::std_err > bp::null);
   m_reader = std::thread([this] { Read(); });
-  const std::string line = WaitFor("ready client ");
-  if (line.empty()) return;
+  if (waitForWindow) WaitForWindow();
+}
+
+bool Demo::WaitForWindow(double seconds) {
+  const std::string line = WaitFor("ready client ", seconds);
+  if (line.empty()) return false;
   std::istringstream in(line.substr(13));
   in >> client.x >> client.y >> client.w >> client.h;
   for (const std::string& l : Lines()) {
@@ -192,6 +196,7 @@ Demo::Demo(const std::vector<std::string>& args) {
     controls[name] = r;
   }
   ready = true;
+  return true;
 }
 
 Demo::~Demo() {

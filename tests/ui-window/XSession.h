@@ -71,7 +71,11 @@ class XSession {
 // The demo program, running one dialog; its report lines are collected as they come.
 class Demo {
  public:
-  explicit Demo(const std::vector<std::string>& args);
+  // Starts the demo and waits for its window; `waitForWindow` false returns at once (then call
+  // WaitForWindow when the window is due).
+  explicit Demo(const std::vector<std::string>& args, bool waitForWindow = true);
+  // Waits for the "ready client" report and reads the geometry; returns `ready`.
+  bool WaitForWindow(double seconds = 15);
   ~Demo();
 
   // Waits for the next line (after the previous match) that starts with `prefix`; returns it, or

@@ -1,7 +1,7 @@
 // quorvex-ui-demo NAME [options]: opens one skinned dialog and reports on standard output, one
 // line per event, so that window tests can drive it and read what happened.
 //
-// NAME: notsupported | bitmapdlg | controls | result | details
+// NAME: notsupported | bitmapdlg | controls | result | details | present
 // Options: --bitmap ID (bitmapdlg: background bitmap, 0 for none)
 //          --link TEXT (the "?" link's address; default none: it notifies the window)
 //          --banner-link TEXT (the banner's address; default none)
@@ -12,12 +12,25 @@
 //          --results D I M V (result: the banner's byte totals of Documents, Images, Music,
 //            Video; without it the banner has no results)
 //          --after-other-window (result: the dialog opens once another window took the focus)
+//          --records N (details: N generated records; default a fixed sample of six, -2 none)
+//          --bench (details: time header clicks once painted, report memory, close)
+//          --prefill (details: records hold their type names before the window opens)
+//          --when-file PATH (present: present the window again once PATH exists)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
-// (--after-other-window) and "texts COUNT|SIZE|TITLE" at the end. Links never start a browser here: "open" is printed instead.
+// (--after-other-window), "pid N" first (details too) and "texts COUNT|SIZE|TITLE" at the end. details prints
+// "columns X W ..." (screen x and width of each column), "extensions N" (distinct extensions
+// asked for), "sorted COL ASC indicator COL ASC rows N
+// NAMES..." at the start and after each header click, "layout list X Y W H close X Y W H" (client
+// coordinates) after each size change, "action open|show|copy PATHS" and "painted MS" (time from
+// construction to the list's first paint with rows). Links never start a browser here: "open" is printed instead.
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -29,16 +42,21 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
+#include "platform/TypeName.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
 #include "ui/BitmapDlg.h"
+#include "ui/DetailsDlg.h"
 #include "ui/FinishDlg.h"
+#include "ui/ListDetails.h"
 #include "ui/ScanResultBanner.h"
 #include "ui/HyperLink.h"
 #include "ui/Links.h"
 #include "ui/NotSupportedPlatformDlg.h"
+#include "ui/Present.h"
 #include "ui/Skin.h"
 #include "ui/SkinMessages.h"
 #include "ui/StaticBanner.h"
@@ -59,6 +77,9 @@ struct Options {
   bool results = false;
   std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
   bool afterOtherWindow = false;
+  long records = -1;
+  bool bench = false, prefill = false;
+  std::string trigger;  // present: the file whose appearance makes the window present itself  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
@@ -108,7 +129,9 @@ class Reporter : public wxTimer {
     const wxPoint origin = m_dialog->ClientToScreen(wxPoint(0, 0));
     Say("ready client " + Rect(wxRect(origin, m_dialog->GetClientSize())));
     m_ready = true;
+    if (onReady) onReady();
   }
+  std::function<void()> onReady;
 
  private:
   wxDialog* m_dialog;
@@ -122,9 +145,11 @@ void ReportNotices(wxWindow* dialog) {
     auto* link = dynamic_cast<ui::CHyperLink*>(e.GetEventObject());
     Say("hyperlink " + std::to_string(e.GetInt()) + " " + std::to_string(e.GetId()) +
         " visited=" + std::to_string(link != nullptr && link->IsVisited() ? 1 : 0));
+    e.Skip();
   });
   dialog->Bind(EVT_BANNER_CLICKED, [](wxCommandEvent& e) {
     Say("banner " + std::to_string(e.GetInt()) + " " + std::to_string(e.GetId()));
+    e.Skip();  // the dialog's own handling follows
   });
 }
 
@@ -215,6 +240,7 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
 // The scan result dialog with the given texts and results. With --after-other-window an owner
 // window comes first ("owner"); the dialog opens once another program has taken the focus from it.
 int RunResult(const Options& o) {
+  Say("pid " + std::to_string(wxGetProcessId()));
   wxFrame* owner = nullptr;
   if (o.afterOtherWindow) {
     owner = new wxFrame(nullptr, wxID_ANY, "Demo owner", wxPoint(20, 20), wxSize(300, 200));
@@ -251,6 +277,179 @@ int RunResult(const Options& o) {
   return result;
 }
 
+// Records for the details window: a fixed sample that shows the sorting rules, or `count`
+// generated ones (folders of a photo library, a few kinds of file) for measuring.
+scan::ScanResults::RecordList MakeRecords(long count) {
+  scan::ScanResults::RecordList records;
+  auto add = [&](std::wstring path, std::int64_t size, double date, scan::OleDateTime::Status status) {
+    scan::FileProperty r;
+    r.Path = std::move(path);
+    r.Size = size;
+    r.Modified = scan::OleDateTime(date, status);
+    records.push_back(std::move(r));
+  };
+  const auto valid = scan::OleDateTime::valid;
+  if (count < 0) {
+    add(L"/data/photos/beach.JPG", 5LL << 30, 43831.5, valid);              // 5 GiB, 2020
+    add(L"/data/Photos/Alpha.jpg", 2, -1.25, valid);                        // 1899-12-29 06:00
+    add(L"/data/docs/report.pdf", (4LL << 30) + 1, 36526.25, valid);        // 4 GiB + 1, 2000
+    add(L"/data/docs/alpha.PDF", 1023, 0, scan::OleDateTime::invalid);
+    add(L"/data/music/zulu.mp3", 1536, -1.75, valid);                       // 1899-12-29 18:00
+    add(L"/data/music/Mike.mp3", 0, 45000.75, valid);
+    return records;
+  }
+  const wchar_t* kinds[] = {L".jpg", L".JPG", L".png", L".jpeg", L".pdf", L".docx", L".mp3", L".mkv"};
+  std::uint64_t seed = 88172645463325252ULL;
+  auto next = [&seed] {
+    seed ^= seed << 13;
+    seed ^= seed >> 7;
+    seed ^= seed << 17;
+    return seed;
+  };
+  for (long i = 0; i < count; ++i) {
+    const std::uint64_t r = next();
+    std::wstring path = L"/home/user/Pictures/" + std::to_wstring(2000 + i / 50000) + L"/album_" +
+                        std::to_wstring(i / 40) + L"/IMG_" + std::to_wstring(20000000 + r % 10000000) +
+                        kinds[(r >> 24) % 8];
+    add(std::move(path), static_cast<std::int64_t>((r >> 8) % (8LL << 30)), 32874.0 + (r >> 40) % 12000 + 0.37,
+        (r >> 20) % 100 == 0 ? scan::OleDateTime::invalid : valid);
+  }
+  return records;
+}
+
+// The details window on generated records; reports the order, the sort indicator, the layout and
+// what the list's actions would do.
+// Resident and peak resident memory of this process in KiB, from the kernel's status file.
+std::string Memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line, rss = "?", peak = "?";
+  while (std::getline(status, line)) {
+    std::istringstream in(line);
+    std::string key, value;
+    in >> key >> value;
+    if (key == "VmRSS:") rss = value;
+    if (key == "VmHWM:") peak = value;
+  }
+  return rss + " " + peak;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --bench: once the list has painted, times header clicks on Size, Name and Path (sort and
+// repaint) and reports memory, then closes the window.
+void BenchDetails(ui::CDetailsDlg& dlg) {
+  ui::CListDetails* list = dlg.FileList();
+  Say("memory open " + Memory());
+  for (int column : {3, 0, 1, 2, 4}) {
+    const auto start = std::chrono::steady_clock::now();
+    wxListEvent click(wxEVT_LIST_COL_CLICK, list->GetId());
+    click.SetEventObject(list);
+    click.m_col = column;
+    list->GetEventHandler()->ProcessEvent(click);
+    list->Update();
+    Say("sort " + std::to_string(column) + " " + std::to_string(MillisecondsSince(start)));
+  }
+  Say("memory sorted " + Memory());
+  dlg.EndModal(ui::IDCANCEL);
+}
+
+int RunDetails(const Options& o) {
+  Say("pid " + std::to_string(wxGetProcessId()));
+  scan::ScanResults::RecordList records = MakeRecords(o.records);
+  if (o.prefill) {
+    // As on a second opening: the records already hold their type names.
+    for (auto& r : records) r.TypeName = platform::TypeNameOfExtension(r.GetExtension());
+  }
+  Say("memory records " + Memory());
+  ui::CListDetails::SetActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
+    std::string line = "action " + action;
+    for (const auto& p : paths) line += " " + wxString(p).ToStdString();
+    Say(line);
+  });
+  const auto opening = std::chrono::steady_clock::now();
+  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : &records, nullptr);
+  ui::CListDetails* list = dlg.FileList();
+  auto sorted = [&] {
+    std::string line = "sorted " + std::to_string(list->GetSortColumn()) + " " + (list->IsSortAscending() ? "1" : "0") +
+                       " indicator " + std::to_string(list->GetSortIndicator()) + " " +
+                       (list->IsAscendingSortIndicator() ? "1" : "0") + " rows " + std::to_string(list->GetItemCount());
+    for (long i = 0; i < std::min(static_cast<long>(list->GetItemCount()), 8L); ++i) line += " " + list->GetItemText(i, 0).ToStdString();
+    Say(line);
+  };
+  auto layout = [&] {
+    const wxRect l = list->GetRect(), c = dlg.CloseButton()->GetRect();
+    Say("layout list " + Rect(l) + " close " + Rect(c));
+  };
+  Reporter reporter(&dlg, [&]() -> Reporter::Controls { return {{"list", list}, {"close", dlg.CloseButton()}}; });
+  reporter.onReady = [&] {
+    std::string columns = "columns";
+    int x = list->ClientToScreen(wxPoint(0, 0)).x;
+    for (int i = 0; i < list->GetColumnCount(); ++i) {
+      columns += " " + std::to_string(x) + " " + std::to_string(list->GetColumnWidth(i));
+      x += list->GetColumnWidth(i);
+    }
+    Say(columns);
+    Say("extensions " + std::to_string(list->ExtensionsAsked()));
+    sorted();
+    layout();
+  };
+  list->Bind(wxEVT_LIST_COL_CLICK, [&](wxListEvent& e) {
+    e.Skip();
+    dlg.CallAfter(sorted);  // after the list's own handling
+  });
+  dlg.Bind(wxEVT_SIZE, [&](wxSizeEvent& e) {
+    e.Skip();
+    dlg.CallAfter(layout);
+  });
+  // Measuring: the time from construction to the first paint of the list with its rows.
+  bool painted = false;
+  list->GetMainWindowOfCompositeControl()->Bind(wxEVT_PAINT, [&](wxPaintEvent& e) {
+    e.Skip();
+    if (painted || list->GetItemCount() == 0) return;
+    painted = true;
+    dlg.CallAfter([&, opening] {
+      Say("painted " + std::to_string(MillisecondsSince(opening)));
+      if (o.bench) BenchDetails(dlg);
+    });
+  });
+  return dlg.ShowModal();
+}
+
+// A plain window that presents itself again, as the first copy of the program does when a second
+// start asks for it: once another program has taken the focus from it and the file `trigger`
+// exists (so that the other program can get the user's input first).
+int RunPresent(const std::string& trigger) {
+  Say("pid " + std::to_string(wxGetProcessId()));
+  auto* frame = new wxFrame(nullptr, wxID_ANY, "Demo present", wxPoint(40, 40), wxSize(300, 200));
+  wxGUIEventLoop loop;
+  wxTimer watch;
+  bool wasActive = false, presented = false;
+  frame->Bind(wxEVT_ACTIVATE, [&](wxActivateEvent& e) {
+    if (e.GetActive()) {
+      Say(wasActive ? "active" : "owner active");
+      wasActive = true;
+    } else if (wasActive && !presented) {
+      presented = true;
+      Say("inactive");
+      watch.Start(50);
+    }
+    e.Skip();
+  });
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!std::filesystem::exists(trigger)) return;
+    watch.Stop();
+    ui::PresentWindow(frame);
+    Say("presented");
+  });
+  frame->Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent&) { loop.ScheduleExit(0); });
+  frame->Show();
+  loop.Run();
+  frame->Destroy();
+  return 0;
+}
+
 int Run(const Options& o) {
   ui::SetLinkOpener([](const std::wstring& url) { Say("open " + wxString(url).ToStdString()); });
   int result = 0;
@@ -262,6 +461,10 @@ int Run(const Options& o) {
     result = dlg.ShowModal();
   } else if (o.name == "result") {
     result = RunResult(o);
+  } else if (o.name == "details") {
+    result = RunDetails(o);
+  } else if (o.name == "present") {
+    result = RunPresent(o.trigger);
   } else {
     std::function<void(DemoDlg&)> setup;
     ui::DialogTemplate t{900, wxSize(200, 120), ui::DialogFrame::None};
@@ -277,24 +480,6 @@ int Run(const Options& o) {
       t = {102, wxSize(233, 398), ui::DialogFrame::Border};
       bitmap = res::IDB_MAIN_BACKGROUND;
       setup = [&](DemoDlg& d) { SetupMainLayout(d, o); };
-    } else if (o.name == "details") {
-      t = {169, wxSize(400, 220), ui::DialogFrame::Sizing};
-      bitmap = 0;
-      setup = [&](DemoDlg& d) {
-        d.SetBackgroundColour(ui::kWindowBlue);
-        const wxSize client = d.GetClientSize();
-        auto* close = AddButton(d, ui::IDCANCEL, L"&Close", kClose, wxPoint(0, 0), "close", L"");
-        // As the details window does: the button follows every size change.
-        auto place = [&d, close] {
-          const wxSize c = d.GetClientSize();
-          close->Move(c.x - close->GetSize().x - 5, c.y - close->GetSize().y - 10);
-        };
-        place();
-        d.Bind(wxEVT_SIZE, [place](wxSizeEvent& e) {
-          place();
-          e.Skip();
-        });
-      };
     } else {
       std::cerr << "unknown dialog: " << o.name << "\n";
       return 2;
@@ -337,6 +522,10 @@ class DemoApp : public wxApp {
         for (auto& total : m_options.totals) total = std::stoll(args[++i]);
       }
       else if (a == "--after-other-window") m_options.afterOtherWindow = true;
+      else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
+      else if (a == "--bench") m_options.bench = true;
+      else if (a == "--prefill") m_options.prefill = true;
+      else if (a == "--when-file" && hasValue) m_options.trigger = args[++i];
       else {
         std::cerr << "unknown option: " << a << "\n";
         m_status = 2;

@@ -1,0 +1,51 @@
+#include "ui/DetailsDlg.h"
+
+#include "res/Artwork.h"
+#include "res/StringTable.h"
+#include "ui/BitmapButtonEx.h"
+#include "ui/ListDetails.h"
+#include "ui/Skin.h"
+
+namespace ui {
+
+namespace {
+const DialogTemplate kTemplate{169, wxSize(405, 321), DialogFrame::Sizing};
+}
+
+CDetailsDlg::CDetailsDlg(scan::ScanResults::RecordList* records, wxWindow* parent)
+    : CBitmapDlg(kTemplate, 0, parent),
+      m_closeButton(new CBitmapButtonEx(this, IDCANCEL, L"&Close")),
+      m_fileList(new CListDetails(this, IDC_FILE_LIST)),
+      m_records(records) {
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDCANCEL);
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+    if (IsInitialized()) SetupControls();
+    event.Skip();  // the base repaints the whole body
+  });
+}
+
+bool CDetailsDlg::OnInitDialog() {
+  CBitmapDlg::OnInitDialog();
+  SetTitle(wxString(res::LoadString(res::IDS_WINDOW_TITLE)));
+  m_fileList->ShowFiles(m_records);
+  SetBackgroundColour(kWindowBlue);
+  SetBackgroundStyle(wxBG_STYLE_PAINT);  // the base paints the colour
+  Refresh();
+  m_initialRect = GetRect();
+  SetMinSize(m_initialRect.GetSize());
+  // The first control in tab order has the focus, as a dialog's default: Close, then the list.
+  m_closeButton->SetFocus();
+  return true;
+}
+
+void CDetailsDlg::SetupControls() {
+  const wxSize client = GetClientSize();
+  m_fileList->SetSize(5, 5, client.x - 10, client.y - 50);
+  m_closeButton->LoadBitmaps(res::IDB_CLOSE_NORMAL, res::IDB_CLOSE_PRESSED, res::IDB_CLOSE_FOCUS,
+                             res::IDB_CLOSE_DISABLED);
+  m_closeButton->SizeToContent();
+  const wxSize close = m_closeButton->GetSize();
+  m_closeButton->Move(client.x - close.x - 5, client.y - close.y - 10);
+}
+
+}  // namespace ui

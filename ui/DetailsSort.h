@@ -1,0 +1,42 @@
+#pragma once
+// The order of the details window's rows: the comparison of two records by a column, and the
+// sort of a whole category's records that gives the same order fast enough for a million rows.
+// Apart from any window so that both are tested without a display.
+#include <cstdint>
+#include <vector>
+
+#include "scan/FileProperty.h"
+#include "scan/ScanResults.h"
+
+namespace ui {
+
+// The columns of the details window, in display order.
+enum DetailsColumn { kColumnName = 0, kColumnPath = 1, kColumnType = 2, kColumnSize = 3, kColumnModified = 4 };
+inline constexpr int kDetailsColumns = 5;
+
+// The sort parameter: the column in the low 16 bits, the direction in the high 16 bits (non-zero
+// is ascending).
+constexpr std::uint32_t SortParam(int column, bool ascending) {
+  return (ascending ? 0x10000u : 0u) | (static_cast<std::uint32_t>(column) & 0xFFFFu);
+}
+
+// Compares two records for the column and direction of `param`: negative when `first` goes
+// before `second`, 0 when they are equal for it, positive otherwise; a descending sort negates the
+// column's answer.
+//   Name, Path, Type: GetName, GetFolder and TypeName (as the window has filled it) without regard
+//     to letter case (each character folded, then compared by code);
+//   Size: the 64-bit sizes;
+//   Date Modified: points in time (dates before 1899-12-30 too); a date that is not valid goes
+//     after every valid one and equals another that is not valid, so the order is consistent.
+//   Any other column: 0.
+int CompareItems(const scan::FileProperty& first, const scan::FileProperty& second, std::uint32_t param);
+
+// Puts `order` (the rows as shown: positions in `records`) into the order that CompareItems gives
+// for `column` and `ascending`; rows that compare equal keep their order. `records` is best in the
+// order the records lie in memory (the store's): each is read once, in that order. A Type sort
+// reads TypeName as it stands (fill it first). `order` holds every position once. Needs about
+// 24 bytes per record while it runs (Path and Type: 8 more).
+void SortRecords(const std::vector<scan::FileProperty*>& records, std::vector<std::uint32_t>& order, int column,
+                 bool ascending);
+
+}  // namespace ui

@@ -1,0 +1,310 @@
+#include "ui/ListDetails.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+#include <wx/vector.h>
+
+#include "platform/FileManager.h"
+#include "platform/Path.h"
+#include "platform/TypeName.h"
+#include "res/StringTable.h"
+#include "ui/DetailsSort.h"
+#include "ui/TypeIcons.h"
+
+namespace ui {
+
+namespace {
+// Opening many files at once is never what a click meant: the actions stop after this many.
+constexpr std::size_t kMostFilesOpened = 16;
+// Date texts measured for the column's width; dates of one locale have few widths.
+constexpr std::size_t kDateSamples = 4000;
+// Room around a cell's text, and around a heading's text and its sort indicator.
+constexpr int kCellPadding = 16;
+constexpr int kHeadingPadding = 32;
+
+enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1 };
+
+// Text for the screen and the clipboard: a file-name byte that is not UTF-8 (kept as U+DC80 to
+// U+DCFF) cannot be shown and becomes the replacement character.
+wxString Displayable(std::wstring text) {
+  for (auto& c : text)
+    if (c >= 0xDC80 && c <= 0xDCFF) c = 0xFFFD;
+  return wxString(text);
+}
+
+std::function<void(const std::string&, const std::vector<std::wstring>&)>& ActionHook() {
+  static std::function<void(const std::string&, const std::vector<std::wstring>&)> hook;
+  return hook;
+}
+}  // namespace
+
+void CListDetails::SetActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook) {
+  ActionHook() = std::move(hook);
+}
+
+CListDetails::CListDetails(wxWindow* parent, int id)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME) {
+  const struct {
+    unsigned heading;
+    int width;
+    wxListColumnFormat format;
+  } columns[kDetailsColumns] = {
+      {res::IDS_COLUMN_NAME, 150, wxLIST_FORMAT_LEFT},  {res::IDS_COLUMN_PATH, 200, wxLIST_FORMAT_LEFT},
+      {res::IDS_COLUMN_TYPE, 45, wxLIST_FORMAT_LEFT},   {res::IDS_COLUMN_SIZE, 70, wxLIST_FORMAT_RIGHT},
+      {res::IDS_COLUMN_MODIFIED, 104, wxLIST_FORMAT_LEFT},
+  };
+  for (const auto& c : columns) AppendColumn(wxString(res::LoadString(c.heading)), c.format, c.width);
+  Bind(wxEVT_LIST_COL_CLICK, &CListDetails::OnColumnClick, this);
+#ifndef __WXMSW__
+  // The generic header reports a press, but a second press soon after is a double click to the
+  // toolkit and would be lost: two quick clicks on a heading must sort twice (and so reverse).
+  for (wxWindow* child : GetChildren()) {
+    if (child == GetMainWindowOfCompositeControl()) continue;
+    child->Bind(wxEVT_LEFT_DCLICK, [child](wxMouseEvent& event) {
+      wxMouseEvent press(event);
+      press.SetEventType(wxEVT_LEFT_DOWN);
+      child->GetEventHandler()->ProcessEvent(press);
+    });
+  }
+#endif
+  Bind(wxEVT_LIST_ITEM_ACTIVATED, &CListDetails::OnActivated, this);
+  Bind(wxEVT_KEY_DOWN, &CListDetails::OnKeyDown, this);
+  Bind(wxEVT_CONTEXT_MENU, &CListDetails::OnContextMenu, this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, wxID_OPEN);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedPaths(); }, wxID_COPY);
+}
+
+void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
+  wxBusyCursor wait;
+  m_rows.clear();
+  m_records.clear();
+  if (records == nullptr) {
+    SetItemCount(0);
+    Refresh();
+    return;
+  }
+  m_records.reserve(records->size());
+  const std::size_t iconsBefore = m_icons.size();
+  // Records of one folder mostly share their extension: the last answer is kept at hand.
+  std::wstring lastExtension;
+  const std::wstring* lastType = nullptr;
+  for (scan::FileProperty& record : *records) {
+    const std::wstring_view extension = platform::FindExtension(record.Path);
+    if (lastType == nullptr || extension != lastExtension) {
+      lastExtension.assign(extension);
+      auto known = m_typeByExtension.find(lastExtension);
+      if (known == m_typeByExtension.end()) {
+        // Asked once per extension and window; nothing on disk is touched.
+        int index = -1;
+        wxBitmapBundle icon = TypeIconOfExtension(extension);
+        if (icon.IsOk()) {
+          index = static_cast<int>(m_icons.size());
+          m_icons.push_back(icon);
+        }
+        m_iconByExtension[lastExtension] = index;
+        known = m_typeByExtension.emplace(lastExtension, platform::TypeNameOfExtension(extension)).first;
+      }
+      lastType = &known->second;
+    }
+    if (record.TypeName != *lastType) record.TypeName = *lastType;
+    m_records.push_back(&record);
+  }
+  m_rows.resize(m_records.size());
+  for (std::uint32_t i = 0; i < m_rows.size(); ++i) m_rows[i] = i;
+  if (m_icons.size() != iconsBefore) SetSmallImages(m_icons);
+  SetItemCount(static_cast<long>(m_rows.size()));
+  FitColumns();
+  Sort(kColumnName, true);
+}
+
+void CListDetails::FitColumns() {
+  auto width = [this](const std::wstring& text) {
+    int w = 0, h = 0;
+    GetTextExtent(Displayable(text), &w, &h);
+    return w;
+  };
+  // Type: every distinct type name in the list.
+  int type = 0;
+  for (const auto& entry : m_typeByExtension) type = std::max(type, width(entry.second));
+  // Size: digits are equally wide, so the largest size of each unit has the widest text.
+  const scan::FileProperty* widestSize[5] = {};
+  auto unitOf = [](std::int64_t size) { return size < 0 ? 0 : size < 1024 ? 1 : size < 0x100000 ? 2 : size < 0x40000000 ? 3 : 4; };
+  bool oddDates = false;
+  for (const scan::FileProperty* r : m_records) {
+    const int unit = unitOf(r->Size);
+    const scan::FileProperty*& widest = widestSize[unit];
+    if (widest == nullptr || (unit == 0 ? r->Size < widest->Size : r->Size > widest->Size)) widest = r;
+    oddDates |= r->Modified.GetStatus() != scan::OleDateTime::valid;
+  }
+  int size = 0;
+  for (const scan::FileProperty* r : widestSize)
+    if (r != nullptr) size = std::max(size, width(r->GetSizeText()));
+  // Date Modified: a spread of the records, any date that is not valid, and the heading.
+  int date = 0;
+  const std::size_t step = std::max<std::size_t>(1, m_rows.size() / kDateSamples);
+  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(m_records[i]->GetModifiedText()));
+  if (oddDates) {
+    for (const scan::FileProperty* r : m_records) {
+      if (r->Modified.GetStatus() == scan::OleDateTime::valid) continue;
+      date = std::max(date, width(r->GetModifiedText()));
+      break;
+    }
+  }
+  if (m_rows.empty()) {
+    SetColumnWidth(kColumnType, 45);
+    SetColumnWidth(kColumnSize, 70);
+  } else {
+    SetColumnWidth(kColumnType, type + kCellPadding);
+    SetColumnWidth(kColumnSize, size + kCellPadding);
+  }
+  const int heading = width(res::LoadString(res::IDS_COLUMN_MODIFIED)) + kHeadingPadding;
+  SetColumnWidth(kColumnModified, std::max(heading, m_rows.empty() ? 0 : date + kCellPadding));
+}
+
+void CListDetails::Sort(int column, bool ascending) {
+  wxBusyCursor wait;
+  // Rows are positions: the selection follows its records to their new places.
+  std::unordered_set<const scan::FileProperty*> selected;
+  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) selected.insert(RecordAt(row));
+  const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  const scan::FileProperty* focusedRecord = focused >= 0 && focused < GetItemCount() ? RecordAt(focused) : nullptr;
+  if (!selected.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+
+  SortRecords(m_records, m_rows, column, ascending);
+  m_nSortColumn = column;
+  m_bSortAscending = ascending ? 1 : 0;
+
+  for (std::size_t row = 0; (!selected.empty() || focusedRecord != nullptr) && row < m_rows.size(); ++row) {
+    const scan::FileProperty* record = m_records[m_rows[row]];
+    if (!selected.empty() && selected.count(record) != 0)
+      SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    if (record == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+  }
+  UpdateSortArrows();
+  Refresh();
+}
+
+void CListDetails::UpdateSortArrows() {
+  ShowSortIndicator(m_nSortColumn, m_bSortAscending != 0);
+  const long first = NextSelected(-1);
+  if (first != -1) EnsureVisible(first);
+}
+
+wxString CListDetails::OnGetItemText(long item, long column) const {
+  if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return wxString();
+  const scan::FileProperty& r = *RecordAt(item);
+  switch (column) {
+    case kColumnName: return Displayable(r.GetName());
+    case kColumnPath: return Displayable(r.GetFolder());
+    case kColumnType: return Displayable(r.TypeName);
+    case kColumnSize: return wxString(r.GetSizeText());
+    case kColumnModified: return wxString(r.GetModifiedText());
+    default: return wxString();
+  }
+}
+
+int CListDetails::OnGetItemImage(long item) const {
+  if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return -1;
+  auto it = m_iconByExtension.find(std::wstring(platform::FindExtension(RecordAt(item)->Path)));
+  return it == m_iconByExtension.end() ? -1 : it->second;
+}
+
+std::vector<std::wstring> CListDetails::SelectedPaths() const {
+  std::vector<std::wstring> paths;
+  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) paths.push_back(RecordAt(row)->Path);
+  return paths;
+}
+
+void CListDetails::CopySelectedPaths() {
+  const std::vector<std::wstring> paths = SelectedPaths();
+  if (paths.empty()) return;
+  std::wstring text;
+  for (const auto& path : paths) {
+    if (!text.empty()) text += L'\n';
+    text += path;
+  }
+  if (ActionHook()) ActionHook()("copy", paths);
+  wxLogNull silence;
+  if (!wxTheClipboard->Open()) return;
+  wxTheClipboard->SetData(new wxTextDataObject(Displayable(text)));
+  wxTheClipboard->Close();
+}
+
+void CListDetails::OpenSelected() {
+  std::vector<std::wstring> paths = SelectedPaths();
+  if (paths.size() > kMostFilesOpened) paths.resize(kMostFilesOpened);
+  if (paths.empty()) return;
+  if (ActionHook()) return ActionHook()("open", paths);
+  // A file without an application is the desktop's to report; the toolkit's box would only repeat it.
+  wxLogNull silence;
+  for (const auto& path : paths) wxLaunchDefaultApplication(wxString(path));
+}
+
+void CListDetails::ShowSelectedInFolder() {
+  std::vector<std::wstring> paths = SelectedPaths();
+  if (paths.size() > kMostFilesOpened) paths.resize(kMostFilesOpened);
+  if (paths.empty()) return;
+  if (ActionHook()) return ActionHook()("show", paths);
+  if (platform::ShowItemsInFileManager(paths)) return;
+  // No file manager answers on the bus: open each folder instead.
+  wxLogNull silence;
+  std::vector<std::wstring> folders;
+  for (const auto& path : paths) {
+    std::wstring folder = platform::RemoveFileSpec(path);
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    wxLaunchDefaultApplication(wxString(folder));
+  }
+}
+
+void CListDetails::OnColumnClick(wxListEvent& event) {
+  const int column = event.GetColumn();
+  if (column < 0 || column >= kDetailsColumns) return;
+  const bool ascending = column != m_nSortColumn ? true : m_bSortAscending == 0;
+  Sort(column, ascending);
+  event.Skip();  // the window may want to know as well
+}
+
+void CListDetails::OnActivated(wxListEvent&) { ShowSelectedInFolder(); }
+
+void CListDetails::OnKeyDown(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  const int modifiers = event.GetModifiers();
+  if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
+    if (modifiers == wxMOD_CONTROL) ShowSelectedInFolder();
+    else if (modifiers == wxMOD_NONE) OpenSelected();
+    return;
+  }
+  if (modifiers == wxMOD_CONTROL && (key == 'C' || key == WXK_INSERT)) {
+    CopySelectedPaths();
+    return;
+  }
+  if (modifiers == wxMOD_CONTROL && key == 'A') {
+    if (GetItemCount() > 0) SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    return;
+  }
+  event.Skip();
+}
+
+void CListDetails::OnContextMenu(wxContextMenuEvent& event) {
+  const bool any = GetSelectedItemCount() > 0;
+  wxMenu menu;
+  menu.Append(wxID_OPEN, "&Open\tEnter");
+  menu.Append(ID_SHOW_IN_FOLDER, "Open containing &folder\tCtrl+Enter");
+  menu.AppendSeparator();
+  menu.Append(wxID_COPY, "&Copy path\tCtrl+C");
+  for (int id : {static_cast<int>(wxID_OPEN), static_cast<int>(ID_SHOW_IN_FOLDER), static_cast<int>(wxID_COPY)})
+    menu.Enable(id, any);
+  wxPoint at = event.GetPosition();
+  at = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at);
+  PopupMenu(&menu, at);
+}
+
+}  // namespace ui

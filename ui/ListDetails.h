@@ -1,0 +1,79 @@
+#pragma once
+// CListDetails: the details window's list of one category's found files.
+//
+// A virtual report list over the records: the window keeps only the display order (one pointer
+// per record) and draws each visible cell from its record. Five columns: Name, Path, Type, Size
+// (right-aligned) and Date Modified. The desktop is asked once per distinct extension (exact case)
+// for the type name and the small icon; every record's TypeName is filled from that. It opens
+// sorted by Name ascending; a header click sorts by that column ascending, a second click on the
+// same column descending (order as CompareItems), with the toolkit's own sort indicator.
+//
+// On the selected rows: Enter or the context menu's Open opens the files with their default
+// applications; a double-click or "Open containing folder" (Ctrl+Enter) shows them in the file
+// manager; Ctrl+C or "Copy path" puts their full paths on the clipboard, one per line. Ctrl+A
+// selects every row.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <wx/bmpbndl.h>
+#include <wx/listctrl.h>
+#include <wx/vector.h>
+
+#include "scan/ScanResults.h"
+
+namespace ui {
+
+class CListDetails : public wxListCtrl {
+ public:
+  CListDetails(wxWindow* parent, int id);
+
+  // Lists `records` (nothing for nullptr), sorted by Name ascending.
+  void ShowFiles(scan::ScanResults::RecordList* records);
+  // Marks the sort column in the header, and brings the first selected row into view.
+  void UpdateSortArrows();
+
+  int GetSortColumn() const { return m_nSortColumn; }
+  bool IsSortAscending() const { return m_bSortAscending != 0; }
+  // The record shown in row `row`.
+  scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
+  // The full paths of the selected rows, top to bottom.
+  std::vector<std::wstring> SelectedPaths() const;
+  // How many distinct extensions have been asked for (icons and type names).
+  std::size_t ExtensionsAsked() const { return m_typeByExtension.size(); }
+
+  void CopySelectedPaths();
+  void OpenSelected();
+  void ShowSelectedInFolder();
+
+  // Test programs: reports each action ("open", "show", "copy") with its paths; for "open" and
+  // "show" instead of starting anything.
+  static void SetActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook);
+
+ protected:
+  wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
+
+ private:
+  long NextSelected(long after) const { return GetNextItem(after, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+  void Sort(int column, bool ascending);
+  void FitColumns();
+  void OnColumnClick(wxListEvent& event);
+  void OnActivated(wxListEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+
+  int m_bSortAscending = 0;
+  int m_nSortColumn = 0;
+  // Extension (exact case) to its index among the small icons (-1: none), and to its type name.
+  std::unordered_map<std::wstring, int> m_iconByExtension;
+  std::unordered_map<std::wstring, std::wstring> m_typeByExtension;
+  wxVector<wxBitmapBundle> m_icons;
+  // The records in the store's order (not owned), and the rows as shown: positions in m_records.
+  std::vector<scan::FileProperty*> m_records;
+  std::vector<std::uint32_t> m_rows;
+};
+
+}  // namespace ui
