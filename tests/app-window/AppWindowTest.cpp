@@ -188,6 +188,11 @@ TEST_F(AppWindowTest, PauseAndResumeLoseAndRepeatNoFile) {
   ASSERT_TRUE(paused);
   EXPECT_EQ(paused->details, "1110") << "details only for categories with files, while paused";
   EXPECT_TRUE(paused->barShown && !paused->barRunning);
+  // The details of a category open while paused, over the found records.
+  app.Click(main, 304 + 13, 219 + 17);
+  EXPECT_FALSE(app.WaitFor("details open").empty());
+  x->Shot("app-details");
+  x->Xdo({"key", "--clearmodifiers", "Escape"});
 
   app.Click(main, kStartX, kButtonY);
   auto resumed = app.WaitForState([](const MainState& s) { return s.start == "&Pause"; });
