@@ -162,7 +162,8 @@ TEST_F(ResultAndDetailsTest, ResultDialogIsSharpOnAScreenAtScaleTwo) {
   ASSERT_TRUE(demo->ready);
   EXPECT_EQ(demo->client.w, 415);
   EXPECT_EQ(demo->client.h, 340);
-  // The title strip and the heading, above the labels: 830 x 160 screen pixels.
+  // The title strip and the heading, above the labels: 830 x 160 screen pixels, inside the edge
+  // the window draws around itself (a logical pixel, two or three screen pixels).
   const std::string art = std::string(QUORVEX_SOURCE_DIR) + "/res/art/png2x/bmp168-result-background.png";
   const std::string crop = std::string(QUORVEX_BINARY_DIR) + "/tests/ui-window-shots/art2x-168-top.ppm";
   x->Run({"convert", art, "-alpha", "off", "-crop", "830x160+0+0", "-depth", "8", "ppm:" + crop});
@@ -172,7 +173,7 @@ TEST_F(ResultAndDetailsTest, ResultDialogIsSharpOnAScreenAtScaleTwo) {
   int differences = -1;
   for (int i = 0; i < 40 && differences != 0; ++i) {
     if (i > 0) std::this_thread::sleep_for(150ms);
-    differences = CountDifferences(x->Shot("result-scale-2"), area, expected, 1, 2);
+    differences = CountDifferences(x->Shot("result-scale-2"), area, expected, 4, 2);
   }
   EXPECT_EQ(differences, 0);
   Key("Escape");
