@@ -12,6 +12,7 @@
 
 #include "AppSession.h"
 #include "platform/Text.h"
+#include "res/Settings.h"
 #include "scan/CategoryList.h"
 #include "scan/FileProperty.h"
 
@@ -279,6 +280,15 @@ TEST_F(AppWindowTest, CloseBeforeAnyScanWritesItsThreeRecords) {
   const unsigned long main = app.Window(kMainW, kMainH);
   ASSERT_NE(main, 0u) << app.Stderr();
   x->Shot("app-main-ready");
+  // The desktop sees an ordinary application window of ours that it may close and minimise,
+  // although it has no frame of its own.
+  const std::string props = x->Run({"xprop", "-id", std::to_string(main), "WM_CLASS", "_NET_WM_WINDOW_TYPE",
+                                    "_MOTIF_WM_HINTS", "_NET_WM_ICON"});
+  EXPECT_NE(props.find("WM_CLASS(STRING) = \"" QUORVEX_APP_ID_NARROW "\""), std::string::npos) << props;
+  EXPECT_NE(props.find("_NET_WM_WINDOW_TYPE_NORMAL"), std::string::npos) << props;
+  EXPECT_NE(props.find("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x2c,"), std::string::npos)
+      << "functions should be move, minimise and close: " << props;
+  EXPECT_NE(props.find("_NET_WM_ICON(CARDINAL)"), std::string::npos) << props;
   app.Keys(main, {"Escape"});
   EXPECT_EQ(app.Exit(), 0);
   const std::string log = Log();

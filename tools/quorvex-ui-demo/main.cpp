@@ -61,6 +61,7 @@
 #include "ui/SkinMessages.h"
 #include "ui/StaticBanner.h"
 #include "ui/StaticEx.h"
+#include "TargetDemo.h"
 
 namespace {
 
@@ -463,6 +464,8 @@ int Run(const Options& o) {
     result = RunResult(o);
   } else if (o.name == "details") {
     result = RunDetails(o);
+  } else if (o.name == "target") {
+    result = demo::RunTarget();
   } else if (o.name == "present") {
     result = RunPresent(o.trigger);
   } else {
