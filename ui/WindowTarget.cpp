@@ -6,6 +6,9 @@ namespace {
 // How long one wake-up may keep handling sends before the loop gets its turn: short enough that
 // the window repaints many times a second during a fast scan.
 constexpr auto kDrainBudget = std::chrono::milliseconds(8);
+// A scanning thread sends its next file right after the previous one was answered. Waiting this
+// long for it (asleep, not spinning) spares a trip through the toolkit's loop per file.
+constexpr auto kNextSendWait = std::chrono::microseconds(500);
 }  // namespace
 
 CWindowTarget::CWindowTarget(Handler handler) : m_handler(std::move(handler)) {}
@@ -23,6 +26,10 @@ platform::LResult CWindowTarget::HandleMessage(unsigned message, platform::WPara
 void CWindowTarget::Post(std::shared_ptr<platform::PendingSend> send) {
   std::lock_guard lock(m_mutex);
   m_queue.push_back(std::move(send));
+  if (m_draining) {
+    m_posted.notify_one();
+    return;
+  }
   if (m_wakeQueued) return;
   m_wakeQueued = true;
   CallAfter(&CWindowTarget::Drain);
@@ -39,8 +46,14 @@ void CWindowTarget::Drain() {
   for (;;) {
     std::shared_ptr<platform::PendingSend> send;
     {
-      std::lock_guard lock(m_mutex);
-      if (m_queue.empty()) return;
+      std::unique_lock lock(m_mutex);
+      if (m_queue.empty()) {
+        m_draining = true;
+        const auto deadline = std::min(until, std::chrono::steady_clock::now() + kNextSendWait);
+        m_posted.wait_until(lock, deadline, [this] { return !m_queue.empty(); });
+        m_draining = false;
+        if (m_queue.empty()) return;
+      }
       if (std::chrono::steady_clock::now() >= until) {
         if (!m_wakeQueued) {
           m_wakeQueued = true;

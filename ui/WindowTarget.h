@@ -3,13 +3,14 @@
 //
 // A send from a scanning thread is queued and the window's event loop is woken once; the woken
 // handler then runs every send queued by that time, one after another, and goes on with sends
-// that arrive while it runs, for a bounded time, before it gives the loop back for painting and
-// input. It is woken by whatever loop runs on the window's thread, also a nested (modal) one
+// that arrive while it runs or very soon after (it waits for them asleep, briefly), for a bounded
+// time, before it gives the loop back for painting and input. It is woken by whatever loop runs on the window's thread, also a nested (modal) one
 // started by a handler, so a send never waits for an outer handler to return.
 //
 // Sends still queued when the target is destroyed are released with 0 (MessageTarget), and a
 // wake-up queued on the loop is dropped with the target: nothing runs on a closed window.
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -41,8 +42,10 @@ class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget 
 
   Handler m_handler;
   std::mutex m_mutex;
+  std::condition_variable m_posted;
   std::deque<std::shared_ptr<platform::PendingSend>> m_queue;
   bool m_wakeQueued = false;
+  bool m_draining = false;  // Drain waits for the next send: Post wakes it instead of the loop
 };
 
 }  // namespace ui

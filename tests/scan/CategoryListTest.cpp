@@ -60,7 +60,7 @@ TEST(CategoryList, MalformedQuotedLinesAreRejected) {
 // the line gives the path back.
 TEST(CategoryList, EveryPathRoundTripsOnItsOwnLine) {
   std::mt19937 random(20261215);
-  const std::string alphabet = std::string("ab/.\"\\\r\n \xE9\xC3\xA9\xFF", 16);
+  const std::string alphabet = "ab/.\"\\\r\n \xE9\xC3\xA9\xFF";
   for (int round = 0; round < 400; ++round) {
     std::vector<std::string> paths;
     std::vector<std::wstring> wide;

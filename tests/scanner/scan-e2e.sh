@@ -108,7 +108,9 @@ for c in "${CATEGORIES[@]}"; do
   fi
   [ -f "$work/lists/$c.log" ] || { fail "$c.log missing"; continue; }
   actual=$(perl -e 'local $/; my $t = <STDIN>; die "no CR LF at the end\n" unless $t =~ /\r\n\z/;
-                    my @l = split /\r\n/, $t; die "bare LF ending a line\n" if grep { /\n\z/ } @l;
+                    my @l = split /\r\n/, $t; die "line break inside a line\n" if grep { /[\r\n]/ } @l;
+                    my %u = ("\\" => "\\", "\"" => "\"", r => "\r", n => "\n");
+                    for (@l) { s/\\(.)/$u{$1}/g if s/\A"(.*)"\z/$1/s }  # a quoted name with a line break
                     print "$_\n" for @l' <"$work/lists/$c.log" | LC_ALL=C sort) || fail "$c.log line ends"
   compare "$c.log holds the category's files" "$expected" "$actual"
 done
