@@ -16,7 +16,9 @@ chain() {  # chain DIR LEVELS
   [ -e "$1/.chain-$2" ] && return 0
   rm -rf "$1"
   mkdir -p "$1"
-  (cd "$1" && for ((i = 0; i < $2; i++)); do : > a.mp3; mkdir d; cd d; done)
+  # chdir relative to the current folder, one level at a time (a shell's cd grows slow with depth)
+  perl -e 'chdir $ARGV[0] or die; for (1 .. $ARGV[1]) { open(my $f, ">", "a.mp3") or die; close $f;
+           mkdir "d" or die; chdir "d" or die }' "$1" "$2"
   : > "$1/.chain-$2"
 }
 chain "$DATA/c500" 500

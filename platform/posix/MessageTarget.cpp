@@ -187,8 +187,18 @@ LResult Send(TargetHandle target, unsigned message, WParam wParam, LParam lParam
     (t->m_last ? t->m_last->m_next : t->m_first) = &send;
     t->m_last = &send;
   }
-  // Not owning: the send lives on this stack until it is answered or released.
-  t->Post(std::shared_ptr<PendingSend>(std::shared_ptr<PendingSend>(), &send));
+  try {
+    // Not owning: the send lives on this stack until it is answered or released.
+    t->Post(std::shared_ptr<PendingSend>(std::shared_ptr<PendingSend>(), &send));
+  } catch (...) {
+    // Not queued after all: take it off the list before this frame (and the send) goes.
+    std::lock_guard<std::recursive_mutex> lock(t->m_lock);
+    if (t->m_registered && (send.m_prev || t->m_first == &send)) {
+      (send.m_prev ? send.m_prev->m_next : t->m_first) = send.m_next;
+      (send.m_next ? send.m_next->m_prev : t->m_last) = send.m_prev;
+    }
+    throw;
+  }
   use.Release();
   return send.AwaitResult();
 }
