@@ -51,7 +51,6 @@ struct CSimpleEnum::Walk {
   std::uint64_t rootMount = 0;
   std::vector<Components> exclusions;
   std::vector<std::unique_ptr<platform::Directory>> levels;  // reused per depth
-  std::wstring category;
 
   platform::Directory& Level(std::size_t depth) {
     while (levels.size() <= depth) levels.push_back(std::make_unique<platform::Directory>());
@@ -170,8 +169,8 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
       if (!hit) continue;
       if (!haveStat && !dir.StatAt(entry.name, st)) continue;
       if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
-      category = *hit;
-      self.ReportFile(category, scan::FileProperty::FromFile(WidePath(), st.size,
+      // The category table's own name: it outlives the walk, no copy needed.
+      self.ReportFile(*hit, scan::FileProperty::FromFile(WidePath(), st.size,
                                                             {st.mtimeSeconds, st.mtimeNanoseconds}));
     }
   } catch (...) {
