@@ -10,12 +10,14 @@
 //     target's own thread calls HandleMessage directly. Sends from several threads are handled one
 //     at a time, in the order the target's thread picks them up.
 //   - A target made with Delivery::OnSenderThread (a handler that is safe on any thread) instead
-//     runs HandleMessage right on the sender's thread, one send at a time under the target's lock.
+//     runs HandleMessage right on the sender's thread, one send at a time under the target's lock;
+//     an exception of that handler reaches the sender.
 //   - A send costs no memory allocation and no global lock; a sender sleeps until its send is
 //     answered and is woken once, the target's thread is woken at most once per batch of sends.
 //   - The target's thread handles sends whenever it pumps, also from a nested loop inside a
 //     handler (a modal dialog), so a send never waits for an outer handler to return.
-//   - IsTarget(handle) asks the registry whether the handle names a live target.
+//   - IsTarget(handle) asks the registry whether the handle names a live target. The registry
+//     holds up to 256 live targets; creating one more throws std::length_error.
 //   - A send to a handle that names no live target returns 0 at once without running anything.
 //     When a target is destroyed while sends to it are still waiting, those senders are released
 //     with 0 and their messages are never handled.
