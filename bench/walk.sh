@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the directory walk against find and bfs with the same patterns, in one hyperfine run,
 # warm cache. Usage: bench/walk.sh [TREE] [BUILD]   (TREE from bench/make-tree.sh)
-# Also prints system-call counts of one walk (strace -c -f).
+# Also prints system-call counts of one walk (strace -c -f). The floor is the bare walk
+# (bfs TREE -false: every folder read, nothing tested, nothing printed).
 # find and bfs run twice: in the user's locale (as a user would type the command; with a UTF-8
 # locale their case-insensitive name tests go through multibyte matching) and with LC_ALL=C
 # (byte-wise matching, their fastest form).
@@ -24,6 +25,7 @@ expr="\\( $expr \\) -type f"
 echo "matches: walk-bench $("$bench" "$tree"), find $(eval find "$tree" "$expr" | wc -l), bfs $(eval bfs "$tree" "$expr" 2>/dev/null | wc -l)"
 hyperfine --warmup 3 --runs ${RUNS:-15} --export-json "${JSON:-/tmp/quorvex-walk-bench.json}" \
   -n walk-bench "$bench $tree" \
+  -n bare-walk "bfs $tree -false" \
   -n find "find $tree $expr > /dev/null" \
   -n bfs "bfs $tree $expr > /dev/null" \
   -n find-C "LC_ALL=C find $tree $expr > /dev/null" \
@@ -34,7 +36,7 @@ import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 med = {k: v["median"] for k, v in r.items()}
 for k, v in med.items(): print(f"median {k}: {v*1000:.1f} ms")
-for peer in ("find", "bfs", "find-C", "bfs-C"):
+for peer in ("bare-walk", "find", "bfs", "find-C", "bfs-C"):
     print(f"ratio walk-bench/{peer}: {med['walk-bench']/med[peer]:.3f}")
 PY
 

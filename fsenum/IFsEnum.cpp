@@ -32,6 +32,10 @@ bool IFsEnum::IsExcluded(std::wstring_view path) const {
   for (const auto& entry : m_exclusions) {
     std::wstring_view copy = entry;
     while (!copy.empty() && copy.back() == platform::kPathSeparator) copy.remove_suffix(1);
+    // The shared part is a prefix of `path`, so only a path that starts with the entry (case
+    // folded, which keeps lengths) can match: everything else is settled without building text.
+    if (path.size() < copy.size() || !platform::EqualNoCase(path.substr(0, copy.size()), copy))
+      continue;
     if (platform::EqualNoCase(platform::CommonPrefix(path, copy), copy)) return true;
   }
   return false;

@@ -5,6 +5,8 @@
 
 #include "log/Log.h"
 #include "platform/FileAttributes.h"
+#include "platform/Mounts.h"
+#include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
@@ -65,6 +67,7 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
       LOG_ERROR(L"Cannot open volume " << root);
       throw platform::SystemError{m_openError};
     }
+    FindNestedMounts();
     platform::UsnJournalData journal;
     QueryJournal(result, journal);
     std::uint64_t rootReference = 0;
@@ -110,6 +113,7 @@ void CMftEnum::CloseAndClear() {
   dirIndex.Clear();
   fileNames.Clear();
   std::vector<std::uint64_t>().swap(fileParents);
+  std::vector<std::uint64_t>().swap(fileReferences);
   std::vector<std::uint8_t>().swap(fileCategories);
   m_categoryNames.clear();
 }
@@ -204,18 +208,32 @@ bool CMftEnum::TakeRecord(const std::uint8_t* record, std::size_t available,
   const std::uint64_t reference = Load<std::uint64_t>(record + usn::kFileReferenceNumber);
   const std::uint64_t parent = Load<std::uint64_t>(record + usn::kParentFileReferenceNumber);
   const std::uint32_t attributes = Load<std::uint32_t>(record + usn::kFileAttributes);
+  const bool directory = (attributes & platform::kFileAttributeDirectory) != 0;
+  const std::wstring* category = nullptr;
+  if (!directory && !Categories().NeedsFullText()) {
+    // Most files match nothing: their extension alone settles it, and the rest of the name is
+    // never decoded.
+    const std::uint8_t* name = record + nameOffset;
+    std::size_t dot = nameLength / 2;
+    while (dot > 0 && Load<std::uint16_t>(name + 2 * (dot - 1)) != u'.') --dot;
+    if (dot == 0) return true;
+    DecodeUtf16(name + 2 * dot, nameLength / 2 - dot, m_name);
+    category = Categories().MatchExtension(m_name);
+    if (!category) return true;
+  }
   DecodeUtf16(record + nameOffset, nameLength / 2, m_name);
   if (!IsComponent(m_name)) return true;  // skipped, but the walk goes on
 
-  if (attributes & platform::kFileAttributeDirectory) {
+  if (directory) {
     AddDirectory(reference, platform::ToFsBytes(m_name), parent);
     return true;
   }
-  std::wstring category;
-  if (!MatchCategory(m_name, category)) return true;
+  if (!category) category = Categories().Match(m_name);
+  if (!category) return true;
   fileNames.Add(platform::ToFsBytes(m_name));
   fileParents.push_back(parent);
-  fileCategories.push_back(CategoryIndex(category));
+  fileReferences.push_back(reference);
+  fileCategories.push_back(CategoryIndex(*category));
   return true;
 }
 
@@ -267,24 +285,68 @@ bool CMftEnum::BuildDirectoryPath(std::uint64_t number, std::wstring& path) cons
   return true;
 }
 
+void CMftEnum::FindNestedMounts() {
+  m_nestedMounts.clear();
+  const std::string root = platform::ToFsBytes(m_root);
+  auto below = [&](const std::string& point) {
+    return point.size() > root.size() && point.compare(0, root.size(), root) == 0 &&
+           (root == "/" || point[root.size()] == '/');
+  };
+  if (m_mountPoints) {
+    for (const std::string& point : *m_mountPoints)
+      if (below(point)) m_nestedMounts.push_back(point);
+    return;
+  }
+  try {
+    for (const auto& m : platform::ReadMountInfo())
+      if (below(m.mountPoint)) m_nestedMounts.push_back(m.mountPoint);
+  } catch (const platform::SystemError&) {
+    // Without the table no subtree can be told apart; the volume is reported whole.
+  }
+}
+
+bool CMftEnum::UnderOtherMount(std::string_view directory) const {
+  for (const std::string& point : m_nestedMounts)
+    if (directory.size() >= point.size() && directory.compare(0, point.size(), point) == 0 &&
+        (directory.size() == point.size() || directory[point.size()] == '/'))
+      return true;
+  return false;
+}
+
+bool CMftEnum::ReadAttributes(std::size_t file, const std::wstring& path, scan::FileProperty& out) {
+  platform::FileFacts facts;
+  const std::uint32_t error = volume->QueryFileFacts(fileReferences[file], facts);
+  if (error == platform::kErrorNotSupported) {
+    platform::FileAttributeData attributes;
+    if (platform::GetFileAttributesNoFollow(path, attributes) != 0) return false;
+    if (attributes.isDirectory || attributes.isSymbolicLink) return false;
+    facts.size = attributes.size;
+    facts.modifiedSeconds = attributes.modifiedSeconds;
+    facts.modifiedNanoseconds = attributes.modifiedNanoseconds;
+  } else if (error != 0) {
+    return false;
+  }
+  scan::UtcTime modified;
+  modified.seconds = facts.modifiedSeconds;
+  modified.nanoseconds = facts.modifiedNanoseconds;
+  out = scan::FileProperty::FromFile(path, facts.size, modified);
+  return true;
+}
+
 void CMftEnum::ResolveAndReport() {
   const std::size_t n = fileNames.size();
   std::string bytes;
-  platform::FileAttributeData attributes;
+  scan::FileProperty record;
   for (std::size_t i = 0; i < n; ++i) {
     if (!WaitForRunOrStop()) return;
     if (!BuildDirectoryBytes(fileParents[i], bytes)) continue;
+    if (!m_nestedMounts.empty() && UnderOtherMount(bytes)) continue;
     bytes.push_back('/');
     bytes.append(fileNames[i]);
-    std::wstring path = platform::FromFsBytes(bytes);
+    const std::wstring path = platform::FromFsBytes(bytes);
     if (IsExcluded(path)) continue;
-    if (platform::GetFileAttributesNoFollow(path, attributes) != 0) continue;
-    if (attributes.isDirectory || attributes.isSymbolicLink) continue;
-    scan::UtcTime modified;
-    modified.seconds = attributes.modifiedSeconds;
-    modified.nanoseconds = attributes.modifiedNanoseconds;
-    ReportFile(m_categoryNames[fileCategories[i]],
-               scan::FileProperty::FromFile(std::move(path), attributes.size, modified));
+    if (!ReadAttributes(i, path, record)) continue;
+    ReportFile(m_categoryNames[fileCategories[i]], std::move(record));
   }
 }
 

@@ -6,8 +6,8 @@
 // one 65,544-byte buffer each. A record names a file and its parent directory by file reference
 // number only, so the walk keeps an index of all directories and, for every file whose name
 // matches a category, its name, parent and category; only once the whole table has been read are
-// the paths built, the exclusions applied, each file's size and time read on the mounted volume
-// and the files reported (ResolveAndReport).
+// the paths built, the exclusions applied, each file's size and time read from the volume by its
+// reference number and the files reported (ResolveAndReport).
 //
 // Contract
 //   - Construction: `source` is the mount's source as the mount table gives it (a block device
@@ -24,8 +24,14 @@
 //     EnumerateRoot opened its volume. The drive worker walks the drive with the directory-walk
 //     enumerator instead when it is not 0 (for example without the rights to read the device).
 //   - A file is reported only when its chain of parents reaches the root, its path is not
-//     excluded, and its attributes can be read on the mounted volume without following links and
-//     show neither a directory nor a symbolic link. Size and time are those of that read.
+//     excluded, it does not lie at or below the mount point of another mount (that subtree
+//     belongs to the other mount, as in the directory walk), and the device reads it by reference
+//     number as a regular file: size of its data, time of its last write. Links, reparse points
+//     and special files are dropped. No path is resolved and nothing goes through the mount; only
+//     a device that cannot read by reference (a test's) has the attributes read on the mounted
+//     volume instead, without following links.
+//   - Mount points: by default those of /proc/self/mountinfo, read when EnumerateRoot starts;
+//     SetMountPoints replaces them.
 //   - Names that could not be a single path component on the mounted volume (empty, ".", "..",
 //     containing "/" or NUL) come from a damaged or crafted volume and are ignored, so that no
 //     reported path leaves the volume.
@@ -33,6 +39,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +48,7 @@
 #include "fsenum/NameList.h"
 #include "fsenum/ReferenceIndex.h"
 #include "platform/VolumeJournal.h"
+#include "scan/FileProperty.h"
 
 namespace fsenum {
 
@@ -53,6 +61,9 @@ class CMftEnum : public IFsEnum {
   bool EnumerateRoot(const std::wstring& root) override;
 
   std::uint32_t OpenError() const { return m_openError; }
+
+  // The mount points (file-system bytes, absolute) whose subtrees belong to other mounts.
+  void SetMountPoints(std::vector<std::string> mountPoints) { m_mountPoints = std::move(mountPoints); }
 
   // Most repetitions of the journal query's wait and create branches before the query is given
   // up like an unexpected error: a volume where no journal can ever be created must not hold the
@@ -94,11 +105,16 @@ class CMftEnum : public IFsEnum {
   bool TakeRecord(const std::uint8_t* record, std::size_t available, std::size_t& length);
   bool BuildDirectoryBytes(std::uint64_t number, std::string& path) const;
   std::uint8_t CategoryIndex(const std::wstring& category);
+  void FindNestedMounts();
+  bool UnderOtherMount(std::string_view directory) const;
+  bool ReadAttributes(std::size_t file, const std::wstring& path, scan::FileProperty& out);
 
   std::string m_source;
   platform::VolumeJournalFactory m_factory;
   std::wstring m_root;
   std::uint32_t m_openError = 0;
+  std::optional<std::vector<std::string>> m_mountPoints;  // given with SetMountPoints
+  std::vector<std::string> m_nestedMounts;  // mount points below the root, for this walk
 
   std::unique_ptr<platform::IVolumeJournal> volume;
   NameList dirNames;
@@ -106,6 +122,7 @@ class CMftEnum : public IFsEnum {
   ReferenceIndex dirIndex;
   NameList fileNames;
   std::vector<std::uint64_t> fileParents;
+  std::vector<std::uint64_t> fileReferences;
   // Index into m_categoryNames: a volume has millions of files but only a few categories.
   std::vector<std::uint8_t> fileCategories;
   std::vector<std::wstring> m_categoryNames;

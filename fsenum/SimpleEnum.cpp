@@ -51,7 +51,6 @@ struct CSimpleEnum::Walk {
   std::uint64_t rootMount = 0;
   std::vector<Components> exclusions;
   std::vector<std::unique_ptr<platform::Directory>> levels;  // reused per depth
-  std::wstring category;
 
   platform::Directory& Level(std::size_t depth) {
     while (levels.size() <= depth) levels.push_back(std::make_unique<platform::Directory>());
@@ -105,21 +104,21 @@ void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
     opened = child.OpenAt(parent, name);
   } else {
     // Below the depth that keeps handles, a directory gives its handle back while its
-    // subdirectories are walked (its listing stays in memory); the child is opened from the
-    // deepest level that still has one, one component at a time, and the parent gets its handle
-    // again afterwards.
+    // subdirectories are walked (its listing stays in memory), and takes it back afterwards
+    // through the child's "..". Only when that fails (the child was moved) is the chain reopened
+    // from the deepest level that still has a handle, one component at a time.
+    opened = parent.HasHandle()
+                 ? child.OpenAt(parent, name)
+                 : child.OpenBelow(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth + 1, depth + 1));
     parent.Detach();
-    opened = child.OpenBelow(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth + 1, depth + 1));
   }
-  if (opened) {
-    if (rootMount != 0 && child.MountId() != rootMount) {
-      child.Close();  // a mount that was not in the table when the walk began
-    } else {
-      Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
-      child.Close();
-    }
+  if (opened && (rootMount == 0 || child.MountId() == rootMount)) {
+    // (a different mount id: a mount that was not in the table when the walk began)
+    Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
   }
-  if (deep) parent.Reattach(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth, depth + 1));
+  if (deep && !(child.HasHandle() && parent.ReattachFrom(child)))
+    parent.Reattach(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth, depth + 1));
+  child.Close();
 }
 
 void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
@@ -170,8 +169,8 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
       if (!hit) continue;
       if (!haveStat && !dir.StatAt(entry.name, st)) continue;
       if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
-      category = *hit;
-      self.ReportFile(category, scan::FileProperty::FromFile(WidePath(), st.size,
+      // The category table's own name: it outlives the walk, no copy needed.
+      self.ReportFile(*hit, scan::FileProperty::FromFile(WidePath(), st.size,
                                                             {st.mtimeSeconds, st.mtimeNanoseconds}));
     }
   } catch (...) {

@@ -21,7 +21,8 @@
 //   - Memory and open handles grow with the depth of the tree, not with the number of files; past
 //     a fixed depth, directories are read into memory and their handles given back.
 //   - Mount points: by default those of /proc/self/mountinfo (platform/Mounts.h), read when the
-//     walk starts; SetMountPoints replaces them (tests, tools).
+//     walk starts; SetMountPoints replaces them (tests, tools, and the manager, which reads the
+//     table once per scan).
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -19,6 +19,9 @@
 //     on from memory, while OpenAt/StatAt/MountId fail until Reattach opens the same directory
 //     again below an ancestor (without following links) for them. (Deep walks use this to stay
 //     within the process's limit of open handles.)
+//   - ReattachFrom gives a detached directory its handle back through the ".." of its open child,
+//     when that is still the same directory (device and inode as when it was detached); a deep
+//     walk uses it so that coming back up costs one step, not the whole chain from an ancestor.
 //   - One object per thread; the memory it holds is kept across Close/Open for reuse.
 #include <cstdint>
 #include <memory>
@@ -54,6 +57,7 @@ class Directory {
   bool OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components);
   void Close();
   bool IsOpen() const { return m_fd >= 0 || m_detached; }
+  bool HasHandle() const { return m_fd >= 0; }
 
   bool Next(DirEntry& entry);
   bool StatAt(std::string_view name, FileStat& out) const;
@@ -61,6 +65,7 @@ class Directory {
   std::uint64_t MountId() const;
   bool Detach();
   bool Reattach(const Directory& ancestor, const std::vector<std::string_view>& components);
+  bool ReattachFrom(const Directory& child);
 
  private:
   bool Fill();
@@ -75,6 +80,8 @@ class Directory {
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
   std::vector<char> m_rest;  // a detached listing
+  std::uint64_t m_device = 0;  // the directory's identity, taken when it is detached
+  std::uint64_t m_inode = 0;
 };
 
 }  // namespace platform

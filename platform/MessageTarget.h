@@ -9,9 +9,15 @@
 //     thread and returns its result, blocking the sending thread until then. A send from the
 //     target's own thread calls HandleMessage directly. Sends from several threads are handled one
 //     at a time, in the order the target's thread picks them up.
+//   - A target made with Delivery::OnSenderThread (a handler that is safe on any thread) instead
+//     runs HandleMessage right on the sender's thread, one send at a time under the target's lock;
+//     an exception of that handler reaches the sender.
+//   - A send costs no memory allocation and no global lock; a sender sleeps until its send is
+//     answered and is woken once, the target's thread is woken at most once per batch of sends.
 //   - The target's thread handles sends whenever it pumps, also from a nested loop inside a
 //     handler (a modal dialog), so a send never waits for an outer handler to return.
-//   - IsTarget(handle) asks the registry whether the handle names a live target.
+//   - IsTarget(handle) asks the registry whether the handle names a live target. The registry
+//     holds up to 256 live targets; creating one more throws std::length_error.
 //   - A send to a handle that names no live target returns 0 at once without running anything.
 //     When a target is destroyed while sends to it are still waiting, those senders are released
 //     with 0 and their messages are never handled.
@@ -27,13 +33,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_set>
+#include <vector>
 
 namespace platform {
 
@@ -50,31 +55,31 @@ constexpr TargetHandle kNoTarget = 0;
 LResult Send(TargetHandle target, unsigned message, WParam wParam, LParam lParam);
 bool IsTarget(TargetHandle target);
 
-// One send waiting for its target's thread.
+// One send waiting for its target's thread. It lives on the sender's stack for the length of the
+// send; what Post hands over is a non-owning pointer to it (no allocation per send).
 class PendingSend {
  public:
   PendingSend(unsigned message, WParam wParam, LParam lParam)
       : m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+  PendingSend(const PendingSend&) = delete;
+  PendingSend& operator=(const PendingSend&) = delete;
 
  private:
   friend class MessageTarget;
   friend LResult Send(TargetHandle, unsigned, WParam, LParam);
-  enum class State { Waiting, Running, Done, Cancelled };
 
-  bool Claim();                 // Waiting -> Running; false when cancelled
-  void Complete(LResult result);
-  void Cancel();                // Waiting -> Cancelled; a running send finishes normally
+  void Finish(std::uint32_t state, LResult result);  // Done or Cancelled; wakes the sender
   LResult AwaitResult();
 
   const unsigned m_message;
   const WParam m_wParam;
   const LParam m_lParam;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  State m_state = State::Waiting;
+  // Waiting, Running, Done or Cancelled, plus a bit that says the sender sleeps on it.
+  std::atomic<std::uint32_t> m_state{0};
   LResult m_result = 0;
-  // Mirrors "Done or Cancelled" so the sender can watch for the answer without the lock.
-  std::atomic<bool> m_finished{false};
+  // The target's list of sends not yet taken, guarded by the target's lock.
+  PendingSend* m_prev = nullptr;
+  PendingSend* m_next = nullptr;
 };
 
 class MessageTarget {
@@ -85,34 +90,50 @@ class MessageTarget {
   TargetHandle Handle() const { return m_handle; }
   bool IsOwnThread() const { return std::this_thread::get_id() == m_thread; }
 
-  // Runs on the target's thread for every message sent to it.
+  // Runs on the target's thread for every message sent to it (on the sender's thread for a target
+  // made with Delivery::OnSenderThread).
   virtual LResult HandleMessage(unsigned message, WParam wParam, LParam lParam) = 0;
 
  protected:
-  MessageTarget();
+  enum class Delivery {
+    OnOwnThread,     // sends are posted to the target's thread (Post, then Dispatch)
+    OnSenderThread,  // the handler is safe on any thread: a send runs it right on the sender's
+                     // thread, one send at a time under the target's lock; Post is never called
+  };
+
+  explicit MessageTarget(Delivery delivery = Delivery::OnOwnThread);
   virtual ~MessageTarget();
 
-  // Removes the target from the registry and releases every sender still waiting. Idempotent.
+  // Removes the target from the registry, waits until no sender is still handing a send over or
+  // running the handler on its own thread, and releases every sender still waiting. After it,
+  // Dispatch runs nothing. Idempotent; call it on the target's thread.
   void Unregister();
 
-  // Called on a sender's thread with the registry locked: queue `send` for the target's thread.
+  // Called on a sender's thread: queue `send` for the target's thread. The target stays alive
+  // until Post returns.
   virtual void Post(std::shared_ptr<PendingSend> send) = 0;
 
   // Called on the target's thread with a send that Post queued: runs the handler unless the send
   // was cancelled, and releases its sender.
-  void Dispatch(const std::shared_ptr<PendingSend>& send);
+  void Dispatch(const std::shared_ptr<PendingSend>& send) { Dispatch(send.get()); }
+  void Dispatch(PendingSend* send);
+
+  // The lock of the list of waiting sends; with Delivery::OnSenderThread also the handler's.
+  std::recursive_mutex& TargetLock() { return m_lock; }
 
  private:
   friend LResult Send(TargetHandle, unsigned, WParam, LParam);
 
   const TargetHandle m_handle;
   const std::thread::id m_thread;
-  std::mutex m_outstandingMutex;
-  std::unordered_set<std::shared_ptr<PendingSend>> m_outstanding;
+  const Delivery m_delivery;
+  std::recursive_mutex m_lock;  // the sends not yet taken; the handler of OnSenderThread
+  PendingSend* m_first = nullptr;
+  PendingSend* m_last = nullptr;
   bool m_registered = true;
 };
 
-// A target pumped by a plain loop on its thread (the headless scanner). Sends wait in a queue until
+// A target pumped by a plain loop on its thread (the tests, the tools). Sends wait in a queue until
 // PumpPending or PumpWait runs them; both may be called again from inside a handler.
 class QueueMessageTarget : public MessageTarget {
  public:
@@ -140,10 +161,44 @@ class QueueMessageTarget : public MessageTarget {
   Handler m_handler;
   std::mutex m_queueMutex;
   std::condition_variable m_queueChanged;
-  std::deque<std::shared_ptr<PendingSend>> m_queue;
+  // Sends are taken in batches: a pump swaps the whole queue out and runs it; both vectors keep
+  // their memory.
+  std::vector<PendingSend*> m_queue;
+  std::vector<PendingSend*> m_batch;
+  std::size_t m_batchNext = 0;
   bool m_woken = false;
-  // Mirrors "queue not empty or woken" so the pump can watch for work without the lock.
-  std::atomic<bool> m_ready{false};
+  bool m_sleeping = false;  // a pump waits for the condition: a Post must notify
+};
+
+// A target whose handler may run on any thread (the headless scanner's): a send runs it at once
+// on the sender's thread, under the target's lock, with no thread switch. The owner reads what the
+// handler keeps under Lock(), and sleeps in Wait() until a handler (or anyone) calls Wake().
+class LockedMessageTarget : public MessageTarget {
+ public:
+  using Handler = std::function<LResult(unsigned message, WParam wParam, LParam lParam)>;
+
+  explicit LockedMessageTarget(Handler handler);
+  ~LockedMessageTarget() override;
+
+  LResult HandleMessage(unsigned message, WParam wParam, LParam lParam) override;
+
+  // The lock the handler runs under.
+  std::unique_lock<std::recursive_mutex> Lock();
+
+  // Waits until Wake() is called (since the last Wait) or the timeout passes. True when woken.
+  bool Wait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+  // Any thread, also from the handler.
+  void Wake();
+
+ protected:
+  void Post(std::shared_ptr<PendingSend>) override {}  // never called: sends run on the sender
+
+ private:
+  Handler m_handler;
+  std::mutex m_wakeMutex;
+  std::condition_variable m_woken;
+  bool m_wake = false;
 };
 
 }  // namespace platform

@@ -29,6 +29,18 @@ extern const std::uint32_t kErrorHandleEof;
 extern const std::uint32_t kErrorNotADirectory;
 // A volume could not be opened and no more precise reason is known (EIO on Linux).
 extern const std::uint32_t kErrorOpenFailed;
+// A file reference names no regular file (any more): a directory, a symbolic link or other
+// reparse point, a special file, or a record in use by another file since (ENOENT on Linux).
+extern const std::uint32_t kErrorNotARegularFile;
+// The device cannot answer this question (ENOSYS on Linux).
+extern const std::uint32_t kErrorNotSupported;
+
+// What a scan reports of a file besides its path.
+struct FileFacts {
+  std::int64_t size = 0;               // of the unnamed data stream
+  std::int64_t modifiedSeconds = 0;    // last write, seconds since 1970 (UTC)
+  std::int32_t modifiedNanoseconds = 0;
+};
 
 // Size of the buffer the enumerator hands to EnumerateUsnData: 64 KiB of records plus the 8-byte
 // next start number in front of them.
@@ -121,6 +133,14 @@ class IVolumeJournal {
 
   // The file reference number of the volume's root directory.
   virtual std::uint32_t QueryRootReference(std::uint64_t& reference) = 0;
+  // The size and last-write time of the regular file with this reference number (sequence number
+  // included), read from the volume itself: no path is resolved. kErrorNotARegularFile for
+  // anything else; kErrorNotSupported from a device that cannot read files by reference.
+  virtual std::uint32_t QueryFileFacts(std::uint64_t reference, FileFacts& out) {
+    (void)reference;
+    out = FileFacts{};
+    return kErrorNotSupported;
+  }
 };
 
 // Opens the NTFS file system on `source` (a block device or an image file, in the file system's

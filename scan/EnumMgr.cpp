@@ -105,6 +105,7 @@ unsigned ManagerThread() {
   std::vector<std::thread> workers;
   // The drives handed to the workers; they stay put until every worker has been joined.
   std::vector<std::unique_ptr<platform::Drive>> roots;
+  std::unique_ptr<platform::FolderFacts> facts;
   bool released = false;
   try {
     LOG_DEBUG(L"Enumerating user's drives");
@@ -113,12 +114,13 @@ unsigned ManagerThread() {
       LOG_DEBUG(L"Type of " << drive.root << L" is " << platform::DriveTypeName(drive.type));
     }
 
+    // What the workers ask of the system (mount table, home, environment) is read once for
+    // the whole scan; it outlives the workers.
+    facts = std::make_unique<platform::FolderFacts>(platform::SystemFolderFacts());
     for (const platform::Drive& drive : fixed) {
-      // A drive may have gone, or changed, since it was listed.
-      if (platform::GetDriveType(drive.root) != platform::DriveType::Fixed) continue;
       roots.push_back(std::make_unique<platform::Drive>(drive));
       const platform::Drive* handed = roots.back().get();
-      workers.emplace_back([handed] { WorkingThread(*handed); });
+      workers.emplace_back([handed, shared = facts.get()] { WorkingThread(*handed, *shared); });
     }
     LOG_DEBUG(fixed.size() << L" working threads were created");
 
@@ -153,6 +155,10 @@ unsigned ManagerThread() {
 }
 
 unsigned WorkingThread(const platform::Drive& drive) {
+  return WorkingThread(drive, platform::SystemFolderFacts());
+}
+
+unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts) {
   const std::wstring& root = drive.root;
   LOG_DEBUG(L"Working thread for drive " << root << L" started");
 
@@ -189,13 +195,19 @@ unsigned WorkingThread(const platform::Drive& drive) {
       }
 
       const std::vector<std::wstring> exclusions =
-          platform::ExclusionFolders(drive, platform::SystemFolderFacts());
+          platform::ExclusionFolders(drive, facts);
       for (const std::wstring& folder : exclusions) {
         chosen.AddExclusion(folder);
         LOG_DEBUG(root << kRecordSeparator << L"Exclusion filter is added: "
                        << qlog::EmptyMarked(folder));
       }
 
+      if (!facts.mounts.empty()) {
+        std::vector<std::string> mountPoints;
+        for (const auto& m : facts.mounts) mountPoints.push_back(m.mountPoint);
+        mft.SetMountPoints(mountPoints);
+        simple.SetMountPoints(std::move(mountPoints));
+      }
       if (ntfs) mft.EnumerateRoot(root);
       if (!ntfs) {
         simple.EnumerateRoot(root);

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/Drives.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageTarget.h"
 
 namespace scan {
@@ -36,6 +37,8 @@ bool StartScan(platform::TargetHandle window);
 
 unsigned ManagerThread();
 unsigned WorkingThread(const platform::Drive& drive);
+// The same with the system's facts read once for the whole scan (the manager's).
+unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts);
 
 void WaitManagerThreads();
 

@@ -120,6 +120,20 @@ bool Directory::Reattach(const Directory& ancestor, const std::vector<std::strin
   return m_fd >= 0;
 }
 
+bool Directory::ReattachFrom(const Directory& child) {
+  if (!m_detached || m_fd >= 0 || child.m_fd < 0) return false;
+  const int fd = OpenChild(child.m_fd, "..");
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode) {
+    // The child was moved away (or is a mount of its own): the caller goes the long way.
+    close(fd);
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
 bool Directory::Fill() {
   if (m_detached || m_fd < 0 || m_eof) return false;
   ssize_t n;
@@ -179,6 +193,10 @@ bool Directory::Detach() {
     return true;
   }
   if (m_fd < 0) return false;
+  struct stat st;
+  if (fstat(m_fd, &st) != 0) return false;
+  m_device = st.st_dev;
+  m_inode = st.st_ino;
   std::vector<char> rest(m_buffer.get() + m_pos, m_buffer.get() + m_end);
   while (Fill()) rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
   close(m_fd);

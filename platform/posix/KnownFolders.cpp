@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <dirent.h>
 #include <pwd.h>
 #include <strings.h>
@@ -136,22 +139,37 @@ FolderFacts SystemFolderFacts() {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
   };
-  f.findChild = [](const std::string& dir,
-                   const std::string& name) -> std::optional<std::string> {
-    std::string exact = Join(dir, name);
-    struct stat st {};
-    if (::lstat(exact.c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* e = ::readdir(d)) {
-      if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-        found = e->d_name;
-        break;
+  // Each folder is listed once, however many names are looked for in it (the Windows folder and
+  // the trash and recycle folders are all looked for under a drive's root). The facts may be
+  // shared by the workers of a scan, hence the lock.
+  struct Listings {
+    std::mutex lock;
+    std::map<std::string, std::optional<std::vector<std::string>>> names;  // nullopt: unreadable
+  };
+  f.findChild = [listings = std::make_shared<Listings>()](
+                    const std::string& dir, const std::string& name) -> std::optional<std::string> {
+    std::lock_guard<std::mutex> guard(listings->lock);
+    auto it = listings->names.find(dir);
+    if (it == listings->names.end()) {
+      std::optional<std::vector<std::string>> names;
+      if (DIR* d = ::opendir(dir.c_str())) {
+        names.emplace();
+        while (dirent* e = ::readdir(d)) names->emplace_back(e->d_name);
+        ::closedir(d);
       }
+      it = listings->names.emplace(dir, std::move(names)).first;
     }
-    ::closedir(d);
-    return found;
+    if (!it->second) {
+      // A folder that can be searched but not read still answers for the exact name.
+      struct stat st {};
+      if (::lstat(Join(dir, name).c_str(), &st) == 0) return name;
+      return std::nullopt;
+    }
+    for (const std::string& entry : *it->second)
+      if (entry == name) return name;
+    for (const std::string& entry : *it->second)
+      if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+    return std::nullopt;
   };
   f.resolve = [](const std::string& path) {
     char resolved[PATH_MAX];

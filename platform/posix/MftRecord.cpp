@@ -70,7 +70,11 @@ bool ApplyFixups(std::uint8_t* record, std::size_t size) {
 }
 
 bool ParseMftRecord(const std::uint8_t* record, std::size_t size, MftRecordInfo& info) {
+  // The name list keeps its memory from record to record: no allocation per record.
+  std::vector<MftFileName> names = std::move(info.names);
+  names.clear();
   info = MftRecordInfo{};
+  info.names = std::move(names);
   if (size < kHeaderSize || std::memcmp(record, "FILE", 4) != 0) return false;
   const std::uint16_t flags = Load<std::uint16_t>(record + kFlags);
   info.inUse = (flags & kFlagInUse) != 0;

@@ -3,7 +3,10 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/VolumeJournal.h"
@@ -16,8 +19,15 @@ namespace platform {
 const std::uint32_t kErrorHandleEof = ENODATA;
 const std::uint32_t kErrorNotADirectory = ENOTDIR;
 const std::uint32_t kErrorOpenFailed = EIO;
+const std::uint32_t kErrorNotARegularFile = ENOENT;
+const std::uint32_t kErrorNotSupported = ENOSYS;
 
 namespace {
+
+// libntfs-3g promises nothing about threads: two drives scanned at once must not run its calls
+// at the same time. Every call into the library, on any volume, is made under this lock. The
+// calls are short (a chunk of the table, one file's record), so two volumes take turns often.
+std::mutex g_library;
 
 constexpr std::uint64_t kRootRecord = 5;      // FILE_root
 constexpr std::uint64_t kExtendRecord = 11;   // FILE_Extend: the system's own files live below
@@ -44,6 +54,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     recordCount_ = static_cast<std::uint64_t>(vol_->mft_na->initialized_size) / recordSize_;
   }
   ~NtfsVolumeJournal() override {
+    std::lock_guard<std::mutex> lock(g_library);
     if (ni_) ntfs_inode_close(ni_);
     ntfs_umount(vol_, FALSE);
   }
@@ -58,6 +69,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   std::uint32_t DeleteJournal(const DeleteUsnJournalData&) override { return 0; }
 
   std::uint32_t QueryRootReference(std::uint64_t& reference) override {
+    std::lock_guard<std::mutex> lock(g_library);
     const std::uint8_t* rec = Record(kRootRecord);
     if (!rec) return LastReadError();
     std::vector<std::uint8_t> copy(rec, rec + recordSize_);
@@ -72,6 +84,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
 
   std::uint32_t EnumerateUsnData(const MftEnumData& in, void* buffer, std::size_t size,
                                  std::size_t& returned) override {
+    std::lock_guard<std::mutex> lock(g_library);
     returned = 0;
     if (size < 8 + usn::kFixedSize + 2 * 255 + 8) return EINVAL;
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -114,7 +127,54 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return 0;
   }
 
+  // What the mounted driver would show as st_size and st_mtime, for what it would show as a
+  // regular file; the same rules decide what counts as one.
+  std::uint32_t QueryFileFacts(std::uint64_t reference, FileFacts& out) override {
+    std::lock_guard<std::mutex> lock(g_library);
+    out = FileFacts{};
+    const std::uint64_t record = reference & kRecordMask;
+    if (record < kFirstUserRecord || record >= recordCount_) return kErrorNotARegularFile;
+    // The library refuses a record whose sequence number differs from the reference's: the file
+    // was deleted and the record reused since the table was read.
+    ntfs_inode* ni = ntfs_inode_open(vol_, reference);
+    if (!ni) return errno == ENOMEM ? ENOMEM : kErrorNotARegularFile;
+    std::uint32_t result = 0;
+    if (le16_to_cpu(ni->mrec->sequence_number) != static_cast<std::uint16_t>(reference >> 48) ||
+        (ni->mrec->flags & MFT_RECORD_IS_DIRECTORY) || (ni->flags & FILE_ATTR_REPARSE_POINT) ||
+        IsSpecialFile(ni)) {
+      result = kErrorNotARegularFile;  // a link of any kind, a directory, a device, pipe, socket
+    } else {
+      const struct timespec modified = ntfs2timespec(ni->last_data_change_time);
+      out.size = ni->data_size;
+      out.modifiedSeconds = modified.tv_sec;
+      out.modifiedNanoseconds = static_cast<std::int32_t>(modified.tv_nsec);
+    }
+    ntfs_inode_close(ni);
+    return result;
+  }
+
  private:
+  // The driver's own form of symbolic links, devices, pipes and sockets on a volume (as Interix
+  // wrote them): a system file whose data is empty (a pipe), one byte long (a socket), or starts
+  // with a type tag.
+  static bool IsSpecialFile(ntfs_inode* ni) {
+    if (!(ni->flags & FILE_ATTR_SYSTEM)) return false;
+    if (ni->data_size <= 1) return true;
+    if (ni->data_size <= static_cast<s64>(sizeof(INTX_FILE_TYPES)) ||
+        ni->data_size > static_cast<s64>(sizeof(INTX_FILE_TYPES) + sizeof(ntfschar) * PATH_MAX))
+      return false;
+    ntfs_attr* na = ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0);
+    if (!na) return false;
+    le64 magic = 0;
+    const bool read = ntfs_attr_pread(na, 0, sizeof magic, &magic) == static_cast<s64>(sizeof magic);
+    ntfs_attr_close(na);
+    if (!read) return false;
+    const s64 deviceSize = static_cast<s64>(offsetof(INTX_FILE, device_end));
+    return magic == INTX_SYMBOLIC_LINK ||
+           ((magic == INTX_BLOCK_DEVICE || magic == INTX_CHARACTER_DEVICE) &&
+            ni->data_size == deviceSize);
+  }
+
   // The raw bytes of one record, from a chunk read of the table; null on a read error.
   const std::uint8_t* Record(std::uint64_t record) {
     if (record < chunkFirst_ || record >= chunkFirst_ + chunkCount_) {
@@ -218,6 +278,7 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
     return true;
   }();
   (void)quiet;
+  std::unique_lock<std::mutex> lock(g_library);
   errno = 0;
   ntfs_volume* vol = ntfs_mount(source.c_str(), NTFS_MNT_RDONLY | NTFS_MNT_FORENSIC);
   if (!vol) {
@@ -229,6 +290,7 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
     error = EIO;
     return nullptr;
   }
+  lock.unlock();
   return std::make_unique<NtfsVolumeJournal>(vol);
 }
 

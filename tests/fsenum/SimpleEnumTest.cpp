@@ -232,6 +232,29 @@ TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
+  // Below the depth that keeps handles a folder takes its handle back through its child's "..".
+  // When the child has been moved elsewhere meanwhile, that is another folder: the walk must go
+  // on in the right one and still find the siblings listed after the moved folder.
+  const std::string deep = MakeDeep(root, static_cast<int>(CSimpleEnum::kOpenHandleDepth) + 5, "d",
+                                    [](int) { return std::string(); });
+  MakeFile(deep + "/x/in.jpg");
+  Reports expected = {"Images:" + deep + "/x/in.jpg"};
+  for (int i = 0; i < 20; ++i) {
+    MakeFile(deep + "/y" + std::to_string(i) + "/f.jpg");
+    expected.push_back("Images:" + deep + "/y" + std::to_string(i) + "/f.jpg");
+  }
+  bool moved = false;
+  const Reports got = Walk(walker, [&](std::size_t) {
+    if (!moved && records.back().Path == platform::FromFsBytes(Abs(deep + "/x/in.jpg"))) {
+      ASSERT_EQ(rename(Abs(deep + "/x").c_str(), Abs("moved-x").c_str()), 0);
+      moved = true;
+    }
+  });
+  EXPECT_TRUE(moved);
+  EXPECT_TRUE(SamePaths(expected, got));
+}
+
 TEST_F(SimpleEnumTest, OtherMountsAreNotEntered) {
   MakeFile("mnt/usb/photo.jpg");
   MakeFile("mnt/keep.jpg");

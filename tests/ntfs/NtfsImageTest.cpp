@@ -164,7 +164,8 @@ TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
   for (const Report& r : collector.reports)
     paths.insert(platform::ToFsBytes(r.record.Path.substr(prefix.size())));
   for (const auto& m : must) EXPECT_EQ(paths.count(m), 1u) << m;
-  for (const char* never : {"Links/sym.jpg", "Excluded/secret.pdf", "Album.jpg"})
+  for (const char* never : {"Links/sym.jpg", "Links/movie.avi", "Links/pipe.mp3",
+                            "Excluded/secret.pdf", "Album.jpg"})
     EXPECT_EQ(paths.count(never), 0u) << never;
 
   const auto records = log.Take();
@@ -291,6 +292,98 @@ TEST_F(NtfsImage, ReadsAVolumeMountedForWriting) {
   for (const Report& r : collector.reports) sizes[r.record.Path] = r.record.Size;
   EXPECT_EQ(sizes[platform::FromFsBytes(rw + "/written-now.doc")], 5);
   EXPECT_GT(collector.reports.size(), 1200u);
+}
+
+// A file system mounted on a folder of the volume owns that folder's subtree: what the table
+// says lies there is not reported, and nothing of the other mount is either.
+TEST_F(NtfsImage, ASubtreeUnderAnotherMountIsNotReported) {
+  const std::string inner = mount + "/Video";
+  const Output mounted = Shell("mount -t tmpfs -o size=1M quorvex-test " + Quote(inner));
+  if (mounted.status != 0) GTEST_SKIP() << "cannot mount a tmpfs here: " << mounted.text;
+  struct Unmount {
+    std::string at;
+    ~Unmount() { Shell("umount " + Quote(at)); }
+  } unmount{inner};
+  // A file of the other mount at the very path of one of the volume's files.
+  ASSERT_EQ(Shell("printf other > " + Quote(inner + "/movie.mkv")).status, 0);
+
+  Collector collector;
+  fsenum::CMftEnum mft(image);
+  AddBuiltInCategories(mft);
+  EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes(mount)));
+  std::set<std::string> paths;
+  for (const Report& r : collector.reports) paths.insert(platform::ToFsBytes(r.record.Path));
+  EXPECT_EQ(paths.count(inner + "/movie.mkv"), 0u);
+  EXPECT_EQ(paths.count(mount + "/top.jpg"), 1u) << "the rest of the volume is reported";
+}
+
+// Sizes and times come from the volume by reference number: the same as the mount shows, to the
+// nanosecond, and a reference whose record was reused, or that names no regular file, is refused.
+TEST_F(NtfsImage, DeviceReadsFileFactsByReference) {
+  std::uint32_t error = 0;
+  auto device = platform::OpenNtfsVolumeJournal(image, error);
+  ASSERT_TRUE(device) << error;
+  // Every name of the table with its reference, from the enumeration.
+  std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> byName;  // name -> reference, parent
+  std::vector<std::uint8_t> buffer(platform::kEnumBufferSize);
+  platform::MftEnumData in;
+  for (;;) {
+    std::size_t returned = 0;
+    if (device->EnumerateUsnData(in, buffer.data(), buffer.size(), returned) != 0) break;
+    for (std::size_t at = 8; at < returned;) {
+      const std::uint8_t* r = buffer.data() + at;
+      std::uint32_t length;
+      std::uint16_t nameLength, nameOffset;
+      std::uint64_t reference, parent;
+      std::memcpy(&length, r + platform::usn::kRecordLength, 4);
+      std::memcpy(&nameLength, r + platform::usn::kFileNameLength, 2);
+      std::memcpy(&nameOffset, r + platform::usn::kFileNameOffset, 2);
+      std::memcpy(&reference, r + platform::usn::kFileReferenceNumber, 8);
+      std::memcpy(&parent, r + platform::usn::kParentFileReferenceNumber, 8);
+      std::string name;
+      for (std::size_t i = 0; i < nameLength / 2u; ++i) name.push_back(static_cast<char>(r[nameOffset + 2 * i]));
+      byName[name] = {reference, parent};
+      at += length;
+    }
+    std::memcpy(&in.StartFileReferenceNumber, buffer.data(), 8);
+  }
+  struct Case {
+    const char* name;     // unique ASCII names of the fixture
+    const char* onMount;  // its path below the mount
+    bool regular;
+  };
+  for (const Case& c : {Case{"movie.mkv", "Video/movie.mkv", true},
+                        Case{"budget.xlsx", "Docs/Work/budget.xlsx", true},
+                        Case{"clip.mp4", "Recreated/clip.mp4", true},
+                        Case{"pipe.mp3", "Links/pipe.mp3", false},
+                        Case{"sym.jpg", "Links/sym.jpg", false},
+                        Case{"movie.avi", "Links/movie.avi", false},
+                        Case{"2024", "Docs/Work/2024", false}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(byName.count(c.name), 1u);
+    platform::FileFacts facts;
+    const std::uint32_t result = device->QueryFileFacts(byName[c.name].first, facts);
+    if (!c.regular) {
+      EXPECT_EQ(result, platform::kErrorNotARegularFile);
+      continue;
+    }
+    ASSERT_EQ(result, 0u);
+    const Output st = Shell("stat -c '%s %Y %y' " + Quote(mount + "/" + c.onMount));
+    ASSERT_EQ(st.status, 0) << st.text;
+    std::istringstream fields(st.text);
+    std::int64_t size = 0, seconds = 0;
+    std::string day, time;
+    fields >> size >> seconds >> day >> time;
+    EXPECT_EQ(facts.size, size);
+    EXPECT_EQ(facts.modifiedSeconds, seconds);
+    const std::string fraction = time.substr(time.find('.') + 1);
+    EXPECT_EQ(facts.modifiedNanoseconds, std::stol(fraction));
+  }
+  // The same record under an older sequence number: a file deleted since.
+  const std::uint64_t clip = byName["clip.mp4"].first;
+  platform::FileFacts facts;
+  EXPECT_EQ(device->QueryFileFacts(clip - (std::uint64_t{1} << 48), facts), platform::kErrorNotARegularFile);
+  EXPECT_EQ(Sha256(image), imageHash) << "reading by reference changed the image";
 }
 
 // A torn record (its update sequence does not match) is skipped; the rest of the table is read.

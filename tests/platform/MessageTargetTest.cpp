@@ -143,3 +143,111 @@ TEST(MessageTarget, AFailingHandlerStillReleasesItsSender) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::LockedMessageTarget;
+
+TEST(LockedMessageTarget, RunsTheHandlerOnTheSenderThreadInOrderAndOneAtATime) {
+  // Several senders; each sender's own messages must arrive in the order sent, the handler must
+  // never run twice at once, and a send returns only once its handler has run.
+  constexpr int kSenders = 4, kEach = 500;
+  std::vector<int> lastSeen(kSenders, -1);
+  std::atomic<int> inside{0};
+  bool overlap = false, outOfOrder = false, onTargetThread = false;
+  const auto targetThread = std::this_thread::get_id();
+  LockedMessageTarget target([&](unsigned, WParam w, LParam l) -> LResult {
+    if (inside.fetch_add(1) != 0) overlap = true;
+    if (std::this_thread::get_id() == targetThread) onTargetThread = true;
+    if (lastSeen[w] != l - 1) outOfOrder = true;
+    lastSeen[w] = static_cast<int>(l);
+    inside.fetch_sub(1);
+    return l + 1;
+  });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kSenders; ++s)
+    senders.emplace_back([&, s, h = target.Handle()] {
+      for (int i = 0; i < kEach; ++i) {
+        if (platform::Send(h, 1, static_cast<WParam>(s), i) != i + 1) ++wrong;
+        // The handler has already taken this message when the send returns.
+        auto lock = target.Lock();
+        if (lastSeen[s] != i) ++wrong;
+      }
+    });
+  for (auto& t : senders) t.join();  // no pumping: the target's thread does nothing
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_FALSE(overlap);
+  EXPECT_FALSE(outOfOrder);
+  EXPECT_FALSE(onTargetThread);
+  for (int s = 0; s < kSenders; ++s) EXPECT_EQ(lastSeen[s], kEach - 1);
+}
+
+TEST(LockedMessageTarget, AHandlerWakesTheOwner) {
+  int handled = 0;
+  LockedMessageTarget* self = nullptr;
+  LockedMessageTarget target([&](unsigned msg, WParam, LParam) -> LResult {
+    ++handled;
+    if (msg == 2) self->Wake();
+    return 0;
+  });
+  self = &target;
+  std::thread sender([h = target.Handle()] {
+    platform::Send(h, 1, 0, 0);
+    platform::Send(h, 2, 0, 0);
+  });
+  while (!target.Wait(std::chrono::seconds(1))) {
+  }
+  EXPECT_EQ(target.Lock() ? handled : -1, 2) << "woken only by the second message";
+  sender.join();
+}
+
+TEST(LockedMessageTarget, AGoneTargetRunsNothing) {
+  platform::TargetHandle handle;
+  int handled = 0;
+  {
+    LockedMessageTarget target([&](unsigned, WParam, LParam) -> LResult { return ++handled; });
+    handle = target.Handle();
+    EXPECT_EQ(std::async(std::launch::async, [handle] { return platform::Send(handle, 1, 0, 0); }).get(), 1);
+  }
+  EXPECT_FALSE(platform::IsTarget(handle));
+  EXPECT_EQ(platform::Send(handle, 1, 0, 0), 0);
+  EXPECT_EQ(handled, 1);
+}
+
+TEST(MessageTarget, OneWakeUpServesEveryQueuedSendInOrder) {
+  // Sends queued while the target's thread is busy are all handled by the next pump, in the order
+  // they were queued, and each sender gets its own answer.
+  constexpr int kSenders = 5;
+  std::vector<int> order;
+  platform::Event posted[kSenders];
+  int postedCount = 0;
+  class CountingTarget : public QueueMessageTarget {
+   public:
+    using QueueMessageTarget::QueueMessageTarget;
+    std::function<void()> onPost;
+
+   protected:
+    void Post(std::shared_ptr<platform::PendingSend> send) override {
+      QueueMessageTarget::Post(std::move(send));
+      onPost();
+    }
+  };
+  CountingTarget target([&](unsigned, WParam w, LParam) -> LResult {
+    order.push_back(static_cast<int>(w));
+    return static_cast<LResult>(w) * 10;
+  });
+  target.onPost = [&] { posted[postedCount++].Set(); };
+  std::vector<std::future<LResult>> senders;
+  for (int s = 0; s < kSenders; ++s) {
+    senders.push_back(std::async(std::launch::async, [s, h = target.Handle()] {
+      return platform::Send(h, 1, static_cast<WParam>(s), 0);
+    }));
+    posted[s].Wait();  // queued before the next sender starts
+  }
+  EXPECT_EQ(target.PumpWait(), static_cast<std::size_t>(kSenders));
+  for (int s = 0; s < kSenders; ++s) EXPECT_EQ(senders[s].get(), s * 10);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+}  // namespace

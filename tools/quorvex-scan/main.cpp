@@ -1,5 +1,6 @@
-// quorvex-scan: the scanner without a window. Same engine, same drive workers; its main thread
-// is the message target that counts what the workers find.
+// quorvex-scan: the scanner without a window. Same engine, same drive workers; its message target
+// counts what the workers find right on their threads, under the target's lock, while the main
+// thread sleeps until the scan ends, Ctrl+C, or the next progress line.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
   static std::atomic<bool> interrupted{false};
   // The target the watcher wakes; the lock keeps the target alive while the watcher wakes it.
   static std::mutex wakeLock;
-  static platform::QueueMessageTarget* wakeable = nullptr;
-  std::unique_ptr<platform::QueueMessageTarget> target;
+  static platform::LockedMessageTarget* wakeable = nullptr;
+  std::unique_ptr<platform::LockedMessageTarget> target;
   platform::WatchInterrupts([] {
     interrupted.store(true);
     std::lock_guard lock(wakeLock);
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   quorvex_scan::Tally tally;
   bool finished = false;
   const bool keepPaths = options->listsDir.has_value();
-  target = std::make_unique<platform::QueueMessageTarget>(
+  target = std::make_unique<platform::LockedMessageTarget>(
       [&](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
         if (message == scan::WM_ENUM_FILE_FOUND) {
           int i = scan::CategoryIndex(reinterpret_cast<const wchar_t*>(w));
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
           if (keepPaths) tally.paths[i].push_back(record->Path);
         } else if (message == scan::WM_ENUM_FINISH) {
           finished = true;
+          target->Wake();
         }
         return 0;
       });
@@ -210,19 +212,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvex-scan: the scan could not be started\n");
     return 1;
   }
-  auto lastProgress = std::chrono::steady_clock::now();
-  while (!finished) {
+  for (;;) {
     if (progress)
-      target->PumpWait(std::chrono::milliseconds(100));
+      target->Wait(std::chrono::milliseconds(100));
     else
-      target->PumpWait();
+      target->Wait();
+    auto lock = target->Lock();
+    if (finished) break;
+    if (progress) PrintProgress(tally, stopped);
+    lock.unlock();
     if (interrupted.load() && !stopped) {
       stopped = true;
       scan::StopScan();
-    }
-    if (progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(100)) {
-      PrintProgress(tally, stopped);
-      lastProgress = std::chrono::steady_clock::now();
     }
   }
   if (progress) std::fprintf(stderr, "\r\033[K");
