@@ -98,6 +98,14 @@ std::optional<MainState> App::WaitForState(const std::function<bool(const MainSt
   }
 }
 
+std::string App::Tail(std::size_t count) {
+  std::lock_guard lock(m_mutex);
+  std::string text;
+  for (std::size_t i = m_lines.size() > count ? m_lines.size() - count : 0; i < m_lines.size(); ++i)
+    text += "\n  " + m_lines[i];
+  return text;
+}
+
 bool App::Saw(const std::string& prefix) {
   std::lock_guard lock(m_mutex);
   for (const auto& l : m_lines)

@@ -183,31 +183,37 @@ TEST_F(AppWindowTest, PauseAndResumeLoseAndRepeatNoFile) {
 
   app.Click(main, kStartX, kButtonY);
   // The open drive is done: its figures stand while the gated one waits.
-  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.labels.size() == 10 && s.labels[8] == "4"; }));
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.labels.size() == 10 && s.labels[8] == "4"; })) << app.Tail();
   app.Click(main, kStartX, kButtonY);
   auto paused = app.WaitForState([](const MainState& s) { return s.start == "&Resume"; });
-  ASSERT_TRUE(paused);
+  ASSERT_TRUE(paused) << app.Tail();
   EXPECT_EQ(paused->details, "1110") << "details only for categories with files, while paused";
   EXPECT_TRUE(paused->barShown && !paused->barRunning);
   // The details of a category open while paused, over the found records.
   app.Click(main, 304 + 13, 219 + 17);
-  EXPECT_FALSE(app.WaitFor("details open").empty());
+  ASSERT_FALSE(app.WaitFor("details open").empty());
+  unsigned long details = 0;
+  for (int i = 0; i < 1200 && (details == 0 || details == main); ++i) {
+    details = apptest::ActiveWindow();
+    if (details == 0 || details == main) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   x->Shot("app-details");
-  x->Xdo({"key", "--clearmodifiers", "Escape"});
+  app.Keys(details, {"Escape"});
+  ASSERT_FALSE(app.WaitFor("no dialog").empty()) << "Escape did not close the details window";
 
   app.Click(main, kStartX, kButtonY);
   auto resumed = app.WaitForState([](const MainState& s) { return s.start == "&Pause"; });
-  ASSERT_TRUE(resumed);
+  ASSERT_TRUE(resumed) << app.Tail();
   EXPECT_EQ(resumed->details, "0000");
   EXPECT_TRUE(resumed->barShown && resumed->barRunning);
 
   // Pause again, open the gate while paused: nothing may arrive until Resume.
   app.Click(main, kStartX, kButtonY);
-  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Resume"; }));
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Resume"; })) << app.Tail();
   std::ofstream(dir / "gate").close();
   app.Click(main, kStartX, kButtonY);
-  ASSERT_TRUE(app.WaitFor("finish 304 files|").size() > 0);
-  EXPECT_TRUE(app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels == oracle.Labels(); }));
+  ASSERT_TRUE(app.WaitFor("finish 304 files|").size() > 0) << app.Tail();
+  EXPECT_TRUE(app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels == oracle.Labels(); })) << app.Tail();
   const unsigned long result = app.Window(kResultW, kResultH);
   ASSERT_NE(result, 0u);
   app.Keys(result, {"Return"});  // Close has the focus

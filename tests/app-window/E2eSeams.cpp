@@ -10,6 +10,7 @@
 //   state start=TEXT:ENABLED stop=E details=EEEE bar=SHOWN:RUNNING focus=ID labels=L0|...|L9
 //   finish COUNT|SIZE       (the result dialog is open)
 //   details open            (another modal window, the details window, is open)
+//   no dialog               (the last of those has closed)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,7 +103,7 @@ class Observer : public wxWindow {
     }
     if (dialogs != m_lastDialogs) {
       m_lastDialogs = dialogs;
-      if (!dialogs.empty()) Say(dialogs);
+      Say(dialogs.empty() ? "no dialog" : dialogs);
     }
   }
 
