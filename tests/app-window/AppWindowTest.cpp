@@ -200,8 +200,12 @@ TEST_F(AppWindowTest, PauseAndResumeLoseAndRepeatNoFile) {
   x->Shot("app-details");
   app.Keys(details, {"Escape"});
   ASSERT_FALSE(app.WaitFor("no dialog").empty()) << "Escape did not close the details window";
+  // The main window takes input again once its focus is back (its modal run is over).
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.focus != 0; })) << app.Tail();
 
-  app.Click(main, kStartX, kButtonY);
+  // Resume by its mnemonic: a click right after the details window closed was lost now and then
+  // on a loaded machine; the keyboard path is what is under test here.
+  app.Keys(main, {"alt+r"});
   auto resumed = app.WaitForState([](const MainState& s) { return s.start == "&Pause"; });
   ASSERT_TRUE(resumed) << app.Tail();
   EXPECT_EQ(resumed->details, "0000");
