@@ -9,7 +9,9 @@
 //          --empty (empty label texts and tooltips)
 //          --figures (sample figures in the labels, to look at the layout)
 //
-// Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
+// Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates) once
+// the dialog has painted; the same controls then "at client X Y W H" for each line "where" read
+// from standard input,
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N". Links never start a browser here: "open" is printed instead.
 #include <cstdlib>
@@ -17,10 +19,10 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/timer.h>
 
 #include "res/Artwork.h"
 #include "res/StringTable.h"
@@ -53,21 +55,19 @@ std::string Rect(const wxRect& r) {
          std::to_string(r.height);
 }
 
-// Reports a dialog's geometry once it is on screen, and every move after that.
-class Reporter : public wxTimer {
+// Reports a dialog's geometry once it has painted, on every "where" read from standard input
+// (the test asks once the window manager is done with the window: positions come from the X
+// server at that moment), and every move after the first report.
+class Reporter {
  public:
   using Controls = std::vector<std::pair<std::string, wxWindow*>>;
   Reporter(wxDialog* dialog, std::function<Controls()> controls)
       : m_dialog(dialog), m_controls(std::move(controls)) {
-    dialog->Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-      if (e.IsShown()) StartOnce(400);
-      e.Skip();
-    });
-    // On a busy machine the window reaches the screen well after Show: count from its first paint.
+    Current() = this;
     dialog->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
       if (!m_painted) {
         m_painted = true;
-        StartOnce(400);
+        m_dialog->CallAfter([this] { Report("ready client "); });
       }
       e.Skip();
     });
@@ -86,13 +86,20 @@ class Reporter : public wxTimer {
       e.Skip();
     });
   }
-  void Notify() override {
+  ~Reporter() { Current() = nullptr; }
+  // The controls, then `label` and the client area.
+  void Report(const std::string& label) {
     for (auto& [name, window] : m_controls()) {
       Say("control " + name + " " + Rect(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetSize())));
     }
     const wxPoint origin = m_dialog->ClientToScreen(wxPoint(0, 0));
-    Say("ready client " + Rect(wxRect(origin, m_dialog->GetClientSize())));
+    Say(label + Rect(wxRect(origin, m_dialog->GetClientSize())));
     m_ready = true;
+  }
+  // The reporter of the dialog on screen, for the "where" requests.
+  static Reporter*& Current() {
+    static Reporter* current = nullptr;
+    return current;
   }
 
  private:
@@ -306,6 +313,16 @@ class DemoApp : public wxApp {
         return false;
       }
     }
+    // "where" on standard input asks for the geometry again, answered on the window's thread.
+    std::thread([] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        if (line != "where") continue;
+        wxTheApp->CallAfter([] {
+          if (Reporter* r = Reporter::Current()) r->Report("at client ");
+        });
+      }
+    }).detach();
     return true;
   }
   // The dialog's own modal loop is the only loop; the exit status is the dialog's result.
