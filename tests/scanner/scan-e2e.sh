@@ -15,6 +15,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails outside a check ends the script (set -e); say which one, or the failure
+# shows as an empty output.
+trap 'rc=$?; [[ $- == *e* ]] && echo "FAIL: line $LINENO: a command ended with status $rc" >&2' ERR
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
