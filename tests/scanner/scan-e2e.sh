@@ -128,6 +128,9 @@ head -c 1024 /dev/zero >"$work/second/more.pdf"
 two=$("$SCAN" --root "$root" --root "$work/second" --root "$root" --json | from_json | head -1)
 docs=$(echo "$want" | head -1 | awk '{print $1, $2 + 1, $3 + 1024}')
 compare "two roots" "$docs" "$two"
+# A folder inside another given root is covered by that root's walk: nothing counts twice.
+nested=$("$SCAN" --root "$root/a" --root "$root" --json | from_json)
+compare "nested roots" "$want" "$nested"
 
 # ---------------------------------------------------------------- bad options
 for args in "--bogus" "--root" "--lists" "--root=" "extra"; do
