@@ -1,6 +1,8 @@
 #include "fsenum/MftEnum.h"
 
 #include <cstring>
+#include <exception>
+#include <string_view>
 #include <utility>
 
 #include "log/Log.h"
@@ -80,6 +82,16 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
     LOG_ERROR(platform::SystemMessage(e.code));
     CloseAndClear();
     return result;
+  } catch (const std::exception& e) {
+    // Anything else (memory exhausted by a huge table, ...) ends this volume only: the scan of
+    // the other drives goes on, and the memory gathered so far is given back.
+    LOG_ERROR(L"MFT enumeration failed: " << std::string_view(e.what()));
+    CloseAndClear();
+    return false;
+  } catch (...) {
+    LOG_ERROR(L"MFT enumeration failed");
+    CloseAndClear();
+    return false;
   }
 }
 
@@ -266,8 +278,10 @@ bool CMftEnum::BuildDirectoryBytes(std::uint64_t number, std::string& path) cons
   while (true) {
     if (steps-- == 0 || !dirIndex.Find(number, index)) return false;
     parts.push_back(dirNames[index]);
+    // Only the root's entry (the first one) ends a chain: a crafted directory whose parent number
+    // is 0 would otherwise yield a relative path, resolved against the current folder.
+    if (index == kRootEntry) break;
     number = dirParents[index];
-    if (number == 0) break;
   }
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
     if (it != parts.rbegin()) path.push_back('/');

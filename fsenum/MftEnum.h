@@ -19,11 +19,13 @@
 //             scan is stopped during the table walk (nothing of this volume reported);
 //       true  otherwise: the walk ran (files reported), or the volume or its root could not be
 //             opened (logged, nothing reported). OpenError() tells the last case apart.
-//     No SystemError leaves it; an exhausted memory (std::bad_alloc) does.
+//     No exception leaves it: a system error is logged with the system's text, any other failure
+//     (an exhausted memory) is logged, the gathered data is given back and the result is false.
 //   - OpenError(): the error code of the last failed volume open of this object, 0 when the last
 //     EnumerateRoot opened its volume. The drive worker walks the drive with the directory-walk
 //     enumerator instead when it is not 0 (for example without the rights to read the device).
-//   - A file is reported only when its chain of parents reaches the root, its path is not
+//   - A file is reported only when its chain of parents reaches the root's entry (the one seeded
+//     from the root reference; no other entry ends a chain, whatever its parent number), its path is not
 //     excluded, it does not lie at or below the mount point of another mount (that subtree
 //     belongs to the other mount, as in the directory walk), and the device reads it by reference
 //     number as a regular file: size of its data, time of its last write. Links, reparse points
@@ -104,6 +106,8 @@ class CMftEnum : public IFsEnum {
   // Takes one record of a returned buffer; false when it does not fit the buffer (the walk ends).
   bool TakeRecord(const std::uint8_t* record, std::size_t available, std::size_t& length);
   bool BuildDirectoryBytes(std::uint64_t number, std::string& path) const;
+  // The root's entry is the first one of the index: EnumerateRoot seeds it before the walk.
+  static constexpr std::uint32_t kRootEntry = 0;
   std::uint8_t CategoryIndex(const std::wstring& category);
   void FindNestedMounts();
   bool UnderOtherMount(std::string_view directory) const;

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/Text.h"
 #include "platform/ThreadId.h"
 
 namespace qlog {
@@ -178,16 +179,9 @@ namespace {
 // The statement
 
 void ostream_like::widen(std::string_view s) {
-  const auto& ct = std::use_facet<std::ctype<wchar_t>>(out_.getloc());
-  std::wstring wide;
-  wide.reserve(s.size());
-  for (char c : s) {
-    wchar_t w = ct.widen(c);
-    // A byte that is not a character of the locale's encoding by itself.
-    if (static_cast<std::wint_t>(w) == WEOF) w = L'\uFFFD';
-    wide.push_back(w);
-  }
-  out_ << wide;
+  // Narrow text here is mostly file names and system texts: bytes decoded as UTF-8, a byte that
+  // is not part of a character kept as its escape, so that the log can show the original bytes.
+  out_ << platform::FromFsBytes(s);
 }
 
 log_statement::log_statement(logger& target) : target_(target), thread_id_(platform::CurrentThreadId()) {}

@@ -15,8 +15,9 @@
 // record goes to the logger when the statement ends.
 //
 // Pieces may be wide text (std::wstring, std::wstring_view, const wchar_t*), narrow text
-// (std::string, const char*, widened character by character through the stream's locale; a
-// byte the locale cannot widen becomes U+FFFD), single characters, integers and anything else a
+// (std::string, const char*, decoded as the file system's bytes whatever the locale: UTF-8, and
+// a byte outside a valid sequence kept as its escape, see platform/Text.h, so that the file
+// shows it as the original byte), single characters, integers and anything else a
 // std::wostream can print. EmptyMarked(text) writes "<Empty>" for an empty text.
 //
 // Until the log is set up (configure_log, log/Setup.h) the logger holds every record in memory;

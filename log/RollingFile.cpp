@@ -1,14 +1,10 @@
 #include "log/RollingFile.h"
 
-#include <cwchar>
 #include <utility>
 
-#include <boost/filesystem/operations.hpp>
-#include <boost/system/error_code.hpp>
+#include "platform/Text.h"
 
 namespace qlog {
-
-namespace fs = boost::filesystem;
 
 namespace {
 // Without flush_each_record, text is written out once this much has gathered.
@@ -18,48 +14,23 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 // ---------------------------------------------------------------------------------------------
 // encoded_file
 
-encoded_file::encoded_file(platform::SafeFile file, std::locale loc) : file_(std::move(file)), loc_(std::move(loc)) {}
+encoded_file::encoded_file(platform::SafeFile file) : file_(std::move(file)) {}
 
-void encoded_file::write(const std::wstring& text) {
+void encoded_file::write(const std::string& bytes) {
   if (!good()) return;
-  using cvt_t = std::codecvt<wchar_t, char, std::mbstate_t>;
-  const cvt_t& cvt = std::use_facet<cvt_t>(loc_);
-  std::mbstate_t state{};
-  const wchar_t* from = text.data();
-  const wchar_t* const end = text.data() + text.size();
-  char buf[1024];
-  while (from < end) {
-    const wchar_t* from_next = from;
-    char* to_next = buf;
-    const auto r = cvt.out(state, from, end, from_next, buf, buf + sizeof buf, to_next);
-    if (r == cvt_t::noconv) {  // not for wide to narrow, but be safe: one byte per character
-      for (; from < end; ++from) pending_.push_back(static_cast<char>(*from));
-      break;
-    }
-    pending_.append(buf, to_next);
-    const bool stuck = r == cvt_t::partial && to_next == buf && from_next == from;
-    from = from_next;
-    if (r == cvt_t::error || stuck) {
-      // A character this encoding cannot represent: a replacement, and go on after it.
-      if (from < end) {
-        pending_.push_back('?');
-        ++from;
-      }
-      state = std::mbstate_t{};
-    }
-  }
+  pending_ += bytes;
   if (pending_.size() >= kPendingLimit) flush();
 }
 
 void encoded_file::flush() {
   if (pending_.empty() || !good()) return;
-  if (!file_.Write(pending_.data(), pending_.size())) failed_ = true;
+  if (!file_.AppendWhole(pending_.data(), pending_.size())) failed_ = true;
   pending_.clear();
 }
 
-std::int64_t encoded_file::tellp() const noexcept {
-  if (!good()) return -1;
-  const std::int64_t at = file_.Position();
+std::int64_t encoded_file::size() const noexcept {
+  if (!file_.is_open()) return -1;
+  const std::int64_t at = file_.Size();
   return at < 0 ? -1 : at + static_cast<std::int64_t>(pending_.size());
 }
 
@@ -68,61 +39,107 @@ std::int64_t encoded_file::tellp() const noexcept {
 
 rolling_file_t::rolling_file_t(std::string name_prefix, rotation_settings settings)
     : info_(std::make_shared<rolling_file_info>()) {
-  info_->name_prefix = std::move(name_prefix);
-  if (settings.rotation_count < 1) settings.rotation_count = 1;
+  const std::size_t slash = name_prefix.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : name_prefix.substr(0, slash == 0 ? 1 : slash);
+  info_->folder_path = slash == std::string::npos ? std::string() : name_prefix.substr(0, slash + 1);
+  info_->leaf = slash == std::string::npos ? name_prefix : name_prefix.substr(slash + 1);
+  info_->folder = std::make_shared<const platform::PrivateFolder>(platform::PrivateFolder::Open(folder));
   info_->settings = settings;
+  start();
+}
+
+rolling_file_t::rolling_file_t(std::shared_ptr<const platform::PrivateFolder> folder, std::string folder_path,
+                               std::string leaf, rotation_settings settings)
+    : info_(std::make_shared<rolling_file_info>()) {
+  if (!folder_path.empty() && folder_path.back() != '/') folder_path += '/';
+  info_->folder = std::move(folder);
+  info_->folder_path = std::move(folder_path);
+  info_->leaf = std::move(leaf);
+  info_->settings = settings;
+  start();
+}
+
+void rolling_file_t::start() {
+  rotation_settings& settings = info_->settings;
+  if (settings.rotation_count < 1) settings.rotation_count = 1;
   const std::int32_t count = settings.rotation_count;
-  boost::system::error_code ec;
+  const platform::PrivateFolder& folder = *info_->folder;
+  if (!folder.is_open() || info_->leaf.empty()) return;
+
+  // Claim the set before anything is erased: a copy of the program that is still writing it
+  // keeps its files.
+  info_->claim = folder.OpenForWrite(info_->leaf, platform::SafeFile::Mode::Append);
+  if (info_->claim.is_open() && !info_->claim.TryLock()) {
+    info_->claim.Close();
+    info_->in_use = true;
+    return;
+  }
 
   if (settings.erase_at_start) {
     for (std::int32_t i = 0; i < count; ++i) {
-      const fs::path p(file_name(i));
-      // A link counts as a file of the set: it is removed itself, never what it points to.
-      if (fs::exists(fs::symlink_status(p, ec))) fs::remove(p, ec);
+      // The claimed file is emptied in place, so that the claim stays on it; anything else (a
+      // planted link included, which is removed itself) goes.
+      if (i == 0 && info_->claim.is_open())
+        info_->claim.Truncate();
+      else if (folder.SizeOf(leaf_name(i)) != -1)
+        folder.Remove(leaf_name(i));
+    }
+    if (!info_->claim.is_open()) {
+      info_->claim = folder.OpenForWrite(info_->leaf, platform::SafeFile::Mode::Append);
+      if (info_->claim.is_open() && !info_->claim.TryLock()) {
+        info_->claim.Close();
+        info_->in_use = true;
+        return;
+      }
     }
   }
 
   if (settings.resume_below_limit) {
     std::int32_t index = 0;
     while (index < count) {
-      const fs::path p(file_name(index));
-      if (!fs::exists(p, ec) && !ec) break;
-      const auto size = fs::file_size(p, ec);
-      // A file whose size cannot be read (a folder, no access) is passed over like a full one.
-      if (!ec && size < static_cast<std::uintmax_t>(settings.size_limit)) break;
+      const std::int64_t size = folder.SizeOf(leaf_name(index));
+      if (size == -1) break;
+      // A file whose size cannot be read (a folder, a link) is passed over like a full one.
+      if (size >= 0 && size < settings.size_limit) break;
       ++index;
     }
     info_->current_index = index == count ? 0 : index;
   }
-  open_current();
+  open_current(0);
 }
 
-std::string rolling_file_t::file_name(std::int32_t index) const {
-  if (index == 0) return info_->name_prefix;
-  return info_->name_prefix + "." + std::to_string(index + 1);
+std::string rolling_file_t::leaf_name(std::int32_t index) const {
+  if (index == 0) return info_->leaf;
+  return info_->leaf + "." + std::to_string(index + 1);
 }
 
-void rolling_file_t::open_current() {
-  const std::string path = file_name(info_->current_index);
+std::string rolling_file_t::file_name(std::int32_t index) const { return info_->folder_path + leaf_name(index); }
+
+void rolling_file_t::open_current(std::size_t incoming) {
   // The previous file is flushed and closed as it is replaced.
   if (info_->out) info_->out->flush();
   info_->out.reset();
-  auto file = platform::SafeFile::OpenForWrite(path, platform::SafeFile::Mode::Append);
-  if (file.is_open() && file.Size() > info_->settings.size_limit) {
-    file = platform::SafeFile::OpenForWrite(path, platform::SafeFile::Mode::Truncate);
+  const std::string name = leaf_name(info_->current_index);
+  const platform::PrivateFolder& folder = *info_->folder;
+  auto file = folder.OpenForWrite(name, platform::SafeFile::Mode::Append);
+  if (file.is_open() && file.Size() + static_cast<std::int64_t>(incoming) > info_->settings.size_limit) {
+    file = folder.OpenForWrite(name, platform::SafeFile::Mode::Truncate);
   }
-  info_->out = std::make_shared<encoded_file>(std::move(file), std::locale());
+  info_->out = std::make_shared<encoded_file>(std::move(file));
 }
 
 void rolling_file_t::write(const std::wstring& text) {
-  const auto out = info_->out;
-  if (!out) return;
-  out->write(text);
-  if (info_->settings.flush_each_record) out->flush();
-  if (out->tellp() > info_->settings.size_limit) {
+  if (info_->in_use || !info_->folder->is_open()) return;
+  const std::string bytes = platform::ToFsBytes(text);
+  // A file that failed or could not be opened is tried again for every record.
+  if (!info_->out || !info_->out->good()) open_current(0);
+  const std::int64_t size = info_->out->size();
+  if (size > 0 && size + static_cast<std::int64_t>(bytes.size()) > info_->settings.size_limit) {
     info_->current_index = (info_->current_index + 1) % info_->settings.rotation_count;
-    open_current();
+    open_current(bytes.size());
   }
+  info_->out->write(bytes);
+  if (info_->settings.flush_each_record) info_->out->flush();
 }
 
 void rolling_file_t::flush() {

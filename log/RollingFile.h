@@ -1,19 +1,29 @@
 #pragma once
 // The log's only destination: a fixed set of files P, P.2, ... P.n written in turn.
 //
-// Each record is appended to the current file; once a write leaves that file above the size
-// limit, the next file of the set becomes current (after P.n comes P again), and it is emptied
-// first when it is already above the limit. So a file exceeds the limit by at most one record.
+// Each record is appended to the current file. A record that would take a file that already
+// holds something past the size limit goes to the next file of the set instead (after P.n comes
+// P again); that file is emptied first when the record does not fit in it either. So no record
+// is lost to a rotation, a file exceeds the limit only with a single record longer than the limit
+// (written whole), and with one file in the set the file is emptied before the record that would
+// not fit.
 //
-// Files are opened through platform::SafeFile: a link is never followed and a file of another
-// user is never touched; such a file stays closed and its records are lost. The text is written
-// in the multibyte encoding of the process-wide locale at the time the file is opened (UTF-8 under
-// a UTF-8 locale); a character that encoding cannot represent is written as "?". A failed write
-// leaves the file failed: later records are dropped until the next rotation opens a file again.
-// Nothing here throws out of write().
+// Records are written whole or not at all: when the system takes only part of one (disk full,
+// file-size limit), the file is cut back and the record is lost; the next record tries again,
+// reopening the file when it had to be given up.
+//
+// Files live in one folder held open by its descriptor (platform::PrivateFolder) and are opened,
+// sized and removed relative to it. They are opened through platform::SafeFile: a link is never
+// followed and a file of another user is never touched; such a file stays closed and its records
+// are lost. Text is written as UTF-8 whatever the locale, and a file name decoded from bytes that
+// are not UTF-8 is written as those original bytes (platform::ToFsBytes).
+//
+// A running copy of the program claims P (an advisory lock held as long as the destination
+// lives). A destination created on a set whose P another live destination has claimed, in this
+// or another process, touches nothing, writes nothing and says so through in_use(): a second
+// copy never erases the files of the first. Nothing here throws out of write().
 #include <cstdint>
 #include <ios>
-#include <locale>
 #include <memory>
 #include <string>
 
@@ -25,54 +35,68 @@ namespace qlog {
 struct rotation_settings {
   std::int32_t size_limit = 0x200000;  // bytes
   std::int32_t rotation_count = 1;     // files in the set, at least 1
-  bool erase_at_start = false;         // delete every file of the set on creation
+  bool erase_at_start = false;         // empty every file of the set on creation
   bool resume_below_limit = true;      // start at the first file missing or below the limit
   bool flush_each_record = true;       // each record reaches the file before write() returns
   std::ios_base::openmode extra_open_mode = std::ios_base::binary;  // text is never translated
 };
 
-// The current file: wide text encoded through a locale, written to a SafeFile.
+// The current file: records as UTF-8 bytes, written to a SafeFile whole or not at all.
 class encoded_file {
  public:
-  encoded_file(platform::SafeFile file, std::locale loc);
+  explicit encoded_file(platform::SafeFile file);
   ~encoded_file() { flush(); }
   encoded_file(const encoded_file&) = delete;
   encoded_file& operator=(const encoded_file&) = delete;
   bool good() const noexcept { return file_.is_open() && !failed_; }
-  void write(const std::wstring& text);
+  // Queues the bytes of one or more whole records.
+  void write(const std::string& bytes);
+  // Writes what is queued; a failure loses it, leaves the file as it was and marks it failed.
   void flush();
-  // The write position (the file's size in append mode), counting text not yet flushed; -1 once
-  // the file failed or could not be opened.
-  std::int64_t tellp() const noexcept;
+  // The file's size counting what is queued; -1 when the file is not open.
+  std::int64_t size() const noexcept;
 
  private:
   platform::SafeFile file_;
-  std::locale loc_;
   std::string pending_;
   bool failed_ = false;
 };
 
 struct rolling_file_info {
   std::shared_ptr<encoded_file> out;
-  std::string name_prefix;  // the file system's bytes
+  std::shared_ptr<const platform::PrivateFolder> folder;
+  std::string folder_path;  // the file system's bytes, for file_name()
+  std::string leaf;         // P's name inside the folder
   rotation_settings settings;
   std::int32_t current_index = 0;
+  platform::SafeFile claim;  // P, locked while this destination lives
+  bool in_use = false;
 };
 
 class rolling_file_t : public destination {
  public:
-  // Erases (if asked), chooses the start file and opens it.
+  // The set named by a path: its folder is opened as the path names it. Erases (if asked),
+  // chooses the start file and opens it.
   rolling_file_t(std::string name_prefix, rotation_settings settings);
+  // The set `leaf`, `leaf`.2, ... in a folder already held open; `folder_path` only names it.
+  rolling_file_t(std::shared_ptr<const platform::PrivateFolder> folder, std::string folder_path,
+                 std::string leaf, rotation_settings settings);
 
   void write(const std::wstring& text) override;
   void flush() override;
 
-  // P for index 0, P.<index+1> otherwise.
+  // P for index 0, P.<index+1> otherwise, with the folder's path in front.
   std::string file_name(std::int32_t index) const;
   std::int32_t current_index() const noexcept { return info_->current_index; }
+  // True when another live destination (another running copy) had claimed the set: this one
+  // then did and does nothing.
+  bool in_use() const noexcept { return info_->in_use; }
 
  private:
-  void open_current();
+  void start();
+  std::string leaf_name(std::int32_t index) const;
+  // Opens the current file; empties it when `incoming` more bytes would take it past the limit.
+  void open_current(std::size_t incoming);
   std::shared_ptr<rolling_file_info> info_;
 };
 

@@ -1,5 +1,8 @@
 #include "log/Setup.h"
 
+#include <cstdio>
+#include <memory>
+
 #include <boost/filesystem/path.hpp>
 
 #include "log/Format.h"
@@ -10,6 +13,7 @@
 #include "platform/Locale.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"
+#include "platform/ThreadId.h"
 
 namespace qlog {
 
@@ -39,6 +43,14 @@ std::wstring join(const std::wstring& folder, const std::wstring& file) {
   return folder + L'/' + file;
 }
 
+// "<name>.<process id>.log" for "<name>.log", "<name>.<process id>" for any other name.
+std::wstring own_file_name(const std::wstring& file_name) {
+  const std::wstring pid = std::to_wstring(platform::CurrentProcessId());
+  if (file_name.size() > 4 && file_name.ends_with(L".log"))
+    return file_name.substr(0, file_name.size() - 4) + L"." + pid + L".log";
+  return file_name + L"." + pid;
+}
+
 void configure(std::wstring folder, std::wstring file_name, std::int32_t size_limit, std::int32_t file_count,
                std::wstring level_name, bool erase_at_start) {
   platform::UseUserLocale();
@@ -50,7 +62,13 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
     if (auto expanded = platform::ExpandEnvironmentStrings(folder)) folder = std::move(*expanded);
     if (is_relative(folder)) folder = module_folder(own_module()) + folder;
   }
-  if (!folder.empty() && !platform::CreatePrivateFolder(folder)) return;
+  // The folder is checked once and then held by its descriptor: every file is opened relative
+  // to the very folder that was checked.
+  std::shared_ptr<platform::PrivateFolder> held;
+  if (!folder.empty()) {
+    held = std::make_shared<platform::PrivateFolder>(platform::PrivateFolder::Create(folder));
+    if (!held->is_open()) return;
+  }
 
   if (size_limit <= 0) size_limit = kDefaultSizeLimit;
   if (file_count < 1) file_count = kDefaultFileCount;
@@ -58,8 +76,6 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
   const std::string path = platform::ToFsBytes(join(folder, file_name));
   if (path.size() >= kMaxPath) return;
 
-  logger& log = log_instance();
-  for (auto& f : make_line_format()) log.writer().add_formatter(std::move(f));
   rotation_settings settings;
   settings.size_limit = size_limit;
   settings.rotation_count = file_count;
@@ -67,7 +83,26 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
   settings.resume_below_limit = true;
   settings.flush_each_record = true;
   settings.extra_open_mode = std::ios_base::binary;
-  log.writer().add_destination(std::make_shared<rolling_file_t>(path, settings));
+  auto make = [&](const std::wstring& name) {
+    if (!held) return std::make_shared<rolling_file_t>(platform::ToFsBytes(name), settings);
+    return std::make_shared<rolling_file_t>(held, platform::ToFsBytes(folder), platform::ToFsBytes(name), settings);
+  };
+  auto file = make(file_name);
+  if (file->in_use()) {
+    // Another running copy writes this log: erasing it would destroy that copy's records. This
+    // copy writes a file of its own and says where, since the usual place holds the other's log.
+    const std::wstring own = own_file_name(file_name);
+    auto second = make(own);
+    std::fprintf(stderr, "%s: the log %s is in use by another running copy; this copy writes %s\n",
+                 platform::ToFsBytes(module_file_name(nullptr)).c_str(), path.c_str(),
+                 platform::ToFsBytes(join(folder, own)).c_str());
+    if (second->in_use()) return;
+    file = std::move(second);
+  }
+
+  logger& log = log_instance();
+  for (auto& f : make_line_format()) log.writer().add_formatter(std::move(f));
+  log.writer().add_destination(std::move(file));
 
   log.end_caching();
   log_threshold() = threshold_from_level_name(level_name);

@@ -11,6 +11,10 @@
 //     only when mounted at "/" (a container's root) and no drive elsewhere.
 //   - A second mount of the same file system and subtree (same major:minor and root: a bind
 //     mount) is listed once, at its first mount point in path order.
+//   - A mount whose file system and root lie inside what another listed drive's walk already
+//     reaches (a bind of a subtree of a listed drive) is not a drive: no file is counted twice.
+//     A walk stops at every mount point, so a subtree reached only through a mount point of its
+//     own (a folder bound onto itself, or one hidden under another mount) stays a drive.
 //   - The list is sorted by mount point (byte order).
 //   - The list comes from the current drive list: the system's, or one put in place with
 //     SetDriveList (tests, test builds, and quorvex-scan for its --root folders). The window
@@ -66,11 +70,18 @@ DriveType ClassifyMount(const MountInfo& mount, const RemovableQuery& removable)
 std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
                                     const RemovableQuery& removable);
 
+// Folders chosen by the user: one that lies inside another on the same mount is dropped, since
+// the walk of the outer one covers it (a folder on another mount below it is not covered: the
+// walk stops at mount points). The same folder twice is kept once. The order is kept.
+void DropNestedFolders(std::vector<Drive>& drives);
+
 // /sys/dev/block/<major>:<minor>/removable, or its disk's for a partition; false when unknown.
 bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor);
 
 // True when the first sector of the file or device at `path` is an NTFS boot sector. Opens it
-// read-only, never writes; false when it cannot be read.
+// read-only and without blocking, never writes, and reads only a block device or a regular file
+// (a FIFO or a character device named as a mount's source is never waited on); false when it
+// cannot be read.
 bool HasNtfsBootSector(const std::string& path);
 
 // The file-system name of a mount type as the volume query reports it: "NTFS" for ntfs and

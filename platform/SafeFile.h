@@ -20,6 +20,7 @@ bool CreatePrivateFolder(const std::wstring& path);
 // True when `path` is a real directory (not a symbolic link) owned by the effective user; never
 // creates anything.
 bool IsPrivateFolder(const std::wstring& path);
+class PrivateFolder;
 
 // A file opened for writing, unbuffered: every Write goes to the system at once.
 class SafeFile {
@@ -47,6 +48,15 @@ class SafeFile {
 
   // Writes all bytes; false (and error() set) when the system took fewer.
   bool Write(const void* data, std::size_t size) noexcept;
+  // Appends all bytes or none: when the system takes only part of them (disk full, file-size
+  // limit), the file is cut back to its size before the call. False (and error() set) then.
+  bool AppendWhole(const void* data, std::size_t size) noexcept;
+  // Empties the file.
+  bool Truncate() noexcept;
+  // Takes the advisory lock that tells other running copies this file is in use; it is held
+  // until this object closes. False when another open of the file (in this or another process)
+  // holds it, or when it cannot be taken.
+  bool TryLock() noexcept;
   // The write position, which in append mode is the file's size; -1 when not open.
   std::int64_t Position() const noexcept;
   // The file's size on disk; -1 when not open.
@@ -54,9 +64,44 @@ class SafeFile {
   void Close() noexcept;
 
  private:
+  friend class PrivateFolder;
   explicit SafeFile(int fd) : fd_(fd) {}
+  static SafeFile Open(int folder, const std::string& path, Mode mode);
   int fd_ = -1;
   std::uint32_t error_ = 0;
+};
+
+// A folder held open by its descriptor: the files in it are opened, examined and removed relative
+// to that descriptor, so a folder that was checked once cannot be swapped (renamed, replaced by a
+// link) under the names used later.
+class PrivateFolder {
+ public:
+  PrivateFolder() = default;
+  ~PrivateFolder();
+  PrivateFolder(PrivateFolder&& other) noexcept;
+  PrivateFolder& operator=(PrivateFolder&& other) noexcept;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  // CreatePrivateFolder's rule, keeping the descriptor that was checked: not open when the folder
+  // cannot be made or is not a real directory of this user.
+  static PrivateFolder Create(const std::wstring& path);
+  // An existing folder given as the file system's bytes, opened as a plain path would be (links
+  // on the way followed), with no check of its owner. For callers that name a folder themselves.
+  static PrivateFolder Open(const std::string& path);
+
+  bool is_open() const noexcept { return fd_ >= 0; }
+  // SafeFile::OpenForWrite on a name directly in this folder (no "/" in it).
+  SafeFile OpenForWrite(const std::string& name, SafeFile::Mode mode) const;
+  // Whether the name exists (a link counts as itself) and, for a regular file, its size; -1 when
+  // missing, -2 when it exists but is no regular file or cannot be examined.
+  std::int64_t SizeOf(const std::string& name) const noexcept;
+  // Removes the name (a link itself, never what it points to). False when it could not.
+  bool Remove(const std::string& name) const noexcept;
+
+ private:
+  explicit PrivateFolder(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 }  // namespace platform

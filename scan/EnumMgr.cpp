@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cwctype>
+#include <exception>
 #include <list>
 #include <memory>
+#include <string_view>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -45,6 +47,12 @@ void ReapFinishedManagers() {
   }
 }
 
+std::function<void(ManagerPoint)> g_managerHook;
+
+void AtPoint(ManagerPoint point) {
+  if (g_managerHook) g_managerHook(point);
+}
+
 bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i]; ++i)
@@ -70,7 +78,12 @@ bool StartScan(platform::TargetHandle window) {
   ManagerSlot& slot = g_managers.emplace_back();
   try {
     slot.thread = std::thread([done = slot.done] {
-      ManagerThread();
+      try {
+        ManagerThread();
+      } catch (...) {
+        // Only the finish notice's handler can throw here; the scan has already ended.
+        LOG_ERROR(L"The scan failed");
+      }
       done->store(true);
     });
   } catch (const std::system_error& e) {
@@ -82,6 +95,8 @@ bool StartScan(platform::TargetHandle window) {
   }
   return true;
 }
+
+void SetManagerHook(std::function<void(ManagerPoint)> hook) { g_managerHook = std::move(hook); }
 
 void WaitManagerThreads() {
   for (;;) {
@@ -120,11 +135,20 @@ unsigned ManagerThread() {
     for (const platform::Drive& drive : fixed) {
       roots.push_back(std::make_unique<platform::Drive>(drive));
       const platform::Drive* handed = roots.back().get();
-      workers.emplace_back([handed, shared = facts.get()] { WorkingThread(*handed, *shared); });
+      workers.emplace_back([handed, shared = facts.get()] {
+        try {
+          WorkingThread(*handed, *shared);
+        } catch (...) {
+          // Outside its own error section (its enumerators could not even be made): the thread
+          // must still end normally, or the process would be terminated.
+          LOG_ERROR(handed->root << kRecordSeparator << L"The drive's scan failed");
+        }
+      });
     }
     LOG_DEBUG(fixed.size() << L" working threads were created");
 
     LOG_DEBUG(L"Resume all the threads and wait for them to finish");
+    AtPoint(ManagerPoint::BeforeRelease);
     ResumeEvent.Set();
     released = true;
     for (std::thread& worker : workers) worker.join();
@@ -134,6 +158,11 @@ unsigned ManagerThread() {
     LOG_ERROR(MessageOf(e.code));
   } catch (const std::system_error& e) {
     LOG_ERROR(MessageOf(static_cast<std::uint32_t>(e.code().value())));
+  } catch (const std::exception& e) {
+    // Whatever else went wrong, the scan must end as usual: workers joined, finish notice sent.
+    LOG_ERROR(L"The scan failed: " << std::string_view(e.what()));
+  } catch (...) {
+    LOG_ERROR(L"The scan failed");
   }
 
   // Workers created before a failure are blocked at their start; release them as the normal
@@ -224,6 +253,12 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
     }
   } catch (const platform::SystemError& e) {
     LOG_ERROR(root << kRecordSeparator << MessageOf(e.code));
+  } catch (const std::exception& e) {
+    // Any other failure (memory exhausted, ...) ends this drive only; the other drives and the
+    // scan go on.
+    LOG_ERROR(root << kRecordSeparator << L"The drive's scan failed: " << std::string_view(e.what()));
+  } catch (...) {
+    LOG_ERROR(root << kRecordSeparator << L"The drive's scan failed");
   }
 
   LOG_DEBUG(root << kRecordSeparator << L"Working thread for drive " << root << L" finished");

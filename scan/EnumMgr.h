@@ -18,10 +18,13 @@
 //     exclusions (platform::ExclusionFolders), and runs the enumerator over the drive's root.
 //   - Both write their records through the log facility (debug and error levels only).
 //   - A system error (platform::SystemError) inside the manager or a worker is logged as one
-//     error record with the system's text; clean-up and the finish notice follow as usual.
+//     error record with the system's text; any other exception (memory exhausted, ...) is logged
+//     as one error record too. A failing worker ends its drive only; clean-up and the finish
+//     notice follow as usual, and no exception ends the process.
 //   - WaitManagerThreads() blocks until every manager thread started so far has ended. For the
 //     headless scanner at exit and for tests; the window never calls it (the manager may be
 //     waiting for the window's thread in its finish send).
+#include <functional>
 #include <string>
 
 #include "platform/Drives.h"
@@ -41,5 +44,14 @@ unsigned WorkingThread(const platform::Drive& drive);
 unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts);
 
 void WaitManagerThreads();
+
+// Places in the manager's run where a test can hold it, to look at one state of the scan without
+// depending on which thread runs first.
+enum class ManagerPoint {
+  BeforeRelease,  // every worker has been created and waits; ResumeEvent is not yet signalled
+};
+// Test seam: the manager thread calls `hook` at each point and goes on when it returns. Empty (the
+// default) for none. Set it only while no scan runs.
+void SetManagerHook(std::function<void(ManagerPoint)> hook);
 
 }  // namespace scan

@@ -144,7 +144,48 @@ std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
     d.volumeRoot = m->root;
     drives.push_back(std::move(d));
   }
-  return drives;
+
+  // A mount of a subtree that another listed drive's walk already reaches (a bind of
+  // /home/u/Photos at /srv/photos, with / listed) would count the same files twice: it is no
+  // drive. The walk of a drive stops at every other mount point, so a subtree that sits under one
+  // of them (a bind of a folder onto itself, or one hidden by another mount) is not reached by it
+  // and stays a drive of its own.
+  auto reachedFrom = [&](const Drive& outer, const Drive& inner) {
+    if (outer.major != inner.major || outer.minor != inner.minor) return false;
+    if (outer.volumeRoot == inner.volumeRoot) return false;  // folded above
+    if (!PathIsAtOrBelow(inner.volumeRoot, outer.volumeRoot)) return false;
+    const std::string outerPoint = ToFsBytes(outer.mountPoint);
+    std::string rest = inner.volumeRoot.substr(outer.volumeRoot == "/" ? 0 : outer.volumeRoot.size());
+    std::string where = outerPoint == "/" ? rest : outerPoint + rest;
+    for (const auto& [point, m] : visible) {
+      (void)m;
+      if (point != outerPoint && PathIsAtOrBelow(point, outerPoint) && PathIsAtOrBelow(where, point))
+        return false;  // the outer walk stops at this mount point before it gets there
+    }
+    return true;
+  };
+  std::vector<Drive> kept;
+  for (const Drive& d : drives) {
+    bool covered = false;
+    for (const Drive& other : drives) covered = covered || (&other != &d && reachedFrom(other, d));
+    if (!covered) kept.push_back(d);
+  }
+  return kept;
+}
+
+void DropNestedFolders(std::vector<Drive>& drives) {
+  std::vector<Drive> kept;
+  for (const Drive& d : drives) {
+    bool nested = false;
+    for (const Drive& other : drives) {
+      if (&other == &d || other.mountPoint != d.mountPoint) continue;
+      const std::string inner = ToFsBytes(d.root), outer = ToFsBytes(other.root);
+      // The same folder twice is kept once: the first one.
+      if (inner == outer ? &other < &d : PathIsAtOrBelow(inner, outer)) nested = true;
+    }
+    if (!nested) kept.push_back(d);
+  }
+  drives = std::move(kept);
 }
 
 bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor) {
@@ -163,8 +204,15 @@ bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor) {
 }
 
 bool HasNtfsBootSector(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Any user can mount a FUSE file system whose source names a FIFO or a device of their
+  // choosing: opening it must not block, and only a block device or a regular file is read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+    ::close(fd);
+    return false;
+  }
   std::array<unsigned char, 512> sector{};
   std::size_t got = 0;
   while (got < sector.size()) {

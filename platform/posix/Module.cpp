@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <string>
+#include <string_view>
 
 #include "platform/Text.h"
 #include "res/VersionBlock.h"
@@ -23,7 +27,18 @@ std::wstring ExecutablePath() {
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
   // A result that fills the buffer may have been cut short.
   if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return {};
-  return FromFsBytes(std::string_view(buf, static_cast<size_t>(n)));
+  std::string_view path(buf, static_cast<size_t>(n));
+  // The kernel names an executable that was replaced or removed while it runs (an upgrade) with
+  // " (deleted)" after its path. That is no part of the name, unless the file really is called so.
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) {
+    struct stat running {}, named {};
+    const std::string asIs(path);
+    const bool realName = ::stat("/proc/self/exe", &running) == 0 && ::stat(asIs.c_str(), &named) == 0 &&
+                          running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    if (!realName) path.remove_suffix(kDeleted.size());
+  }
+  return FromFsBytes(path);
 }
 
 }  // namespace

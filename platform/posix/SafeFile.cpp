@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,22 +25,30 @@ bool MakeFolders(const std::string& path) {
   return true;
 }
 
-}  // namespace
-
-bool CreatePrivateFolder(const std::wstring& path) {
+// The checked descriptor of a private folder, or -1.
+int OpenPrivateFolder(const std::wstring& path) {
   std::string bytes = ToFsBytes(path);
   // A trailing "/" would make lstat and O_NOFOLLOW resolve a link in the last component.
   while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-  if (bytes.empty() || bytes.find('\0') != std::string::npos) return false;
-  if (!MakeFolders(bytes)) return false;
+  if (bytes.empty() || bytes.find('\0') != std::string::npos) return -1;
+  if (!MakeFolders(bytes)) return -1;
   struct stat st {};
-  if (::lstat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (::lstat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
   // Opening without following the last component closes the gap between lstat and use.
   const int fd = ::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) return fd;
   ::close(fd);
-  return ours;
+  return -1;
+}
+
+}  // namespace
+
+bool CreatePrivateFolder(const std::wstring& path) {
+  const int fd = OpenPrivateFolder(path);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 SafeFile::~SafeFile() { Close(); }
@@ -56,7 +65,9 @@ SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
   return *this;
 }
 
-SafeFile SafeFile::OpenForWrite(const std::string& path, Mode mode) {
+SafeFile SafeFile::OpenForWrite(const std::string& path, Mode mode) { return Open(AT_FDCWD, path, mode); }
+
+SafeFile SafeFile::Open(int folder, const std::string& path, Mode mode) {
   SafeFile failed;
   if (path.empty() || path.find('\0') != std::string::npos) {
     failed.error_ = EINVAL;
@@ -64,8 +75,8 @@ SafeFile SafeFile::OpenForWrite(const std::string& path, Mode mode) {
   }
   // No O_TRUNC here: the file is emptied only after it is known to be ours. O_NONBLOCK keeps a
   // planted FIFO from blocking the open; it is cleared again for a regular file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                        0600);
+  const int fd = ::openat(folder, path.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) {
     failed.error_ = static_cast<std::uint32_t>(errno);
     return failed;
@@ -114,6 +125,37 @@ bool SafeFile::Write(const void* data, std::size_t size) noexcept {
   return true;
 }
 
+bool SafeFile::AppendWhole(const void* data, std::size_t size) noexcept {
+  const std::int64_t before = Size();
+  if (before < 0) return false;
+  if (Write(data, size)) return true;
+  // Part of the bytes may be in the file: cut them off, so that no half record stays behind.
+  const std::uint32_t saved = error_;
+  while (::ftruncate(fd_, static_cast<off_t>(before)) != 0 && errno == EINTR) {
+  }
+  error_ = saved;
+  return false;
+}
+
+bool SafeFile::Truncate() noexcept {
+  if (fd_ < 0) return false;
+  if (::ftruncate(fd_, 0) == 0) return true;
+  error_ = static_cast<std::uint32_t>(errno);
+  return false;
+}
+
+bool SafeFile::TryLock() noexcept {
+  if (fd_ < 0) return false;
+  // flock belongs to this open of the file: closing another descriptor of it, as a rotation
+  // does, keeps the lock.
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    error_ = static_cast<std::uint32_t>(errno);
+    return false;
+  }
+  return true;
+}
+
 std::int64_t SafeFile::Position() const noexcept {
   if (fd_ < 0) return -1;
   const off_t at = ::lseek(fd_, 0, SEEK_CUR);
@@ -141,6 +183,48 @@ bool IsPrivateFolder(const std::wstring& path) {
   const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
   ::close(fd);
   return ours;
+}
+
+PrivateFolder::~PrivateFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+PrivateFolder PrivateFolder::Create(const std::wstring& path) { return PrivateFolder(OpenPrivateFolder(path)); }
+
+PrivateFolder PrivateFolder::Open(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return PrivateFolder();
+  return PrivateFolder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+SafeFile PrivateFolder::OpenForWrite(const std::string& name, SafeFile::Mode mode) const {
+  if (fd_ < 0 || name.find('/') != std::string::npos) {
+    SafeFile failed;
+    failed.error_ = fd_ < 0 ? EBADF : EINVAL;
+    return failed;
+  }
+  return SafeFile::Open(fd_, name, mode);
+}
+
+std::int64_t PrivateFolder::SizeOf(const std::string& name) const noexcept {
+  if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return -2;
+  struct stat st {};
+  if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? -1 : -2;
+  return S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : -2;
+}
+
+bool PrivateFolder::Remove(const std::string& name) const noexcept {
+  if (fd_ < 0 || name.empty() || name.find('/') != std::string::npos) return false;
+  return ::unlinkat(fd_, name.c_str(), 0) == 0;
 }
 
 }  // namespace platform

@@ -265,11 +265,14 @@ TEST_F(Macros, PiecesOfEveryKind) {
   }
 }
 
-TEST_F(Macros, NarrowByteTheLocaleCannotWidenBecomesAReplacementCharacter) {
+// Narrow text is decoded as the file system's bytes, whatever the locale: UTF-8 sequences become
+// their characters, and a byte outside one keeps its identity as an escape (written back as that
+// byte), never one replacement character per byte.
+TEST_F(Macros, NarrowTextIsDecodedAsFileSystemBytes) {
   qlog::log_threshold() = 0;
-  // 0x97 is not a character by itself in the C locale or in UTF-8.
   LOG_DEBUG(" \x97 " << L"after");
-  EXPECT_EQ(Messages(), (std::vector<std::wstring>{L" \uFFFD after"}));
+  LOG_DEBUG(std::string("/home/caf\xC3\xA9/r\xE9sum\xE9.doc") << ' ' << '\xFF');
+  EXPECT_EQ(Messages(), (std::vector<std::wstring>{L" \xDC97 after", L"/home/caf\u00E9/r\xDCE9sum\xDCE9.doc \xDCFF"}));
 }
 
 TEST_F(Macros, StatementsOfManyThreadsAllArrive) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <locale>
 #include <string>
 
 #include "log/RollingFile.h"
+#include "platform/Text.h"
 #include "tests/log/TempDir.h"
 
 namespace {
@@ -48,25 +52,28 @@ TEST(RollingFile, EraseAtStartRemovesEveryFileOfTheSet) {
   EXPECT_EQ(ReadFile(dir / "P"), "new\n");
 }
 
-TEST(RollingFile, OneFileIsEmptiedAfterTheRecordThatCrossesTheLimit) {
+// With one file, the record that would cross the limit empties the file and starts it: the
+// rotation loses the older records, never that one.
+TEST(RollingFile, OneFileIsEmptiedBeforeTheRecordThatWouldCrossTheLimit) {
   TempDir dir;
   rolling_file_t f(dir / "P", Settings(100, 1, true));
   for (wchar_t c : {L'a', L'b', L'c'}) f.write(Rec(c, 30));
   EXPECT_EQ(dir.Listing(), "P 90\n");
-  f.write(Rec(L'd', 30));  // 120 > 100: the file is emptied, the record with it
-  EXPECT_EQ(dir.Listing(), "P 0\n");
+  f.write(Rec(L'd', 30));  // 120 > 100: the file is emptied first
+  EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 30));
   f.write(Rec(L'e', 30));
-  EXPECT_EQ(ReadFile(dir / "P"), Bytes('e', 30));
+  EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 30) + Bytes('e', 30));
 }
 
-TEST(RollingFile, ExactlyAtTheLimitIsNotOver) {
+TEST(RollingFile, ExactlyAtTheLimitStillFits) {
   TempDir dir;
   rolling_file_t f(dir / "P", Settings(60, 2, true));
   f.write(Rec(L'a', 30));
   f.write(Rec(L'b', 30));  // 60: not above the limit, no rotation
-  f.write(Rec(L'c', 1));   // 61: rotation to P.2
+  EXPECT_EQ(f.current_index(), 0);
+  f.write(Rec(L'c', 1));   // 61 would be above: on to P.2
   f.write(Rec(L'd', 30));
-  EXPECT_EQ(dir.Listing(), "P 61\nP.2 30\n");
+  EXPECT_EQ(dir.Listing(), "P 60\nP.2 31\n");
   EXPECT_EQ(f.current_index(), 1);
 }
 
@@ -88,7 +95,8 @@ TEST(RollingFile, AllFullStartsWithTheFirstFile) {
     std::string listing_after_write;
   };
   const Case cases[] = {
-      {"P exactly at the limit is appended to", 100, "P 105\nP.2 100\nP.3 120\n"},
+      // Full is full: the record goes on to P.2, which cannot take it either and is emptied.
+      {"P exactly at the limit takes nothing more", 100, "P 100\nP.2 5\nP.3 120\n"},
       {"P above the limit is emptied first", 120, "P 5\nP.2 100\nP.3 120\n"},
   };
   for (const auto& c : cases) {
@@ -107,52 +115,109 @@ TEST(RollingFile, AllFullStartsWithTheFirstFile) {
 TEST(RollingFile, AfterTheLastFileComesTheFirstAgain) {
   TempDir dir;
   rolling_file_t f(dir / "P", Settings(10, 3, true));
-  f.write(Rec(L'a', 11));  // P over: on to P.2
-  f.write(Rec(L'b', 11));  // P.2 over: on to P.3
+  f.write(Rec(L'a', 8));
+  f.write(Rec(L'b', 8));  // P cannot take it: on to P.2
+  f.write(Rec(L'c', 8));  // on to P.3
   EXPECT_EQ(f.current_index(), 2);
-  f.write(Rec(L'c', 11));  // P.3 over: back to P, which is emptied
+  f.write(Rec(L'd', 5));  // back to P, which is emptied for it
   EXPECT_EQ(f.current_index(), 0);
-  EXPECT_EQ(dir.Listing(), "P 0\nP.2 11\nP.3 11\n");
-  f.write(Rec(L'd', 5));
+  EXPECT_EQ(dir.Listing(), "P 5\nP.2 8\nP.3 8\n");
   EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 5));
 }
 
-TEST(RollingFile, ARecordLongerThanTheLimitIsWrittenWholeThenRotated) {
+// A record longer than the limit goes whole into a file of its own; the next record moves on.
+TEST(RollingFile, ARecordLongerThanTheLimitIsWrittenWhole) {
   TempDir dir;
   rolling_file_t f(dir / "P", Settings(10, 3, true));
+  f.write(Rec(L'a', 4));
   f.write(Rec(L'x', 50));
-  EXPECT_EQ(ReadFile(dir / "P"), Bytes('x', 50));
+  EXPECT_EQ(ReadFile(dir / "P.2"), Bytes('x', 50));
   EXPECT_EQ(f.current_index(), 1);
-  EXPECT_EQ(dir.Listing(), "P 50\nP.2 0\n");
+  f.write(Rec(L'b', 4));
+  EXPECT_EQ(dir.Listing(), "P 4\nP.2 50\nP.3 4\n");
 }
 
-TEST(RollingFile, EncodesThroughTheLocaleAndReplacesWhatItCannotEncode) {
-  struct Case {
-    const char* label;
-    const char* locale;
-    std::string bytes;
-  };
-  const Case cases[] = {
-      {"UTF-8", "C.UTF-8", "caf\xC3\xA9 \xE2\x80\x94 ok\n"},
-      {"ASCII", "C", "caf? ? ok\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    TempDir dir;
+// The log is UTF-8 whatever the locale: the separator of the workers' records and accented
+// letters stay what they are under "C", and a file name that is not UTF-8 keeps its bytes.
+TEST(RollingFile, WritesUtf8WhateverTheLocaleAndFileNamesWithTheirBytes) {
+  for (const char* name : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(name);
     std::locale loc;
     try {
-      loc = std::locale(c.locale);
+      loc = std::locale(name);
     } catch (const std::runtime_error&) {
-      GTEST_SKIP() << "locale " << c.locale << " is not installed";
+      continue;  // C.UTF-8 is built into glibc; "C" always exists
     }
+    TempDir dir;
     const std::locale saved = std::locale::global(loc);
-    rolling_file_t f(dir / "P", Settings(1000, 1, true));
+    {
+      rolling_file_t f(dir / "P", Settings(1000, 1, true));
+      f.write(L"caf\u00E9 \u2014 ok\n");
+      f.write(platform::FromFsBytes("Latin-1 name: r\xE9sum\xE9.doc\n"));
+    }
     std::locale::global(saved);
-    f.write(L"caf\u00E9 \u2014 ok\n");
-    f.write(std::wstring(1, wchar_t(0xDC97)) + L" surrogate, then more\n");  // never encodable
-    f.write(L"still writing\n");
-    EXPECT_EQ(ReadFile(dir / "P"), c.bytes + "? surrogate, then more\nstill writing\n");
+    EXPECT_EQ(ReadFile(dir / "P"), "caf\xC3\xA9 \xE2\x80\x94 ok\nLatin-1 name: r\xE9sum\xE9.doc\n");
   }
+}
+
+// A write that the system takes only in part (here: the file-size limit, as with a full disk)
+// leaves no half record behind, and the log goes on with the next record once there is room.
+TEST(RollingFile, ARecordIsWrittenWholeOrNotAtAllAndTheNextOneTriesAgain) {
+  TempDir dir;
+  const std::string path = dir / "P";
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this TempDir
+  EXPECT_EXIT(
+      {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        rolling_file_t f(path, Settings(100000, 1, true));
+        for (wchar_t c : {L'a', L'b', L'c', L'd'}) f.write(Rec(c, 300));  // d does not fit
+        const bool cut = ReadFile(path).size() == 900;
+        ::setrlimit(RLIMIT_FSIZE, &saved);  // room again
+        f.write(Rec(L'e', 300));
+        std::exit(cut ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadFile(path), Bytes('a', 300) + Bytes('b', 300) + Bytes('c', 300) + Bytes('e', 300));
+}
+
+// The files are opened in the folder that was opened at the start, wherever its path leads later:
+// a folder swapped in under the same name receives nothing.
+TEST(RollingFile, TheFolderIsHeldNotItsPath) {
+  TempDir dir;
+  qlog_test::stdfs::create_directory(dir / "logs");
+  rolling_file_t f(dir / "logs/P", Settings(10, 1, true));
+  f.write(Rec(L'a', 8));
+  qlog_test::stdfs::rename(dir / "logs", dir / "moved");
+  qlog_test::stdfs::create_directory(dir / "logs");
+  f.write(Rec(L'b', 8));  // does not fit: the file is opened again, emptied
+  EXPECT_EQ(dir.Listing(), "logs/\nmoved/\nmoved/P 8\n");
+  EXPECT_EQ(ReadFile(dir / "moved/P"), Bytes('b', 8));
+}
+
+// A set still written by a running copy is neither erased nor written by a second one.
+TEST(RollingFile, ASetInUseIsLeftToItsWriter) {
+  TempDir dir;
+  {
+    rolling_file_t first(dir / "P", Settings(1000, 2, true));
+    first.write(L"first\n");
+    EXPECT_FALSE(first.in_use());
+    rolling_file_t second(dir / "P", Settings(1000, 2, true));
+    EXPECT_TRUE(second.in_use());
+    second.write(L"second\n");
+    first.write(L"third\n");
+    EXPECT_EQ(dir.Listing(), "P 12\n");
+    EXPECT_EQ(ReadFile(dir / "P"), "first\nthird\n");
+  }
+  // Once its writer is gone, the set is free again.
+  rolling_file_t later(dir / "P", Settings(1000, 2, true));
+  EXPECT_FALSE(later.in_use());
+  later.write(L"later\n");
+  EXPECT_EQ(ReadFile(dir / "P"), "later\n");
 }
 
 TEST(RollingFile, AFileThatCannotBeOpenedDropsRecordsQuietly) {
@@ -160,7 +225,7 @@ TEST(RollingFile, AFileThatCannotBeOpenedDropsRecordsQuietly) {
   rolling_file_t f(dir / "missing/P", Settings(10, 2, true));
   EXPECT_NO_THROW(f.write(Rec(L'a', 50)));
   EXPECT_NO_THROW(f.write(Rec(L'b', 50)));
-  EXPECT_EQ(f.current_index(), 0);  // a failed file reads as position -1: no rotation
+  EXPECT_EQ(f.current_index(), 0);  // no file, nothing to rotate
   EXPECT_EQ(dir.Listing(), "");
 }
 

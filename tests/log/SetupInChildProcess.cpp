@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -179,10 +180,56 @@ TEST_F(Setup, ZeroSizeAndCountBecomeTwoMebibytesAndThreeFiles) {
     return 0;
   });
   const auto first = stdfs::file_size(tmp_ / "Quorvex/big.log");
-  EXPECT_GT(first, 0x200000u);
-  EXPECT_LT(first, 0x200000u + 1200u);  // over by less than one record
+  EXPECT_LE(first, 0x200000u) << "the record that would cross the limit went to the next file";
+  EXPECT_GT(first, 0x200000u - 1200u);  // short of the limit by less than one record
   EXPECT_TRUE(stdfs::exists(tmp_ / "Quorvex/big.log.2"));
   EXPECT_FALSE(stdfs::exists(tmp_ / "Quorvex/big.log.3"));
+}
+
+// Two copies at once: the second finds the log in use by the first, leaves it alone, writes a
+// file of its own named with its process id and says so on standard error.
+TEST_F(Setup, ASecondRunningCopyWritesItsOwnFile) {
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t first = ::fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"debug", true);
+    LOG_DEBUG(L"first copy, before");
+    char c = 0;
+    (void)!::write(ready[1], "r", 1);
+    (void)!::read(go[0], &c, 1);
+    LOG_DEBUG(L"first copy, after");
+    ::_exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"debug", true);
+        LOG_DEBUG(L"second copy");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "x\\.log is in use by another running copy; this copy writes .*/Quorvex/x\\.[0-9]+\\.log");
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+  const auto mine = Parse(ReadFile(tmp_ / "Quorvex/x.log"));
+  ASSERT_EQ(mine.size(), 3u);  // the header, then both records of the first copy
+  EXPECT_EQ(mine[1].message, "first copy, before");
+  EXPECT_EQ(mine[2].message, "first copy, after");
+  std::vector<std::string> own;
+  for (const auto& e : stdfs::directory_iterator(tmp_ / "Quorvex"))
+    if (e.path().filename() != "x.log") own.push_back(e.path().filename().string());
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(std::regex_match(own[0], std::regex(R"(x\.[0-9]+\.log)"))) << own[0];
+  const auto theirs = Parse(ReadFile(tmp_ / ("Quorvex/" + own[0])));
+  ASSERT_EQ(theirs.size(), 2u);
+  EXPECT_EQ(theirs[1].message, "second copy");
 }
 
 TEST_F(Setup, FolderDefaultsNextToTheExecutable) {

@@ -191,15 +191,58 @@ TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {
   EXPECT_EQ(log.Matching(L"Working thread for drive " + c.WideRoot() + L" finished").size(), 1u);
 }
 
+// A failure that is no system error (memory exhausted, a library's exception) ends the drive it
+// happened on, or the manager's listing, with one error record; the scan still finishes.
+TEST_F(EnumMgrTest, AnyFailureEndsItsDriveAndTheScanFinishes) {
+  c.File("x.doc");
+  d.File("y.doc");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
+  drives.throwFor = c.WideRoot();
+  {
+    ScanRun run;
+    run.RunToEnd();
+    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{d.WideRoot() + L"/y.doc"});
+    EXPECT_EQ(run.finishNotices, 1);
+  }
+  auto& log = RecordLog::Instance();
+  EXPECT_EQ(log.Matching(c.WideRoot() + kSep + L"The drive's scan failed: volume query crashed").size(), 1u);
+  EXPECT_EQ(log.Matching(L"Working thread for drive " + c.WideRoot() + L" finished").size(), 1u);
+
+  // The manager's own listing fails.
+  RecordLog::Instance().Clear();
+  drives.throwFor.clear();
+  drives.failListing = true;
+  {
+    ScanRun run;
+    run.RunToEnd();
+    EXPECT_TRUE(run.files.empty());
+    EXPECT_EQ(run.finishNotices, 1);
+  }
+  EXPECT_EQ(log.Matching(L"The scan failed: drive list crashed").size(), 1u);
+  EXPECT_TRUE(scan::IsIdle());
+}
+
 TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {
   MakeTwoDrives();
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
+  // The manager is held where every worker exists and none has been released; the stop is given
+  // there, whatever the threads' speed.
+  platform::Event reached, go;
+  scan::SetManagerHook([&](scan::ManagerPoint point) {
+    if (point != scan::ManagerPoint::BeforeRelease) return;
+    reached.Set();
+    go.Wait();
+  });
   ScanRun run;
   ASSERT_TRUE(scan::StartScan(run.Handle()));
-  scan::StopScan();  // before the manager can have released anything
+  reached.Wait();
+  scan::StopScan();
+  go.Set();
   while (run.finishNotices == 0) run.PumpOnce();
   scan::WaitManagerThreads();
+  scan::SetManagerHook(nullptr);
 
   EXPECT_TRUE(run.files.empty());
   EXPECT_EQ(drives.volumeQueries, 0);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 
 #include "log/Log.h"
 #include "platform/SystemError.h"
@@ -71,6 +72,7 @@ void FakeDriveList::Add(const std::wstring& root, platform::DriveType type,
 }
 
 std::vector<platform::Drive> FakeDriveList::Drives() {
+  if (failListing) throw std::runtime_error("drive list crashed");
   std::vector<platform::Drive> out;
   for (const auto& e : entries) out.push_back(e.drive);
   return out;
@@ -79,6 +81,7 @@ std::vector<platform::Drive> FakeDriveList::Drives() {
 std::wstring FakeDriveList::FileSystemName(const platform::Drive& drive) {
   std::lock_guard lock(m_lock);
   ++volumeQueries;
+  if (!throwFor.empty() && drive.root == throwFor) throw std::runtime_error("volume query crashed");
   for (const auto& e : entries) {
     if (e.drive.root != drive.root) continue;
     if (e.fileSystem.empty()) throw platform::SystemError{EIO};

@@ -41,6 +41,10 @@ class FakeDriveList : public platform::IDriveList {
   };
   std::vector<Entry> entries;
   int volumeQueries = 0;
+  // The volume query of this root throws std::runtime_error("volume query crashed").
+  std::wstring throwFor;
+  // Drives() throws std::runtime_error("drive list crashed").
+  bool failListing = false;
 
   void Add(const std::wstring& root, platform::DriveType type, const std::wstring& fileSystem);
 

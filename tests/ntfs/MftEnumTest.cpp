@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <new>
 
 #include "fsenum/MftEnum.h"
 #include "platform/SystemError.h"
@@ -452,6 +454,49 @@ TEST_F(MftEnumTest, HostileAnswers) {
   EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes((outer.root / "vol").string())));
   EXPECT_EQ(reports.Paths(),
             std::vector<std::wstring>{platform::FromFsBytes((outer.root / "vol/in.mp3").string())});
+}
+
+// A directory record whose parent number is 0 claims to hang from nothing: only the root's own
+// entry ends a chain, so its files are not reported. Were the chain to end there, the path
+// "Documents/secret.pdf" would be relative and read from the process's current folder.
+TEST_F(MftEnumTest, AChainEndsOnlyAtTheRootEntry) {
+  TempTree elsewhere;  // the process's current folder during the run
+  elsewhere.File("Documents/secret.pdf");
+  tree.File("Documents/mine.pdf");
+  script->answers.push_back({0, BufferBuilder(100)
+                                    .Dir(Ref(30), 0, u"Documents")
+                                    .File(Ref(31), Ref(30), u"secret.pdf")
+                                    .Dir(Ref(40), kRoot, u"Documents")
+                                    .File(Ref(41), Ref(40), u"mine.pdf")
+                                    .bytes});
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.root);
+  const bool result = e.EnumerateRoot(tree.Wide());
+  std::filesystem::current_path(saved);
+  EXPECT_TRUE(result);
+  EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("Documents/mine.pdf")});
+  std::wstring path;
+  EXPECT_FALSE(e.BuildDirectoryPath(Ref(30), path));
+  EXPECT_TRUE(path.empty()) << platform::ToFsBytes(path);
+}
+
+// A failure that is no system error (here: memory exhausted while the table is read) ends this
+// volume alone, with an error record; nothing of it is reported and nothing leaves the call.
+TEST_F(MftEnumTest, AnyOtherFailureEndsTheVolumeQuietlyForTheCaller) {
+  SmallVolume();
+  EnumAnswer failing{0, BufferBuilder(200).File(Ref(50), kRoot, u"pic.jpg").bytes};
+  failing.before = [] { throw std::bad_alloc(); };
+  script->answers.push_back(std::move(failing));
+  bool result = true;
+  EXPECT_NO_THROW(result = e.EnumerateRoot(tree.Wide()));
+  EXPECT_FALSE(result);
+  EXPECT_TRUE(collector.reports.empty());
+  const Records_t records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].first, qlog::level_error);
+  EXPECT_NE(records[1].second.find(L"MFT enumeration failed"), std::wstring::npos);
+  EXPECT_EQ(script->closed, 1) << "the volume is closed and the memory given back";
+  EXPECT_EQ(e.DirectoryCount(), 0u);
 }
 
 TEST_F(MftEnumTest, AWalkOverManyRequestsAndARunAgainStartsClean) {

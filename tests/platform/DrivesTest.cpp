@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <filesystem>
 #include <cwchar>
 #include <fstream>
@@ -85,7 +89,6 @@ TEST(Drives, ListIsSortedWithBindMountsAndPseudoMountsLeftOut) {
       "27 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
       "40 27 8:2 / /srv rw - ext4 /dev/sda2 rw\n"
       "41 27 8:2 / /mnt/srv-again rw - ext4 /dev/sda2 rw\n"    // bind mount of all of /srv
-      "42 27 8:2 /sub /mnt/sub rw - ext4 /dev/sda2 rw\n"       // a different subtree: listed
       "43 27 0:40 /@home /home rw - btrfs /dev/sdb1 rw\n"
       "44 27 0:40 /@data /data rw - btrfs /dev/sdb1 rw\n"      // another subvolume
       "50 27 11:0 / /media/cdrom ro - iso9660 /dev/sr0 ro\n"
@@ -100,15 +103,55 @@ TEST(Drives, ListIsSortedWithBindMountsAndPseudoMountsLeftOut) {
       {L"/", DriveType::Fixed},           {L"/data", DriveType::Fixed},
       {L"/data2", DriveType::RamDisk},    {L"/dev/shm", DriveType::RamDisk},
       {L"/home", DriveType::Fixed},       {L"/media/cdrom", DriveType::CdRom},
-      {L"/mnt/srv-again", DriveType::Fixed}, {L"/mnt/sub", DriveType::Fixed},
+      {L"/mnt/srv-again", DriveType::Fixed},
   };
   EXPECT_EQ(got, want);
   // The bind mount keeps its first mount point in path order; /srv itself is folded into it.
   EXPECT_EQ(drives[6].source, "/dev/sda2");
   EXPECT_EQ(drives[6].mountPoint, drives[6].root);
-  // Which part of its volume a mount shows decides whether the file table can describe it.
   EXPECT_EQ(drives[6].volumeRoot, "/");
-  EXPECT_EQ(drives[7].volumeRoot, "/sub");
+}
+
+// No file may be counted twice: a mount that shows a part of a file system which another drive's
+// walk already reaches is no drive. What a walk does not reach (it stops at mount points) stays.
+TEST(Drives, SubtreeMountsInsideAListedDriveAreNoDrives) {
+  auto mounts = platform::ParseMountInfo(
+      "27 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "40 27 8:1 /data/u/Photos /srv/photos rw - ext4 /dev/sda1 rw\n"  // reached from /
+      "49 27 8:1 /home/old /srv/old rw - ext4 /dev/sda1 rw\n"          // hidden by /home
+      "41 27 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+      "42 27 8:2 /u/Music /srv/music rw - ext4 /dev/sda2 rw\n"        // reached from /home
+      "43 27 8:1 /data/self /data/self rw - ext4 /dev/sda1 rw\n"     // bound onto itself
+      "44 27 0:30 / /hidden rw - tmpfs tmpfs rw\n"
+      "45 27 8:1 /hidden/x /srv/x rw - ext4 /dev/sda1 rw\n"          // under /hidden's mount
+      "46 27 8:3 /a /mnt/a rw - ext4 /dev/sda3 rw\n"
+      "47 27 8:3 /a/b /mnt/ab rw - ext4 /dev/sda3 rw\n"              // reached from /mnt/a
+      "48 27 8:3 /ab /mnt/other rw - ext4 /dev/sda3 rw\n");          // "/ab" is not below "/a"
+  std::vector<std::wstring> roots;
+  for (const auto& d : platform::DrivesFromMounts(mounts, FakeRemovable)) roots.push_back(d.root);
+  EXPECT_EQ(roots, (std::vector<std::wstring>{L"/", L"/data/self", L"/hidden", L"/home", L"/mnt/a",
+                                              L"/mnt/other", L"/srv/old", L"/srv/x"}));
+}
+
+// Folders given by the user: one inside another is covered by the outer one's walk, unless a
+// mount point lies between them.
+TEST(Drives, NestedChosenFoldersScanTheOuterOneOnly) {
+  auto make = [](const wchar_t* root, const wchar_t* mountPoint) {
+    platform::Drive d;
+    d.root = root;
+    d.mountPoint = mountPoint;
+    d.chosenFolder = true;
+    return d;
+  };
+  std::vector<platform::Drive> drives = {
+      make(L"/home/ann/Photos", L"/home"), make(L"/home/ann", L"/home"),
+      make(L"/home/ann/Photos/2024", L"/home"), make(L"/home/ann/usb", L"/home/ann/usb"),
+      make(L"/home/annex", L"/home"),     make(L"/home/ann", L"/home"),
+  };
+  platform::DropNestedFolders(drives);
+  std::vector<std::wstring> roots;
+  for (const auto& d : drives) roots.push_back(d.root);
+  EXPECT_EQ(roots, (std::vector<std::wstring>{L"/home/ann", L"/home/ann/usb", L"/home/annex"}));
 }
 
 TEST(Drives, TypeNamesAreTheConstantsNames) {
@@ -154,6 +197,27 @@ TEST(Drives, BootSectorProbeReadsTheFirstSector) {
   EXPECT_FALSE(platform::HasNtfsBootSector(write("nosig", unsigned_)));
   EXPECT_FALSE(platform::HasNtfsBootSector(write("short", ntfs.substr(0, 100))));
   EXPECT_FALSE(platform::HasNtfsBootSector((dir / "missing").string()));
+  EXPECT_FALSE(platform::HasNtfsBootSector(dir.string())) << "a folder is not read";
+  std::filesystem::remove_all(dir);
+}
+
+// A FUSE mount's source is whatever its owner named: a FIFO would hold a blocking open (and the
+// worker with it) until someone writes to it. The probe must come back at once with "no".
+TEST(Drives, BootSectorProbeNeverWaitsOnAFifo) {
+  auto dir = std::filesystem::temp_directory_path() / ("quorvex-fifo-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "source").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto probe = std::async(std::launch::async, [&] { return platform::HasNtfsBootSector(fifo); });
+  // Generous: the answer needs no input at all, so only a blocked open takes this long.
+  const bool answered = probe.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!answered) {
+    // Release the blocked open so that the test can end and report the failure.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_TRUE(answered) << "the probe blocked on a FIFO";
+  EXPECT_FALSE(probe.get());
   std::filesystem::remove_all(dir);
 }
 

@@ -3,10 +3,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +22,17 @@
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// A copy of this program started with QUORVEX_MODULE_PROBE=<file> removes its own executable,
+// writes the name it then gives itself into <file> and ends, before any test runs.
+[[maybe_unused]] const bool g_moduleProbe = [] {
+  const char* out = ::getenv("QUORVEX_MODULE_PROBE");
+  if (out == nullptr) return false;
+  const std::wstring before = platform::ModuleFileName(nullptr);
+  ::unlink(stdfs::path(before).c_str());
+  std::ofstream(out, std::ios::binary) << stdfs::path(platform::ModuleFileName(nullptr)).string();
+  std::_Exit(0);
+}();
 
 // Sets or clears environment variables for one test, restoring them afterwards.
 class EnvGuard {
@@ -122,6 +136,32 @@ TEST(ThreadId, IsTheKernelsIdAndDiffersBetweenThreads) {
   }).join();
   EXPECT_EQ(other, other_kernel);
   EXPECT_NE(other, main_id);
+}
+
+// An executable replaced or removed while it runs (an upgrade) is named "<path> (deleted)" by the
+// kernel; the program's name must stay its file's name.
+TEST(Module, ARemovedExecutableKeepsItsName) {
+  const stdfs::path dir = stdfs::temp_directory_path() / ("qv-module-" + std::to_string(::getpid()));
+  stdfs::create_directories(dir);
+  const stdfs::path copy = dir / "quorvex copy";
+  stdfs::copy_file("/proc/self/exe", copy);
+  stdfs::permissions(copy, stdfs::perms::owner_all);
+  const std::string out = (dir / "name").string();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("QUORVEX_MODULE_PROBE", out.c_str(), 1);
+    ::execl(copy.c_str(), copy.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(stdfs::exists(copy)) << "the copy removed itself";
+  std::ifstream in(out, std::ios::binary);
+  const std::string name((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(name, copy.string());
+  stdfs::remove_all(dir);
 }
 
 TEST(Module, ExecutablePathAndVersionResource) {

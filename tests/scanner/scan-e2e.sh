@@ -15,6 +15,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A command that fails outside a check ends the script (set -e); say which one, or the failure
+# shows as an empty output.
+trap 'rc=$?; [[ $- == *e* ]] && echo "FAIL: line $LINENO: a command ended with status $rc" >&2' ERR
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -127,6 +130,9 @@ head -c 1024 /dev/zero >"$work/second/more.pdf"
 two=$("$SCAN" --root "$root" --root="$work/second" --root "$root" --json | from_json | head -1)
 docs=$(echo "$want" | head -1 | awk '{print $1, $2 + 1, $3 + 1024}')
 compare "two roots" "$docs" "$two"
+# A folder inside another given root is covered by that root's walk: nothing counts twice.
+nested=$("$SCAN" --root "$root/a" --root "$root" --json | from_json)
+compare "nested roots" "$want" "$nested"
 
 # ---------------------------------------------------------------- bad options
 for args in "--bogus" "--root" "--lists" "--root=" "extra" "--json extra" "--json=yes" "-- extra"; do

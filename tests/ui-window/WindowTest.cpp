@@ -26,23 +26,55 @@ class WindowTest : public testing::Test {
     ASSERT_NE(x, nullptr) << XSession::Problem();
   }
 
-  // Starts the demo on `args` and expects it on screen.
+  // Starts the demo on `args` and expects it on screen, placed and active (Demo waits for that).
   std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
     auto demo = std::make_unique<Demo>(args);
     EXPECT_TRUE(demo->ready) << "the dialog never showed: " << args[0];
-    // Let the window manager finish with the new window before the first input.
-    std::this_thread::sleep_for(300ms);
+    current = demo.get();
     return demo;
   }
 
-  void Key(const std::string& keys) { x->Xdo({"key", "--clearmodifiers", keys}); }
+  // Keys go to the dialog: its window is made active (and waited for) first, whatever took the
+  // focus meanwhile.
+  void Key(const std::string& keys) {
+    if (current != nullptr) current->Activate();
+    x->Xdo({"key", "--clearmodifiers", keys});
+  }
   void MoveTo(int px, int py) { x->Xdo({"mousemove", N(px), N(py)}); }
-  void Click(int px, int py) { x->Xdo({"mousemove", N(px), N(py), "sleep", "0.2", "click", "1"}); }
+  // The server delivers the pointer's arrival before the press: no pause is needed between them.
+  void Click(int px, int py) { x->Xdo({"mousemove", N(px), N(py), "click", "1"}); }
   // Presses the left button at (px, py), moves by (dx, dy) in two steps, releases.
   void Drag(int px, int py, int dx, int dy) {
-    x->Xdo({"mousemove", N(px), N(py), "sleep", "0.2", "mousedown", "1", "sleep", "0.4", "mousemove",
-            N(px + dx / 2), N(py + dy / 2), "sleep", "0.2", "mousemove", N(px + dx), N(py + dy), "sleep",
-            "0.4", "mouseup", "1", "sleep", "0.3"});
+    x->Xdo({"mousemove", N(px), N(py), "mousedown", "1", "mousemove", N(px + dx / 2), N(py + dy / 2), "mousemove",
+            N(px + dx), N(py + dy), "mouseup", "1"});
+  }
+
+  // Waits until the dialog's client area lies within `slack` pixels of (wx, wy).
+  bool WaitForClientAt(Demo& demo, int wx, int wy, int slack) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    do {
+      if (demo.Where() && std::abs(demo.client.x - wx) <= slack && std::abs(demo.client.y - wy) <= slack) return true;
+      std::this_thread::sleep_for(50ms);  // polling the position, not a settle
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  // Drags the window by (dx, dy) from (px, py) and waits until it has followed. The window
+  // manager takes the move over only once the press has reached it: motions made before that are
+  // not its own, so the pointer keeps moving about the target until the window has moved, then
+  // comes to rest on the target, and the button is released once the window is there.
+  bool DragWindow(Demo& demo, int px, int py, int dx, int dy) {
+    const Rect start = demo.client;
+    x->Xdo({"mousemove", N(px), N(py), "mousedown", "1"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+      MoveTo(px + dx + (i % 2), py + dy);
+      if (demo.Where() && (demo.client.x != start.x || demo.client.y != start.y)) break;
+    }
+    MoveTo(px + dx, py + dy);
+    const bool followed = WaitForClientAt(demo, start.x + dx, start.y + dy, 4);
+    x->Xdo({"mouseup", "1"});
+    return followed;
   }
 
   // Waits until `area` of the screen shows `art` (looking `inset` pixels inside its edges and only
@@ -52,11 +84,12 @@ class WindowTest : public testing::Test {
     EXPECT_TRUE(expected.Ok()) << art;
     if (rows > 0) area.h = rows + inset;
     int differences = -1;
-    for (int i = 0; i < 40; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    do {
       differences = CountDifferences(x->Shot(name), area, expected, inset, 2);
       if (differences == 0) break;
-      std::this_thread::sleep_for(150ms);
-    }
+      std::this_thread::sleep_for(150ms);  // polling the screen, not a settle
+    } while (std::chrono::steady_clock::now() < deadline);
     return differences;
   }
 
@@ -69,16 +102,18 @@ class WindowTest : public testing::Test {
 
   // Waits until `area` holds pixels of `present` and none of `absent`.
   bool WaitForColour(const std::string& name, const Rect& area, const Rgb& present, const Rgb* absent) {
-    for (int i = 0; i < 40; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    do {
       const Image shot = x->Shot(name);
       if (CountColour(shot, area, present) > 0 && (absent == nullptr || CountColour(shot, area, *absent) == 0))
         return true;
-      std::this_thread::sleep_for(150ms);
-    }
+      std::this_thread::sleep_for(150ms);  // polling the screen, not a settle
+    } while (std::chrono::steady_clock::now() < deadline);
     return false;
   }
 
   XSession* x = nullptr;
+  Demo* current = nullptr;  // the dialog opened last
 };
 
 TEST_F(WindowTest, ClientAreaIsExactlyTheBackgroundPicture) {
@@ -101,9 +136,7 @@ TEST_F(WindowTest, ClientAreaIsExactlyTheBackgroundPicture) {
     auto demo = Open(c.args);
     EXPECT_EQ(demo->client.w, c.w);
     EXPECT_EQ(demo->client.h, c.h);
-    const std::string window = x->Run({"xdotool", "getactivewindow"});
-    const std::string extents =
-        x->Run({"xprop", "-id", window.substr(0, window.find('\n')), "_NET_FRAME_EXTENTS"});
+    const std::string extents = x->Run({"xprop", "-id", demo->window, "_NET_FRAME_EXTENTS"});
     EXPECT_EQ(extents.find("= 0, 0, 0, 0") == std::string::npos, c.caption) << extents;
     if (c.args[0] == "bitmapdlg") {
       EXPECT_EQ(demo->Count("setup initialized=0"), 1) << "the set-up hook runs once, before the flag is set";
@@ -121,9 +154,8 @@ TEST_F(WindowTest, UnsupportedPlatformDialogPlacesItsButtonsAndCarriesTheIcon) {
   EXPECT_EQ(demo->controls["cancel"].x - c.x, 258);
   EXPECT_EQ(demo->controls["cancel"].y - c.y, 160);
   // It carries the application icon and the product title, for the taskbar and the switcher.
-  const std::string window = x->Run({"xdotool", "getactivewindow"});
-  ASSERT_FALSE(window.empty());
-  const std::string props = x->Run({"xprop", "-id", window.substr(0, window.find('\n')), "_NET_WM_ICON", "WM_NAME"});
+  ASSERT_FALSE(demo->window.empty());
+  const std::string props = x->Run({"xprop", "-id", demo->window, "_NET_WM_ICON", "WM_NAME"});
   for (const char* size : {"Icon (16 x 16)", "Icon (32 x 32)", "Icon (48 x 48)"}) {
     EXPECT_NE(props.find(size), std::string::npos) << size;
   }
@@ -262,14 +294,12 @@ TEST_F(WindowTest, BannerEnteredWithTheButtonHeldShowsThePressedPicture) {
   auto demo = Open({"main"});
   const Rect banner = demo->controls["banner"];
   // Press on the bare desktop, outside every window, and carry the held button onto the banner.
-  x->Xdo({"mousemove", "3", "3", "sleep", "0.2", "mousedown", "1", "sleep", "0.2", "mousemove",
-          N(banner.x + 60), N(banner.y + banner.h - 4)});
+  x->Xdo({"mousemove", "3", "3", "mousedown", "1", "mousemove", N(banner.x + 60), N(banner.y + banner.h - 4)});
   EXPECT_EQ(WaitForPicture("banner-held", banner, "bmp153-banner-322-pressed.png", kBannerInset, 50), 0);
-  x->Xdo({"mousemove", "3", "3", "sleep", "0.2", "mouseup", "1"});
+  x->Xdo({"mousemove", "3", "3", "mouseup", "1"});
   EXPECT_EQ(WaitForPicture("banner-held-2", banner, "bmp152-banner-322-normal.png", kBannerInset), 0);
   EXPECT_EQ(demo->Count("banner"), 0) << "a release off the banner clicked it";
-  // The press on the desktop took the focus away; give it back before Escape.
-  Click(demo->client.x + 250, demo->client.y + 60);
+  // The press on the desktop took the focus away; Key gives it back before Escape.
   Key("Escape");
   EXPECT_EQ(demo->Result(), 2);
 }
@@ -304,8 +334,8 @@ TEST_F(WindowTest, DraggingTheBodyOrALabelMovesTheWindow) {
       px = demo->controls[c.control].x + 4;
       py = demo->controls[c.control].cy();
     }
-    Drag(px, py, 60, 40);
-    EXPECT_NE(demo->WaitFor("moved " + N(demo->client.x + 60) + " " + N(demo->client.y + 40)), "");
+    EXPECT_TRUE(DragWindow(*demo, px, py, 60, 40)) << "the window did not follow the drag";
+    EXPECT_NE(demo->WaitFor("moved "), "") << "the dialog did not see itself move";
     Key("Escape");
     EXPECT_EQ(demo->Result(), 2);
   }
@@ -315,13 +345,16 @@ TEST_F(WindowTest, DraggingAButtonALinkOrTheBannerDoesNotMoveTheWindow) {
   for (const char* control : {"start", "hint-documents", "banner", "details-documents"}) {
     SCOPED_TRACE(control);
     auto demo = Open({"main"});
+    const Rect start = demo->client;
     const Rect r = demo->controls[control];
     // Far enough to leave even the banner: a release outside a control is no click.
     Drag(r.x + 5, r.y + 5, 60, 100);
-    // Then a real move by (10, 10): the window ends 10 pixels off its start only if the first drag
-    // left it in place.
-    Drag(demo->client.x + 40, demo->client.y + 70, 10, 10);
-    EXPECT_NE(demo->WaitFor("moved " + N(demo->client.x + 10) + " " + N(demo->client.y + 10)), "");
+    // Then a real move by (10, 10): the window ends near (10, 10) off its start only if the
+    // first drag left it in place (it would be some (60, 100) further otherwise).
+    demo->Where();
+    EXPECT_TRUE(DragWindow(*demo, demo->client.x + 40, demo->client.y + 70, 10, 10));
+    EXPECT_TRUE(WaitForClientAt(*demo, start.x + 10, start.y + 10, 5))
+        << "moved to " << demo->client.x - start.x << ", " << demo->client.y - start.y;
     Key("Escape");
     EXPECT_EQ(demo->Result(), 2);
     EXPECT_EQ(demo->Count("click"), 0) << "a press released outside the button clicked it";
@@ -337,7 +370,7 @@ TEST_F(WindowTest, AWindowWithoutPictureKeepsItsLoneControlInPlaceThroughResizin
   EXPECT_EQ(close.h, 28);
   EXPECT_EQ(close.x - demo->client.x, demo->client.w - 86 - 5);
   EXPECT_EQ(close.y - demo->client.y, demo->client.h - 28 - 10);
-  x->Xdo({"getactivewindow", "windowsize", "800", "520"});
+  x->Xdo({"windowsize", demo->window, "800", "520"});
   const std::string line = demo->WaitFor("size 800 ");
   ASSERT_NE(line, "");
   const int h = std::stoi(line.substr(9));

@@ -1,5 +1,8 @@
 #include "XSession.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -96,32 +99,28 @@ bool XSession::Start() {
   m_env["NO_AT_BRIDGE"] = "1";
   m_env["GDK_BACKEND"] = "x11";
   m_env.erase("WAYLAND_DISPLAY");
-  // A free display number; another program may take the same one at the same moment, so a server
-  // that does not come up moves on to the next number.
-  for (int n = 71; n < 171 && m_display.empty(); ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (fs::exists(lock) || fs::exists(socket)) continue;
-    m_xvfb = bp::child(Find("Xvfb"), ":" + std::to_string(n), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                       bp::std_out > bp::null, bp::std_err > bp::null);
-    for (int i = 0; i < 800 && m_xvfb.running() && !fs::exists(socket); ++i) std::this_thread::sleep_for(25ms);
-    if (m_xvfb.running() && fs::exists(socket)) {
-      m_display = ":" + std::to_string(n);
-    } else if (m_xvfb.running()) {
-      m_xvfb.terminate();
-      m_xvfb.wait();
-    }
-  }
-  if (m_display.empty()) {
-    Problem() = "no Xvfb display could be started";
+  // The server picks a free display number itself and writes it to the pipe once it takes
+  // clients: no number chosen here can collide with another server starting at the same moment.
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    Problem() = "no pipe for Xvfb";
     return false;
   }
-  m_env["DISPLAY"] = m_display;
-  // The socket appears a moment before the server takes clients: wait until one gets an answer.
-  for (int i = 0; i < 400; ++i) {
-    if (Run({"xprop", "-root", "-len", "0", "_NET_SUPPORTED"}).find("_NET_SUPPORTED") != std::string::npos) break;
-    std::this_thread::sleep_for(25ms);
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  m_xvfb = bp::child(Find("Xvfb"), "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
+                     "tcp", bp::std_out > bp::null, bp::std_err > bp::null);
+  ::close(fds[1]);
+  std::string number;
+  char c = 0;
+  // Blocks until the server is ready or has ended (its end of the pipe then closes).
+  while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  ::close(fds[0]);
+  if (number.empty()) {
+    Problem() = "Xvfb did not start";
+    return false;
   }
+  m_display = ":" + number;
+  m_env["DISPLAY"] = m_display;
   // The window manager is up once it announces itself on the root window; one that gave up early
   // is started again.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -145,9 +144,11 @@ XSession::~XSession() {
     m_xvfb.terminate();
     m_xvfb.wait();
     // A killed server leaves its lock and socket behind; they were ours.
-    std::error_code ignored;
-    fs::remove("/tmp/.X" + m_display.substr(1) + "-lock", ignored);
-    fs::remove("/tmp/.X11-unix/X" + m_display.substr(1), ignored);
+    if (!m_display.empty()) {
+      std::error_code ignored;
+      fs::remove("/tmp/.X" + m_display.substr(1) + "-lock", ignored);
+      fs::remove("/tmp/.X11-unix/X" + m_display.substr(1), ignored);
+    }
   }
 }
 
@@ -174,20 +175,59 @@ Image XSession::Shot(const std::string& name) {
   return ReadPpm(path);
 }
 
+std::string XSession::WindowOfProcess(int pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    const std::string found = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    if (!found.empty()) return found.substr(0, found.find('\n'));
+    std::this_thread::sleep_for(50ms);  // polling for the window, not a settle
+  } while (std::chrono::steady_clock::now() < deadline);
+  return {};
+}
+
 Demo::Demo(const std::vector<std::string>& args, bool waitForWindow) {
-  XSession* x = XSession::Get();
-  m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-ui-demo", args, x->Env(),
-                      bp::std_out > m_out, bp::std_err > bp::null);
+  m_x = XSession::Get();
+  m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-ui-demo", args, m_x->Env(),
+                      bp::std_out > m_out, bp::std_in < m_in, bp::std_err > bp::null);
   m_reader = std::thread([this] { Read(); });
   if (waitForWindow) WaitForWindow();
 }
 
 bool Demo::WaitForWindow(double seconds) {
-  const std::string line = WaitFor("ready client ", seconds);
+  if (WaitFor("ready client ", seconds).empty()) return false;
+  window = m_x->WindowOfProcess(m_child.id(), kPatience);
+  if (window.empty()) return false;
+  // The window manager places, frames and activates a new window after it is mapped; only then
+  // are its position and the focus final. The geometry is asked for again after that.
+  Activate();
+  ready = Where();
+  return ready;
+}
+
+Demo::~Demo() {
+  if (m_child.running()) m_child.terminate();
+  m_child.wait();
+  m_reader.join();
+}
+
+void Demo::Activate() {
+  if (!window.empty()) m_x->Xdo({"windowactivate", "--sync", window});
+}
+
+bool Demo::Where() {
+  size_t from = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    from = m_lines.size();
+  }
+  m_in << "where" << std::endl;
+  const std::string line = WaitFor("at client ");
   if (line.empty()) return false;
-  std::istringstream in(line.substr(13));
+  std::istringstream in(line.substr(10));
   in >> client.x >> client.y >> client.w >> client.h;
-  for (const std::string& l : Lines()) {
+  const std::vector<std::string> lines = Lines();
+  for (size_t i = from; i < lines.size() && lines[i] != line; ++i) {
+    const std::string& l = lines[i];
     if (l.rfind("control ", 0) != 0) continue;
     std::istringstream c(l.substr(8));
     std::string name;
@@ -195,14 +235,7 @@ bool Demo::WaitForWindow(double seconds) {
     c >> name >> r.x >> r.y >> r.w >> r.h;
     controls[name] = r;
   }
-  ready = true;
   return true;
-}
-
-Demo::~Demo() {
-  if (m_child.running()) m_child.terminate();
-  m_child.wait();
-  m_reader.join();
 }
 
 void Demo::Read() {

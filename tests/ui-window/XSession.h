@@ -1,5 +1,5 @@
 #pragma once
-// A private X display for window tests: Xvfb on a free display number with the openbox window
+// A private X display for window tests: Xvfb on a display number it picks itself, with the openbox window
 // manager, started once per test program; the demo program run on it; screenshots.
 #include <boost/process.hpp>
 
@@ -56,6 +56,9 @@ class XSession {
   void Xdo(const std::vector<std::string>& args);
   // A screenshot of the whole screen, also kept as <shots>/<name>.ppm.
   Image Shot(const std::string& name);
+  // The id of the visible top-level window of process `pid`, waiting up to `seconds` for it to
+  // appear; "" when none did.
+  std::string WindowOfProcess(int pid, double seconds);
   boost::process::environment& Env() { return m_env; }
   const std::string& Display() const { return m_display; }
 
@@ -68,7 +71,13 @@ class XSession {
   boost::process::child m_wm;
 };
 
+// How long a test waits for something the machine must do (a window, a line, a picture): long
+// enough for a loaded machine, since a wait ends as soon as its condition holds.
+inline constexpr double kPatience = 60;
+
 // The demo program, running one dialog; its report lines are collected as they come.
+// Once constructed with `ready` set, the dialog is on screen, placed and activated by the window
+// manager, and `client` and `controls` hold the geometry the X server gave after that.
 class Demo {
  public:
   // Starts the demo and waits for its window; `waitForWindow` false returns at once (then call
@@ -80,9 +89,14 @@ class Demo {
 
   // Waits for the next line (after the previous match) that starts with `prefix`; returns it, or
   // "" when none came within `seconds` or the program ended without it.
-  std::string WaitFor(const std::string& prefix, double seconds = 15);
+  std::string WaitFor(const std::string& prefix, double seconds = kPatience);
   // The dialog's result, waiting for it; -1 when none came.
-  int Result(double seconds = 15);
+  int Result(double seconds = kPatience);
+  // Makes the dialog's window the active one (keyboard focus) and waits until it is.
+  void Activate();
+  // Asks the dialog for its geometry now and updates `client` and `controls`; false when no
+  // answer came.
+  bool Where();
   // Every line so far.
   std::vector<std::string> Lines();
   int Count(const std::string& prefix);
@@ -90,9 +104,12 @@ class Demo {
   bool ready = false;
   Rect client;
   std::map<std::string, Rect> controls;
+  std::string window;  // the X window id of the dialog
 
  private:
   void Read();
+  XSession* m_x = nullptr;
+  boost::process::opstream m_in;
   boost::process::ipstream m_out;
   boost::process::child m_child;
   std::thread m_reader;

@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
+    platform::DropNestedFolders(drives);  // a folder inside another is scanned with it
     chosen = std::make_unique<ChosenDriveList>(std::move(drives));
     platform::SetDriveList(chosen.get());
   }

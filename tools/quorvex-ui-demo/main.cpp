@@ -17,7 +17,9 @@
 //          --prefill (details: records hold their type names before the window opens)
 //          --when-file PATH (present: present the window again once PATH exists)
 //
-// Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates),
+// Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates) once
+// the dialog has painted; the same controls then "at client X Y W H" for each line "where" read
+// from standard input,
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
 // (--after-other-window), "pid N" first (details too) and "texts COUNT|SIZE|TITLE" at the end. details prints
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -90,21 +93,19 @@ std::string Rect(const wxRect& r) {
          std::to_string(r.height);
 }
 
-// Reports a dialog's geometry once it is on screen, and every move after that.
-class Reporter : public wxTimer {
+// Reports a dialog's geometry once it has painted, on every "where" read from standard input
+// (the test asks once the window manager is done with the window: positions come from the X
+// server at that moment), and every move after the first report.
+class Reporter {
  public:
   using Controls = std::vector<std::pair<std::string, wxWindow*>>;
   Reporter(wxDialog* dialog, std::function<Controls()> controls)
       : m_dialog(dialog), m_controls(std::move(controls)) {
-    dialog->Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
-      if (e.IsShown()) StartOnce(400);
-      e.Skip();
-    });
-    // On a busy machine the window reaches the screen well after Show: count from its first paint.
+    Current() = this;
     dialog->Bind(wxEVT_PAINT, [this](wxPaintEvent& e) {
       if (!m_painted) {
         m_painted = true;
-        StartOnce(400);
+        m_dialog->CallAfter([this] { Report("ready client "); });
       }
       e.Skip();
     });
@@ -123,16 +124,23 @@ class Reporter : public wxTimer {
       e.Skip();
     });
   }
-  void Notify() override {
+  ~Reporter() { Current() = nullptr; }
+  // The controls, then `label` and the client area.
+  void Report(const std::string& label) {
     for (auto& [name, window] : m_controls()) {
       Say("control " + name + " " + Rect(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetSize())));
     }
     const wxPoint origin = m_dialog->ClientToScreen(wxPoint(0, 0));
-    Say("ready client " + Rect(wxRect(origin, m_dialog->GetClientSize())));
+    Say(label + Rect(wxRect(origin, m_dialog->GetClientSize())));
     m_ready = true;
     if (onReady) onReady();
   }
   std::function<void()> onReady;
+  // The reporter of the dialog on screen, for the "where" requests.
+  static Reporter*& Current() {
+    static Reporter* current = nullptr;
+    return current;
+  }
 
  private:
   wxDialog* m_dialog;
@@ -535,6 +543,16 @@ class DemoApp : public wxApp {
         return false;
       }
     }
+    // "where" on standard input asks for the geometry again, answered on the window's thread.
+    std::thread([] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        if (line != "where") continue;
+        wxTheApp->CallAfter([] {
+          if (Reporter* r = Reporter::Current()) r->Report("at client ");
+        });
+      }
+    }).detach();
     return true;
   }
   // The dialog's own modal loop is the only loop; the exit status is the dialog's result.
