@@ -5,6 +5,7 @@
 #   files    desktop entry, AppStream metainfo, icons, manual pages and shell completion
 #   run      the unpacked quorvex-scan answers --version and counts a small tree
 #   exec     the desktop entry starts a program the package holds
+#   window   the unpacked quorvex's window carries the application id and the icon (Xvfb, xprop)
 # Usage: package-test.sh STEP BUILD_DIR WORK_DIR APP_ID VERSION CPACK
 # Exit status 77: a tool that the step needs is missing here (the step is skipped).
 set -euo pipefail
@@ -168,6 +169,37 @@ exec)
     *) [ -x "$root/usr/bin/$program" ] ||
          fail "the desktop entry starts '$program', which the package does not hold in usr/bin" ;;
   esac
+  ;;
+
+window)
+  need_package
+  need Xvfb xprop xdotool
+  x=$(mktemp -d)
+  exec 3>"$x/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1200); do [ -s "$x/display" ] && break; sleep 0.05; done
+  export DISPLAY=":$(cat "$x/display")" NO_AT_BRIDGE=1 GDK_BACKEND=x11 TMPDIR=$x
+  "$root/usr/bin/quorvex" >/dev/null 2>&1 &
+  app=$!
+  window=""
+  for _ in $(seq 1200); do
+    window=$(xdotool search --onlyvisible --pid $app 2>/dev/null | head -1) && [ -n "$window" ] && break
+    kill -0 $app 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$window" ]; then
+    fail "the installed quorvex showed no window"
+  else
+    props=$(xprop -id "$window" WM_CLASS _NET_WM_ICON | cut -c1-200)
+    grep -qF "WM_CLASS(STRING) = \"$app_id\", \"$app_id\"" <<<"$props" ||
+      fail "the window's class is not the application id: $props"
+    grep -q '^_NET_WM_ICON(CARDINAL)' <<<"$props" || fail "the window carries no icon: $props"
+  fi
+  kill $app 2>/dev/null || true
+  kill $xvfb 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$x"
   ;;
 
 *)
