@@ -180,7 +180,11 @@ window)
   xvfb=$!
   for _ in $(seq 1200); do [ -s "$x/display" ] && break; sleep 0.05; done
   export DISPLAY=":$(cat "$x/display")" NO_AT_BRIDGE=1 GDK_BACKEND=x11 TMPDIR=$x
-  "$root/usr/bin/quorvex" >/dev/null 2>&1 &
+  # A copy of the program that runs anyway (the user's own) would take this start over; in a
+  # network namespace of its own the program sees no other copy.
+  alone=()
+  if unshare -rn true 2>/dev/null; then alone=(unshare -rn); fi
+  "${alone[@]}" "$root/usr/bin/quorvex" >/dev/null 2>&1 &
   app=$!
   window=""
   for _ in $(seq 1200); do
