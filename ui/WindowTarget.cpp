@@ -11,7 +11,9 @@ constexpr auto kDrainBudget = std::chrono::milliseconds(8);
 constexpr auto kNextSendWait = std::chrono::microseconds(500);
 }  // namespace
 
-CWindowTarget::CWindowTarget(Handler handler) : m_handler(std::move(handler)) {}
+CWindowTarget::CWindowTarget(Handler handler) : m_handler(std::move(handler)), m_resume(this) {
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Drain(); });
+}
 
 CWindowTarget::~CWindowTarget() {
   // No sender may reach a half-destroyed target; the queued wake-up dies with wxEvtHandler.
@@ -56,8 +58,11 @@ void CWindowTarget::Drain() {
       }
       if (std::chrono::steady_clock::now() >= until) {
         if (!m_wakeQueued) {
+          // Not through the event queue: the toolkit runs queued calls until none is left, so a
+          // call that queues itself again would keep painting and input out. A timer comes after
+          // them.
           m_wakeQueued = true;
-          CallAfter(&CWindowTarget::Drain);
+          m_resume.StartOnce(1);
         }
         return;
       }

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include "platform/MessageTarget.h"
 
@@ -45,7 +46,8 @@ class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget 
   std::condition_variable m_posted;
   std::deque<std::shared_ptr<platform::PendingSend>> m_queue;
   bool m_wakeQueued = false;
-  bool m_draining = false;  // Drain waits for the next send: Post wakes it instead of the loop
+  bool m_draining = false;
+  wxTimer m_resume;  // goes on with the queue once the loop has had its turn  // Drain waits for the next send: Post wakes it instead of the loop
 };
 
 }  // namespace ui
