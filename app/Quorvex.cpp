@@ -17,7 +17,7 @@
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "res/Settings.h"
-#include "scan/EnumMgr.h"
+#include "engine/EnumMgr.h"
 #include "ui/MainDlg.h"
 #include "ui/NotSupportedPlatformDlg.h"
 

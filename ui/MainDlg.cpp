@@ -10,7 +10,7 @@
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "scan/CategoryList.h"
-#include "scan/EnumMgr.h"
+#include "engine/EnumMgr.h"
 #include "scan/ScanEvents.h"
 #include "ui/ActivityBar.h"
 #include "ui/BitmapButtonEx.h"

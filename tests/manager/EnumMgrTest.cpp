@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ScanHarness.h"
-#include "scan/EnumMgr.h"
+#include "engine/EnumMgr.h"
 #include "scan/ScanEvents.h"
 
 namespace {

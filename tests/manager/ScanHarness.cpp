@@ -9,7 +9,7 @@
 
 #include "log/Log.h"
 #include "platform/SystemError.h"
-#include "scan/EnumMgr.h"
+#include "engine/EnumMgr.h"
 #include "scan/FileProperty.h"
 #include "scan/ScanEvents.h"
 

@@ -25,7 +25,7 @@
 #include "platform/Text.h"
 #include "res/Settings.h"
 #include "scan/Categories.h"
-#include "scan/EnumMgr.h"
+#include "engine/EnumMgr.h"
 #include "scan/FileProperty.h"
 #include "scan/ScanEvents.h"
 #include "tools/quorvex-scan/Report.h"

@@ -1,4 +1,4 @@
-#include "scan/EnumMgr.h"
+#include "engine/EnumMgr.h"
 
 #include <atomic>
 #include <cwctype>

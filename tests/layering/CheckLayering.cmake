@@ -1,0 +1,45 @@
+# cmake -DSOURCE_DIR=<repository> -P CheckLayering.cmake
+cmake_minimum_required(VERSION 3.25)
+# Each folder may include from itself and from the folders listed for it, nothing else. The list
+# is the layering, bottom first: resources, platform, log, scan core, enumerators, manager, then
+# the toolkit folders and the tools on top.
+set(allowed_res      res)
+set(allowed_platform platform res)
+set(allowed_log      log platform res)
+set(allowed_scan     scan log platform res)
+set(allowed_fsenum   fsenum scan log platform res)
+set(allowed_engine   engine fsenum scan log platform res)
+set(allowed_ui       ui engine fsenum scan log platform res)
+set(allowed_app      app ui engine fsenum scan log platform res)
+set(allowed_tools    tools ui engine fsenum scan log platform res)
+set(project_folders  res platform log scan fsenum engine ui app tools)
+# Headers of the system and the toolkit: below app/ and ui/ only platform/ may name the system.
+set(engine_folders   log scan fsenum engine)
+set(forbidden_in_engine "^(wx|gtk|gdk|glib|gio|ntfs-3g|sys|linux)/|^(unistd|fcntl|dirent|pthread|signal|dlfcn|mntent)\\.h$")
+
+set(failures "")
+foreach(folder IN LISTS project_folders)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp
+       ${SOURCE_DIR}/${folder}/*.in)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")
+      file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+      string(REGEX MATCH "^[^/]+" top "${header}")
+      if(top IN_LIST project_folders AND NOT top IN_LIST allowed_${folder})
+        list(APPEND failures "${where}: ${folder}/ must not include ${header}")
+      endif()
+      if(folder IN_LIST engine_folders AND header MATCHES "${forbidden_in_engine}")
+        list(APPEND failures "${where}: ${folder}/ must not include the system header ${header}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "Layering broken:\n${text}")
+endif()
+list(LENGTH project_folders count)
+message(STATUS "Layering holds in ${count} folders")
