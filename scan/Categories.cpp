@@ -56,6 +56,9 @@ void CategoryTable::Add(const std::wstring& name, const std::wstring& patterns) 
 void CategoryTable::Compile() {
   m_order.clear();
   m_byExtension.clear();
+  // Most names have an extension that is no key: with few keys per bucket most of those lookups
+  // end at an empty bucket.
+  m_byExtension.max_load_factor(0.25f);
   m_longestExtension = 0;
   m_general.clear();
   for (const auto& [name, patterns] : m_table) {
@@ -93,14 +96,17 @@ const std::wstring* CategoryTable::MatchExtension(std::wstring_view ext) const {
 
 const std::wstring* CategoryTable::MatchExtensionBytes(std::string_view ext) const {
   // An ASCII byte is a character of its own and folds without decoding; anything else is decoded.
-  if (ext.size() > kShortExtension ||
-      !std::all_of(ext.begin(), ext.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }))
-    return MatchExtension(platform::FromFsBytes(ext));
-  if (ext.size() > m_longestExtension) return nullptr;
-  wchar_t folded[kShortExtension];
-  for (std::size_t i = 0; i < ext.size(); ++i)
-    folded[i] = platform::FoldCase(static_cast<wchar_t>(static_cast<unsigned char>(ext[i])));
-  return Name(FoldedExtensionPriority(std::wstring_view(folded, ext.size())));
+  if (ext.size() <= kShortExtension) {
+    wchar_t folded[kShortExtension];
+    std::size_t i = 0;
+    for (; i < ext.size() && static_cast<unsigned char>(ext[i]) < 0x80; ++i)
+      folded[i] = platform::FoldCase(static_cast<wchar_t>(ext[i]));
+    if (i == ext.size()) {
+      if (ext.size() > m_longestExtension) return nullptr;
+      return Name(FoldedExtensionPriority(std::wstring_view(folded, ext.size())));
+    }
+  }
+  return MatchExtension(platform::FromFsBytes(ext));
 }
 
 const std::wstring* CategoryTable::Match(std::wstring_view text) const {

@@ -59,10 +59,15 @@ class CategoryTable {
   const std::wstring* MatchExtensionBytes(std::string_view extensionAfterDot) const;
 
  private:
-  // Hashes and compares folded extensions given as views, so that a lookup needs no string.
-  struct ViewHash {
+  // Hashes folded extensions given as views, so that a lookup needs no string. FNV-1a over the
+  // characters: for keys of a few characters it costs a fraction of the general string hash.
+  struct ExtensionHash {
     using is_transparent = void;
-    std::size_t operator()(std::wstring_view v) const { return std::hash<std::wstring_view>{}(v); }
+    std::size_t operator()(std::wstring_view v) const {
+      std::size_t h = 1469598103934665603ull;
+      for (wchar_t c : v) h = (h ^ static_cast<std::size_t>(c)) * 1099511628211ull;
+      return h;
+    }
   };
 
   void Compile();
@@ -76,7 +81,7 @@ class CategoryTable {
   std::unordered_map<std::wstring, std::wstring> m_table;
   // Compiled form: categories in iteration order (index = priority).
   std::vector<const std::wstring*> m_order;
-  std::unordered_map<std::wstring, int, ViewHash, std::equal_to<>> m_byExtension;
+  std::unordered_map<std::wstring, int, ExtensionHash, std::equal_to<>> m_byExtension;
   std::size_t m_longestExtension = 0;  // no longer extension can be a key
   struct General {
     int priority;
