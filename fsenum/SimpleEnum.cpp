@@ -80,7 +80,7 @@ void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
   // The name as the tail of the current path: the listing it came from may be refilled below.
   name = std::string_view(path).substr(path.size() - name.size());
   if (!mountPoints.empty() && mountPoints.count(path)) return;
-  // (a different mount id: a mount that was not in the table when the walk began)
+  // A child of another mount id belongs to a mount that was not in the table when the walk began.
   if (levels.OpenChild(depth, path) &&
       (rootMount == 0 || levels.Level(depth + 1).MountId() == rootMount)) {
     Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
