@@ -70,13 +70,11 @@ class NtfsVolumeJournal final : public IVolumeJournal {
 
   std::uint32_t QueryRootReference(std::uint64_t& reference) override {
     std::lock_guard<std::mutex> lock(g_library);
-    const std::uint8_t* rec = Record(kRootRecord);
-    if (!rec) return LastReadError();
-    std::vector<std::uint8_t> copy(rec, rec + recordSize_);
+    bool readFailed = false;
+    const std::uint8_t* rec = FixedRecord(kRootRecord, readFailed);
+    if (readFailed) return LastReadError();
     ntfs::MftRecordInfo info;
-    if (!ntfs::ApplyFixups(copy.data(), copy.size()) ||
-        !ntfs::ParseMftRecord(copy.data(), copy.size(), info) || !info.inUse ||
-        !info.isDirectory)
+    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, info) || !info.inUse || !info.isDirectory)
       return EIO;
     reference = MakeFileReference(kRootRecord, info.sequence);
     return 0;
@@ -176,7 +174,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   }
 
   // The raw bytes of one record, from a chunk read of the table; null on a read error.
-  const std::uint8_t* Record(std::uint64_t record) {
+  std::uint8_t* Record(std::uint64_t record) {
     if (record < chunkFirst_ || record >= chunkFirst_ + chunkCount_) {
       std::uint64_t count = recordCount_ - record;
       if (count > kChunkRecords) count = kChunkRecords;
@@ -191,8 +189,21 @@ class NtfsVolumeJournal final : public IVolumeJournal {
       }
       chunkFirst_ = record;
       chunkCount_ = count;
+      fixed_.assign(count, kRaw);
     }
     return chunk_.data() + (record - chunkFirst_) * recordSize_;
+  }
+
+  // One record with its fixups applied, in place in the chunk: a record whose names span two
+  // requests is visited twice, and fixups applied twice would damage it. Null for a damaged
+  // record, and for a read error (readFailed set).
+  const std::uint8_t* FixedRecord(std::uint64_t record, bool& readFailed) {
+    std::uint8_t* raw = Record(record);
+    readFailed = raw == nullptr;
+    if (!raw) return nullptr;
+    std::uint8_t& state = fixed_[record - chunkFirst_];
+    if (state == kRaw) state = ntfs::ApplyFixups(raw, recordSize_) ? kFixed : kDamaged;
+    return state == kFixed ? raw : nullptr;
   }
 
   std::uint32_t LastReadError() const { return readError_ ? readError_ : EIO; }
@@ -202,13 +213,10 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   std::uint32_t Names(std::uint64_t record, std::uint64_t& reference, std::uint32_t& attributes) {
     names_.clear();
     if (record < kFirstUserRecord && record != kRootRecord) return 0;
-    const std::uint8_t* raw = Record(record);
-    if (!raw) return LastReadError();
-    // A copy: a record whose names span two requests is read twice.
-    scratch_.assign(raw, raw + recordSize_);
-    std::uint8_t* rec = scratch_.data();
-    if (!ntfs::ApplyFixups(rec, recordSize_)) return 0;
-    if (!ntfs::ParseMftRecord(rec, recordSize_, info_)) return 0;
+    bool readFailed = false;
+    const std::uint8_t* rec = FixedRecord(record, readFailed);
+    if (readFailed) return LastReadError();
+    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, info_)) return 0;
     if (!info_.inUse || info_.baseRecord != 0) return 0;
     reference = MakeFileReference(record, info_.sequence);
     attributes = info_.fileAttributes & ~kFileAttributeDirectory;
@@ -254,7 +262,8 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   std::size_t recordSize_ = 0;
   std::uint64_t recordCount_ = 0;
   std::vector<std::uint8_t> chunk_;
-  std::vector<std::uint8_t> scratch_;
+  enum : std::uint8_t { kRaw, kFixed, kDamaged };
+  std::vector<std::uint8_t> fixed_;  // per record of the chunk
   std::uint64_t chunkFirst_ = 0;
   std::uint64_t chunkCount_ = 0;
   int readError_ = 0;
