@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ChosenFolders.h"
+#include "engine/Exclusions.h"
 #include "fsenum/IFsEnum.h"
 #include "fsenum/MftEnum.h"
 #include "fsenum/SimpleEnum.h"
@@ -123,6 +125,7 @@ unsigned ManagerThread() {
   std::unique_ptr<platform::FolderFacts> facts;
   bool released = false;
   try {
+    const RootKind kind = RootKindOf(platform::CurrentDriveList());
     LOG_DEBUG(L"Enumerating user's drives");
     for (const platform::Drive& drive : platform::GetDrives()) {
       if (drive.type == platform::DriveType::Fixed) fixed.push_back(drive);
@@ -135,9 +138,9 @@ unsigned ManagerThread() {
     for (const platform::Drive& drive : fixed) {
       roots.push_back(std::make_unique<platform::Drive>(drive));
       const platform::Drive* handed = roots.back().get();
-      workers.emplace_back([handed, shared = facts.get()] {
+      workers.emplace_back([handed, shared = facts.get(), kind] {
         try {
-          WorkingThread(*handed, *shared);
+          WorkingThread(*handed, *shared, kind);
         } catch (...) {
           // Outside its own error section (its enumerators could not even be made): the thread
           // must still end normally, or the process would be terminated.
@@ -184,10 +187,12 @@ unsigned ManagerThread() {
 }
 
 unsigned WorkingThread(const platform::Drive& drive) {
-  return WorkingThread(drive, platform::SystemFolderFacts());
+  return WorkingThread(drive, platform::SystemFolderFacts(),
+                       RootKindOf(platform::CurrentDriveList()));
 }
 
-unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts) {
+unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts,
+                       RootKind kind) {
   const std::wstring& root = drive.root;
   LOG_DEBUG(L"Working thread for drive " << root << L" started");
 
@@ -223,8 +228,7 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
                        << qlog::EmptyMarked(patterns));
       }
 
-      const std::vector<std::wstring> exclusions =
-          platform::ExclusionFolders(drive, facts);
+      const std::vector<std::wstring> exclusions = ExclusionFolders(drive, kind, facts);
       for (const std::wstring& folder : exclusions) {
         chosen.AddExclusion(folder);
         LOG_DEBUG(root << kRecordSeparator << L"Exclusion filter is added: "
