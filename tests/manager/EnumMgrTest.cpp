@@ -160,6 +160,27 @@ TEST_F(EnumMgrTest, NtfsDriveThatCannotBeOpenedIsWalked) {
     EXPECT_EQ(log.Matching(L"directory walk is used instead").size(), 1u);
     EXPECT_EQ(log.Matching(root + kSep + L"Working thread for drive " + root + L" finished").size(),
               1u);
+
+    // In order: the drive's rules are recorded once, then the file table's attempt, then the
+    // walk that takes over.
+    std::vector<std::wstring> steps;
+    for (const std::wstring& r : log.Records()) {
+      const std::wstring rest =
+          r.starts_with(root + kSep) ? r.substr(root.size() + kSep.size()) : L"";
+      if (rest.starts_with(L"File system of ")) steps.push_back(L"file system");
+      if (rest.find(L" group is added with the following filter: ") != std::wstring::npos)
+        steps.push_back(L"category");
+      if (rest.starts_with(L"Exclusion filter is added: ")) steps.push_back(L"exclusion");
+      if (r == L"MFT enumeration is started") steps.push_back(L"file table");
+      if (r == L"Cannot open volume " + root) steps.push_back(L"cannot open");
+      if (rest.starts_with(L"The volume cannot be read directly ("))
+        steps.push_back(L"walk instead");
+      if (rest.starts_with(L"Working thread for drive ")) steps.push_back(L"finished");
+    }
+    EXPECT_EQ(steps, (std::vector<std::wstring>{L"file system", L"category", L"category",
+                                                L"category", L"category", L"exclusion",
+                                                L"file table", L"cannot open", L"walk instead",
+                                                L"finished"}));
   }
 }
 
