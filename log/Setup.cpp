@@ -81,8 +81,6 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
   settings.rotation_count = file_count;
   settings.erase_at_start = erase_at_start;
   settings.resume_below_limit = true;
-  settings.flush_each_record = true;
-  settings.extra_open_mode = std::ios_base::binary;
   auto make = [&](const std::wstring& name) {
     if (!held) return std::make_shared<rolling_file_t>(platform::ToFsBytes(name), settings);
     return std::make_shared<rolling_file_t>(held, platform::ToFsBytes(folder), platform::ToFsBytes(name), settings);
