@@ -18,7 +18,7 @@
 
 #include <boost/format.hpp>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 
 namespace qlog {
 

@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "platform/SafeFile.h"
 
 namespace qlog {

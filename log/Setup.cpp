@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "log/Format.h"
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "log/Module.h"
 #include "log/RollingFile.h"
 #include "platform/Environment.h"
