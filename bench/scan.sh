@@ -5,7 +5,8 @@
 #   1. 5,000 folders x 200 files, 4% matching: quorvex-scan --root vs the bare walk
 #      (bfs TREE -false: reads every folder, tests nothing, prints nothing), find, bfs, fd -j1.
 #   2. 1,000 folders x 200 files, all matching: matches per second through the synchronous
-#      message path (200,000 files / median).
+#      message path (200,000 files / median), against the stat floor (bfs reading every file's
+#      size and time and printing nothing: what any scanner that reports size and time pays).
 #   3. The same with `stress-ng --cpu 2` running: the share of the quiet speed that is kept.
 #   4. Peak memory per stored match: /usr/bin/time -v with --lists (every path kept) on tree 2
 #      against a run on an empty folder.
@@ -68,8 +69,9 @@ done
 echo "== 2. every file matching (200,000)"
 mapfile -d '' cmds < <(scanners "$ALL")
 hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/all.json" "${cmds[@]}" \
-  -n find "$(q find "$ALL" -type f \( "${find_expr[@]}" \))"
-for s in quorvex-scan ${BASE:+base}; do
+  -n find "$(q find "$ALL" -type f \( "${find_expr[@]}" \))" \
+  -n stat-floor "$(q bfs "$ALL" -type f -size +1000000G)"
+for s in quorvex-scan ${BASE:+base} stat-floor; do
   perl -e "printf \"%s: matches per second: %.0f (median %.3f s)\\n\", '$s', 200000 / $(median "$DATA/all.json" $s), $(median "$DATA/all.json" $s)"
 done
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ChosenFolders.h"
+#include "engine/Exclusions.h"
 #include "fsenum/IFsEnum.h"
 #include "fsenum/MftEnum.h"
 #include "fsenum/SimpleEnum.h"
@@ -63,6 +65,14 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
 // The message of a failure that reached the manager or a worker: a system error code, or the
 // code inside a standard library system_error (a thread that could not be created).
 std::wstring MessageOf(std::uint32_t code) { return platform::SystemMessage(code); }
+
+// The file table describes a whole volume and names paths from its mount point: it can be read
+// only for an NTFS drive whose root is its mount point and whose mount shows the whole volume. A
+// folder below a mount point, and a mount of a subtree, are walked like any other file system.
+bool ReadsFileTable(const platform::Drive& drive, const std::wstring& fileSystem) {
+  return EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint &&
+         drive.volumeRoot == "/";
+}
 
 }  // namespace
 
@@ -123,6 +133,7 @@ unsigned ManagerThread() {
   std::unique_ptr<platform::FolderFacts> facts;
   bool released = false;
   try {
+    const RootKind kind = RootKindOf(platform::CurrentDriveList());
     LOG_DEBUG(L"Enumerating user's drives");
     for (const platform::Drive& drive : platform::GetDrives()) {
       if (drive.type == platform::DriveType::Fixed) fixed.push_back(drive);
@@ -135,9 +146,9 @@ unsigned ManagerThread() {
     for (const platform::Drive& drive : fixed) {
       roots.push_back(std::make_unique<platform::Drive>(drive));
       const platform::Drive* handed = roots.back().get();
-      workers.emplace_back([handed, shared = facts.get()] {
+      workers.emplace_back([handed, shared = facts.get(), kind] {
         try {
-          WorkingThread(*handed, *shared);
+          WorkingThread(*handed, *shared, kind);
         } catch (...) {
           // Outside its own error section (its enumerators could not even be made): the thread
           // must still end normally, or the process would be terminated.
@@ -184,10 +195,12 @@ unsigned ManagerThread() {
 }
 
 unsigned WorkingThread(const platform::Drive& drive) {
-  return WorkingThread(drive, platform::SystemFolderFacts());
+  return WorkingThread(drive, platform::SystemFolderFacts(),
+                       RootKindOf(platform::CurrentDriveList()));
 }
 
-unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts) {
+unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts,
+                       RootKind kind) {
   const std::wstring& root = drive.root;
   LOG_DEBUG(L"Working thread for drive " << root << L" started");
 
@@ -206,50 +219,43 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
       LOG_DEBUG(root << kRecordSeparator << L"File system of " << root << L" is "
                      << qlog::EmptyMarked(fileSystem));
 
-      // The file table is read from a whole volume only; a folder below a mount point, and a
-      // mount that shows only a subtree of its volume, are walked like any other file system.
-      const bool ntfs = EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint &&
-                        drive.volumeRoot == "/";
-      fsenum::IFsEnum& chosen = ntfs ? static_cast<fsenum::IFsEnum&>(mft) : simple;
-
-      std::vector<std::pair<std::wstring, std::wstring>> categories;
+      // Both enumerators get the same rules: the walk takes over when the file table cannot be
+      // read, and it must then find what the file table would have found.
+      fsenum::IFsEnum* const enumerators[] = {&mft, &simple};
       for (unsigned i = 0; i < 4; ++i) {
         const std::wstring& name = res::LoadString(res::IDS_DOCUMENTS + i);
         const std::wstring& patterns = res::LoadString(res::IDS_DOCUMENTS_PATTERNS + i);
-        chosen.AddCategory(name, patterns);
-        categories.emplace_back(name, patterns);
+        for (fsenum::IFsEnum* e : enumerators) e->AddCategory(name, patterns);
         LOG_DEBUG(root << kRecordSeparator << qlog::EmptyMarked(name)
                        << L" group is added with the following filter: "
                        << qlog::EmptyMarked(patterns));
       }
-
-      const std::vector<std::wstring> exclusions =
-          platform::ExclusionFolders(drive, facts);
-      for (const std::wstring& folder : exclusions) {
-        chosen.AddExclusion(folder);
+      for (const std::wstring& folder : ExclusionFolders(drive, kind, facts)) {
+        for (fsenum::IFsEnum* e : enumerators) e->AddExclusion(folder);
         LOG_DEBUG(root << kRecordSeparator << L"Exclusion filter is added: "
                        << qlog::EmptyMarked(folder));
       }
-
       if (!facts.mounts.empty()) {
         std::vector<std::string> mountPoints;
         for (const auto& m : facts.mounts) mountPoints.push_back(m.mountPoint);
         mft.SetMountPoints(mountPoints);
         simple.SetMountPoints(std::move(mountPoints));
       }
-      if (ntfs) mft.EnumerateRoot(root);
-      if (!ntfs) {
-        simple.EnumerateRoot(root);
-      } else if (mft.OpenError() != 0) {
-        // The raw volume could not be opened (no root rights, not in the disk group): walk the
-        // drive instead, so that its files are still found.
-        LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
-                       << MessageOf(mft.OpenError())
-                       << L"); the directory walk is used instead");
-        for (const auto& [name, patterns] : categories) simple.AddCategory(name, patterns);
-        for (const std::wstring& folder : exclusions) simple.AddExclusion(folder);
-        simple.EnumerateRoot(root);
+
+      // The file table is tried first where it can be read at all; the raw volume may still
+      // refuse to open (no root rights, not in the disk group), and then the drive is walked so
+      // that its files are still found.
+      bool walk = !ReadsFileTable(drive, fileSystem);
+      if (!walk) {
+        mft.EnumerateRoot(root);
+        walk = mft.OpenError() != 0;
+        if (walk) {
+          LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
+                         << MessageOf(mft.OpenError())
+                         << L"); the directory walk is used instead");
+        }
       }
+      if (walk) simple.EnumerateRoot(root);
     }
   } catch (const platform::SystemError& e) {
     LOG_ERROR(root << kRecordSeparator << MessageOf(e.code));

@@ -12,10 +12,12 @@
 //     EnumFinished and, when NotifyWindow is a live target, sends it WM_ENUM_FINISH and waits for
 //     the handler. No file-found message can follow the finish message.
 //   - WorkingThread(drive) waits for ResumeEvent or ForceEvent; on ForceEvent it ends without
-//     touching the volume. Otherwise it asks the drive's file system, takes the NTFS file-table
-//     enumerator for an NTFS mount point and the directory walk for anything else (and for an
-//     NTFS drive whose raw volume it cannot open), registers the four categories and the drive's
-//     exclusions (platform::ExclusionFolders), and runs the enumerator over the drive's root.
+//     touching the volume. Otherwise it asks the drive's file system, registers the four
+//     categories and the drive's exclusions (ExclusionFolders, engine/Exclusions.h), and runs one
+//     enumerator over the drive's root: the NTFS file-table enumerator for a whole NTFS volume at
+//     its mount point, the directory walk for anything else and for an NTFS drive whose raw
+//     volume it cannot open. The roots of a drive list of chosen folders (engine/ChosenFolders.h)
+//     are scanned as chosen folders.
 //   - Both write their records through the log facility (debug and error levels only).
 //   - A system error (platform::SystemError) inside the manager or a worker is logged as one
 //     error record with the system's text; any other exception (memory exhausted, ...) is logged
@@ -27,6 +29,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/Exclusions.h"
 #include "platform/Drives.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageTarget.h"
@@ -40,8 +43,10 @@ bool StartScan(platform::TargetHandle window);
 
 unsigned ManagerThread();
 unsigned WorkingThread(const platform::Drive& drive);
-// The same with the system's facts read once for the whole scan (the manager's).
-unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts);
+// The same with the system's facts read once for the whole scan and the kind of the drive
+// list's roots (the manager's).
+unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts,
+                       RootKind kind);
 
 void WaitManagerThreads();
 

@@ -43,21 +43,17 @@ enum class DriveType : unsigned {
 const wchar_t* DriveTypeName(DriveType type);
 
 struct Drive {
-  std::wstring root;        // mount point, or the folder chosen by the user (see chosenFolder)
+  std::wstring root;        // mount point, or the folder a drive was asked for (DriveForFolder)
   DriveType type = DriveType::Unknown;
   std::string fsType;       // the mount's type as the kernel names it
   std::string source;       // the mounted device or resource
   std::uint32_t major = 0;  // the file system's device number
   std::uint32_t minor = 0;
-  // The mount point of the mount that holds the root; equal to root for a real drive. A root
-  // below its mount point is walked, whatever its file system.
+  // The mount point of the mount that holds the root; equal to root for a mount's own drive.
   std::wstring mountPoint;
-  // The subtree of the file system that the mount shows, "/" for the whole volume. The file
-  // table describes a whole volume, so only a whole-volume mount can be read through it.
+  // The subtree of the file system that the mount shows (the mount table's root field), "/" for
+  // the whole volume; a bind mount of a folder shows that folder.
   std::string volumeRoot = "/";
-  // True for a folder scanned as if it were a drive's root (quorvex-scan --root): an exclusion
-  // that contains the folder itself is not registered for it.
-  bool chosenFolder = false;
 };
 
 // Tells whether the block device major:minor sits on a removable disk.
@@ -69,11 +65,6 @@ DriveType ClassifyMount(const MountInfo& mount, const RemovableQuery& removable)
 // The drives among the mounts: classified, pseudo mounts left out, bind mounts folded, sorted.
 std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
                                     const RemovableQuery& removable);
-
-// Folders chosen by the user: one that lies inside another on the same mount is dropped, since
-// the walk of the outer one covers it (a folder on another mount below it is not covered: the
-// walk stops at mount points). The same folder twice is kept once. The order is kept.
-void DropNestedFolders(std::vector<Drive>& drives);
 
 // /sys/dev/block/<major>:<minor>/removable, or its disk's for a partition; false when unknown.
 bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor);
@@ -113,9 +104,9 @@ std::vector<Drive> GetDrives();
 // The kind of the drive with this root; NoRootDir when no listed drive has it.
 DriveType GetDriveType(std::wstring_view root);
 
-// The system's drive for a folder chosen by the user: the folder (resolved, absolute) as its
-// root, the kind, type, source, device numbers and mount point of the mount that holds it, and
-// chosenFolder set. Throws SystemError when the folder cannot be resolved or is not a directory.
+// The drive that holds a folder, seen from that folder: the folder (resolved, absolute) as its
+// root, and the kind, type, source, device numbers, mount point and subtree of the mount that
+// holds it. Throws SystemError when the folder cannot be resolved or is not a directory.
 Drive DriveForFolder(const std::wstring& folder);
 
 }  // namespace platform

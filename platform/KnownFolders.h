@@ -1,33 +1,19 @@
 #pragma once
-// The folders a scan leaves out, and the temporary path.
-//
-// ExclusionFolders lists, for one drive and in this order, the folders whose subtrees are not
-// scanned:
-//   1. system folders: /usr /bin /sbin /lib /lib32 /lib64 /libx32 /boot /etc
-//   2. programs: /opt /snap /var/lib
-//   3. caches and logs: /var/cache /var/log, the user's cache ($XDG_CACHE_HOME, else ~/.cache)
-//   4. temporary folders: the temp path (resolved), /var/tmp
-//   5. a Windows installation (when <root>/Windows/System32 exists): <root>/Windows,
-//      <root>/Program Files, <root>/Program Files (x86)
-//   6. trash: <root>/.Trash-<uid>, <root>/.Trash, the user's trash ($XDG_DATA_HOME/Trash, else
-//      ~/.local/share/Trash), <root>/Recycler, <root>/RECYCLED, <root>/$Recycle.bin
-// A folder is listed only when it exists and lies on the drive: at or below the drive's root,
-// on the same mount as the root. Folders directly under the root are looked up without regard
-// to case, as the exclusion test itself ignores case (a volume written by Windows has
-// "$RECYCLE.BIN"). For a folder chosen by the user (Drive::chosenFolder) a folder that contains
-// the root itself is left out: it would hide everything asked for.
+// Where the user's own folders are, as the system and the desktop's conventions place them: the
+// cache, the trash, the temporary folder, and the few facts the scanner needs to find them on a
+// drive (environment, user id, home folder, mount table, what exists). Which of them a scan leaves
+// out is the scanner's rule, not the system's (engine/Exclusions.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/Drives.h"
 #include "platform/Mounts.h"
 
 namespace platform {
 
-// What ExclusionFolders needs to know about the system; tests fill it with fakes.
+// What the system tells about its folders; tests fill it with fakes.
 struct FolderFacts {
   std::function<std::optional<std::string>(const char* name)> environment;
   std::uint32_t userId = 0;
@@ -46,6 +32,17 @@ struct FolderFacts {
 // The running system's facts: environment, user id, home folder, mount table.
 FolderFacts SystemFolderFacts();
 
-std::vector<std::wstring> ExclusionFolders(const Drive& drive, const FolderFacts& facts);
+// The answers below are file-system bytes, not resolved: a link stays a link. A variable that is
+// set to a relative path does not count (the desktop's base-directory rule).
+
+// The user's cache folder: $XDG_CACHE_HOME, else ~/.cache; nullopt without either.
+std::optional<std::string> UserCacheFolder(const FolderFacts& facts);
+// The user's trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash; nullopt without either.
+std::optional<std::string> UserTrashFolder(const FolderFacts& facts);
+// The trash folder a volume keeps for this user under its root: ".Trash-<uid>".
+std::string VolumeTrashName(const FolderFacts& facts);
+// The temporary folder: $TMPDIR, else "/tmp". Kept as the variable spells it (TempPath in
+// Environment.h drops trailing separators for the texts it is put into).
+std::string TempFolder(const FolderFacts& facts);
 
 }  // namespace platform

@@ -173,21 +173,6 @@ std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
   return kept;
 }
 
-void DropNestedFolders(std::vector<Drive>& drives) {
-  std::vector<Drive> kept;
-  for (const Drive& d : drives) {
-    bool nested = false;
-    for (const Drive& other : drives) {
-      if (&other == &d || other.mountPoint != d.mountPoint) continue;
-      const std::string inner = ToFsBytes(d.root), outer = ToFsBytes(other.root);
-      // The same folder twice is kept once: the first one.
-      if (inner == outer ? &other < &d : PathIsAtOrBelow(inner, outer)) nested = true;
-    }
-    if (!nested) kept.push_back(d);
-  }
-  drives = std::move(kept);
-}
-
 bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor) {
   std::string link = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
   std::string text;
@@ -273,7 +258,6 @@ Drive DriveForFolder(const std::wstring& folder) {
   d.major = m.major;
   d.minor = m.minor;
   d.volumeRoot = m.root;
-  d.chosenFolder = true;
   return d;
 }
 

@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/Text.h"
-
 namespace platform {
 namespace {
 
@@ -29,91 +27,26 @@ std::optional<std::string> AbsoluteEnv(const FolderFacts& facts, const char* nam
   return value;
 }
 
-class Collector {
- public:
-  Collector(const Drive& drive, const FolderFacts& facts)
-      : m_facts(facts), m_root(ToFsBytes(drive.root)), m_chosen(drive.chosenFolder) {
-    m_rootMount = FindMountOf(facts.mounts, m_root);
-  }
-
-  // An absolute folder: listed when it exists and lies on the drive.
-  void Add(const std::string& path) {
-    if (path.empty() || path[0] != '/') return;
-    if (!m_facts.exists || !m_facts.exists(path)) return;
-    if (!PathIsAtOrBelow(path, m_root)) return;
-    if (m_chosen && PathIsAtOrBelow(m_root, path)) return;
-    if (FindMountOf(m_facts.mounts, path) != m_rootMount) return;
-    m_folders.push_back(FromFsBytes(path));
-  }
-
-  // A folder directly under the root, found without regard to case; listed as spelled here.
-  void AddUnderRoot(const std::string& name) {
-    if (!HasUnderRoot(name)) return;
-    std::string path = Join(m_root, name);
-    if (FindMountOf(m_facts.mounts, path) != m_rootMount) return;
-    m_folders.push_back(FromFsBytes(path));
-  }
-
-  bool HasUnderRoot(const std::string& name) const {
-    return m_facts.findChild && m_facts.findChild(m_root, name).has_value();
-  }
-
-  // `path` with links resolved when it exists.
-  std::string Resolved(const std::string& path) const {
-    return m_facts.resolve ? m_facts.resolve(path) : path;
-  }
-
-  const std::string& Root() const { return m_root; }
-  std::vector<std::wstring> Take() { return std::move(m_folders); }
-
- private:
-  const FolderFacts& m_facts;
-  std::string m_root;
-  bool m_chosen;
-  int m_rootMount;
-  std::vector<std::wstring> m_folders;
-};
-
 }  // namespace
 
-std::vector<std::wstring> ExclusionFolders(const Drive& drive, const FolderFacts& facts) {
-  Collector c(drive, facts);
+std::optional<std::string> UserCacheFolder(const FolderFacts& facts) {
+  if (auto cache = AbsoluteEnv(facts, "XDG_CACHE_HOME")) return cache;
+  if (facts.home.empty()) return std::nullopt;
+  return Join(facts.home, ".cache");
+}
 
-  for (const char* p : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/boot",
-                        "/etc"})
-    c.Add(p);
-  for (const char* p : {"/opt", "/snap", "/var/lib"}) c.Add(p);
+std::optional<std::string> UserTrashFolder(const FolderFacts& facts) {
+  if (auto data = AbsoluteEnv(facts, "XDG_DATA_HOME")) return Join(*data, "Trash");
+  if (facts.home.empty()) return std::nullopt;
+  return Join(facts.home, ".local/share/Trash");
+}
 
-  c.Add("/var/cache");
-  c.Add("/var/log");
-  if (auto cache = AbsoluteEnv(facts, "XDG_CACHE_HOME"))
-    c.Add(c.Resolved(*cache));
-  else if (!facts.home.empty())
-    c.Add(c.Resolved(Join(facts.home, ".cache")));
+std::string VolumeTrashName(const FolderFacts& facts) {
+  return ".Trash-" + std::to_string(facts.userId);
+}
 
-  // The temporary path: $TMPDIR when it is set and absolute, else /tmp.
-  c.Add(c.Resolved(AbsoluteEnv(facts, "TMPDIR").value_or("/tmp")));
-  c.Add("/var/tmp");
-
-  if (c.HasUnderRoot("Windows") && facts.findChild) {
-    auto windows = facts.findChild(c.Root(), "Windows");
-    if (windows && facts.findChild(Join(c.Root(), *windows), "System32")) {
-      c.AddUnderRoot("Windows");
-      c.AddUnderRoot("Program Files");
-      c.AddUnderRoot("Program Files (x86)");
-    }
-  }
-
-  c.AddUnderRoot(".Trash-" + std::to_string(facts.userId));
-  c.AddUnderRoot(".Trash");
-  if (auto data = AbsoluteEnv(facts, "XDG_DATA_HOME"))
-    c.Add(c.Resolved(Join(*data, "Trash")));
-  else if (!facts.home.empty())
-    c.Add(c.Resolved(Join(facts.home, ".local/share/Trash")));
-  c.AddUnderRoot("Recycler");
-  c.AddUnderRoot("RECYCLED");
-  c.AddUnderRoot("$Recycle.bin");
-  return c.Take();
+std::string TempFolder(const FolderFacts& facts) {
+  return AbsoluteEnv(facts, "TMPDIR").value_or("/tmp");
 }
 
 FolderFacts SystemFolderFacts() {

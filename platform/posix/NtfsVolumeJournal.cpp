@@ -1,6 +1,9 @@
 // The volume-journal device over libntfs-3g: reads the file table of an NTFS volume read-only
 // and presents it the way the change journal's enumeration does.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "platform/VolumeJournal.h"
+#include "platform/posix/MftReader.h"
 #include "platform/posix/MftRecord.h"
 
 #include "platform/posix/LibNtfs.h"  // last: it defines min and max
@@ -26,7 +30,8 @@ namespace {
 
 // libntfs-3g promises nothing about threads: two drives scanned at once must not run its calls
 // at the same time. Every call into the library, on any volume, is made under this lock. The
-// calls are short (a chunk of the table, one file's record), so two volumes take turns often.
+// calls are short (one file's record), so two volumes take turns often; the table itself is read
+// from the device without the library (MftReader), so it needs no lock.
 std::mutex g_library;
 
 constexpr std::uint64_t kRootRecord = 5;      // FILE_root
@@ -49,10 +54,10 @@ struct PendingName {
 
 class NtfsVolumeJournal final : public IVolumeJournal {
  public:
-  explicit NtfsVolumeJournal(ntfs_volume* vol) : vol_(vol) {
-    recordSize_ = vol_->mft_record_size;
-    recordCount_ = static_cast<std::uint64_t>(vol_->mft_na->initialized_size) / recordSize_;
-  }
+  NtfsVolumeJournal(ntfs_volume* vol, std::uint64_t recordCount,
+                    std::unique_ptr<ntfs::MftReader> table)
+      : vol_(vol), recordSize_(vol->mft_record_size), recordCount_(recordCount),
+        table_(std::move(table)) {}
   ~NtfsVolumeJournal() override {
     std::lock_guard<std::mutex> lock(g_library);
     if (ni_) ntfs_inode_close(ni_);
@@ -69,14 +74,11 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   std::uint32_t DeleteJournal(const DeleteUsnJournalData&) override { return 0; }
 
   std::uint32_t QueryRootReference(std::uint64_t& reference) override {
-    std::lock_guard<std::mutex> lock(g_library);
-    const std::uint8_t* rec = Record(kRootRecord);
-    if (!rec) return LastReadError();
-    std::vector<std::uint8_t> copy(rec, rec + recordSize_);
+    bool readFailed = false;
+    const std::uint8_t* rec = table_->FixedRecord(kRootRecord, readFailed);
+    if (readFailed) return LastReadError();
     ntfs::MftRecordInfo info;
-    if (!ntfs::ApplyFixups(copy.data(), copy.size()) ||
-        !ntfs::ParseMftRecord(copy.data(), copy.size(), info) || !info.inUse ||
-        !info.isDirectory)
+    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, info) || !info.inUse || !info.isDirectory)
       return EIO;
     reference = MakeFileReference(kRootRecord, info.sequence);
     return 0;
@@ -84,7 +86,6 @@ class NtfsVolumeJournal final : public IVolumeJournal {
 
   std::uint32_t EnumerateUsnData(const MftEnumData& in, void* buffer, std::size_t size,
                                  std::size_t& returned) override {
-    std::lock_guard<std::mutex> lock(g_library);
     returned = 0;
     if (size < 8 + usn::kFixedSize + 2 * 255 + 8) return EINVAL;
     auto* out = static_cast<std::uint8_t*>(buffer);
@@ -175,40 +176,19 @@ class NtfsVolumeJournal final : public IVolumeJournal {
             ni->data_size == deviceSize);
   }
 
-  // The raw bytes of one record, from a chunk read of the table; null on a read error.
-  const std::uint8_t* Record(std::uint64_t record) {
-    if (record < chunkFirst_ || record >= chunkFirst_ + chunkCount_) {
-      std::uint64_t count = recordCount_ - record;
-      if (count > kChunkRecords) count = kChunkRecords;
-      chunk_.resize(count * recordSize_);
-      const s64 want = static_cast<s64>(chunk_.size());
-      const s64 got = ntfs_attr_pread(vol_->mft_na, static_cast<s64>(record * recordSize_), want,
-                                      chunk_.data());
-      chunkCount_ = 0;
-      if (got != want) {
-        readError_ = got < 0 && errno ? errno : EIO;
-        return nullptr;
-      }
-      chunkFirst_ = record;
-      chunkCount_ = count;
-    }
-    return chunk_.data() + (record - chunkFirst_) * recordSize_;
+  std::uint32_t LastReadError() const {
+    return table_->ReadError() ? static_cast<std::uint32_t>(table_->ReadError()) : EIO;
   }
-
-  std::uint32_t LastReadError() const { return readError_ ? readError_ : EIO; }
 
   // Fills names_ with what the enumeration reports for one record: nothing for a record not in
   // use, damaged, an extension of another record, or one of the file system's own files.
   std::uint32_t Names(std::uint64_t record, std::uint64_t& reference, std::uint32_t& attributes) {
     names_.clear();
     if (record < kFirstUserRecord && record != kRootRecord) return 0;
-    const std::uint8_t* raw = Record(record);
-    if (!raw) return LastReadError();
-    // A copy: a record whose names span two requests is read twice.
-    scratch_.assign(raw, raw + recordSize_);
-    std::uint8_t* rec = scratch_.data();
-    if (!ntfs::ApplyFixups(rec, recordSize_)) return 0;
-    if (!ntfs::ParseMftRecord(rec, recordSize_, info_)) return 0;
+    bool readFailed = false;
+    const std::uint8_t* rec = table_->FixedRecord(record, readFailed);
+    if (readFailed) return LastReadError();
+    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, info_)) return 0;
     if (!info_.inUse || info_.baseRecord != 0) return 0;
     reference = MakeFileReference(record, info_.sequence);
     attributes = info_.fileAttributes & ~kFileAttributeDirectory;
@@ -220,6 +200,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
 
   // A file whose attributes spill into extension records: let the library gather its names.
   std::uint32_t ListedNames(std::uint64_t record, std::uint64_t reference) {
+    std::lock_guard<std::mutex> lock(g_library);
     if (ni_) ntfs_inode_close(ni_);
     ni_ = ntfs_inode_open(vol_, reference);
     if (!ni_) return 0;  // gone or damaged since: nothing to report, like a free record
@@ -251,13 +232,9 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   }
 
   ntfs_volume* vol_;
-  std::size_t recordSize_ = 0;
-  std::uint64_t recordCount_ = 0;
-  std::vector<std::uint8_t> chunk_;
-  std::vector<std::uint8_t> scratch_;
-  std::uint64_t chunkFirst_ = 0;
-  std::uint64_t chunkCount_ = 0;
-  int readError_ = 0;
+  const std::size_t recordSize_;
+  const std::uint64_t recordCount_;
+  std::unique_ptr<ntfs::MftReader> table_;
   ntfs::MftRecordInfo info_;
   std::vector<PendingName> names_;
   ntfs_inode* ni_ = nullptr;
@@ -266,6 +243,38 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   NtfsVolumeJournal(const NtfsVolumeJournal&) = delete;
   NtfsVolumeJournal& operator=(const NtfsVolumeJournal&) = delete;
 };
+
+// Where the table's runs lie on the device. A table with a hole in it is damage.
+bool TableExtents(ntfs_volume* vol, std::vector<ntfs::TableExtent>& extents) {
+  if (ntfs_attr_map_whole_runlist(vol->mft_na) != 0 || !vol->mft_na->rl) return false;
+  const unsigned shift = vol->cluster_size_bits;
+  for (const runlist_element* run = vol->mft_na->rl; run->length > 0; ++run) {
+    if (run->lcn < 0 || run->vcn < 0) return false;
+    extents.push_back({static_cast<std::uint64_t>(run->vcn) << shift,
+                       static_cast<std::uint64_t>(run->lcn) << shift,
+                       static_cast<std::uint64_t>(run->length) << shift});
+  }
+  return !extents.empty();
+}
+
+// A descriptor of our own on the device the library opened: read-only, never blocking on a FIFO
+// or device that is no disk, and checked to hold the same volume (its boot sector names the same
+// place of the table), should the name have been pointed elsewhere since.
+int OpenSameVolume(const std::string& source, ntfs_volume* vol) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  std::uint8_t boot[512];
+  std::uint64_t tableCluster = 0;
+  if (::fstat(fd, &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)) &&
+      ::pread(fd, boot, sizeof boot, 0) == static_cast<ssize_t>(sizeof boot) &&
+      std::memcmp(boot + 3, "NTFS    ", 8) == 0) {
+    std::memcpy(&tableCluster, boot + 0x30, sizeof tableCluster);
+    if (le64_to_cpu(tableCluster) == static_cast<std::uint64_t>(vol->mft_lcn)) return fd;
+  }
+  ::close(fd);
+  return -1;
+}
 
 }  // namespace
 
@@ -290,8 +299,19 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
     error = EIO;
     return nullptr;
   }
+  const std::uint64_t recordCount =
+      static_cast<std::uint64_t>(vol->mft_na->initialized_size) / vol->mft_record_size;
+  std::vector<ntfs::TableExtent> extents;
+  int fd = -1;
+  if (!TableExtents(vol, extents) || (fd = OpenSameVolume(source, vol)) < 0) {
+    ntfs_umount(vol, FALSE);
+    error = EIO;
+    return nullptr;
+  }
   lock.unlock();
-  return std::make_unique<NtfsVolumeJournal>(vol);
+  auto table = std::make_unique<ntfs::MftReader>(fd, std::move(extents), vol->mft_record_size,
+                                                 recordCount, kChunkRecords);
+  return std::make_unique<NtfsVolumeJournal>(vol, recordCount, std::move(table));
 }
 
 }  // namespace platform

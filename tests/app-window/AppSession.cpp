@@ -53,37 +53,17 @@ App::App(const fs::path& tmp, const std::map<std::string, std::string>& env, con
   m_stderr = tmp / ("stderr-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
   m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-e2e", args, e, bp::std_out > m_out,
                       bp::std_err > m_stderr.string());
-  m_reader = std::thread([this] { Read(); });
+  m_log.Start(m_out);
 }
 
 App::~App() {
   if (m_child.running()) m_child.terminate();
   m_child.wait();
-  m_reader.join();
-}
-
-void App::Read() {
-  std::string line;
-  while (std::getline(m_out, line)) {
-    std::lock_guard lock(m_mutex);
-    m_lines.push_back(line);
-    m_changed.notify_all();
-  }
-  std::lock_guard lock(m_mutex);
-  m_ended = true;
-  m_changed.notify_all();
+  m_log.Join();
 }
 
 std::string App::WaitFor(const std::string& prefix, double seconds) {
-  std::unique_lock lock(m_mutex);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    size_t& cursor = m_cursors[prefix];
-    for (; cursor < m_lines.size(); ++cursor)
-      if (m_lines[cursor].rfind(prefix, 0) == 0) return m_lines[cursor++];
-    if (m_ended) return "";
-    if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) return "";
-  }
+  return m_log.WaitFor(prefix, seconds, m_cursors[prefix]);
 }
 
 std::optional<MainState> App::WaitForState(const std::function<bool(const MainState&)>& accept, double seconds) {
@@ -99,16 +79,15 @@ std::optional<MainState> App::WaitForState(const std::function<bool(const MainSt
 }
 
 std::string App::Tail(std::size_t count) {
-  std::lock_guard lock(m_mutex);
+  const std::vector<std::string> lines = m_log.Lines();
   std::string text;
-  for (std::size_t i = m_lines.size() > count ? m_lines.size() - count : 0; i < m_lines.size(); ++i)
-    text += "\n  " + m_lines[i];
+  for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+    text += "\n  " + lines[i];
   return text;
 }
 
 bool App::Saw(const std::string& prefix) {
-  std::lock_guard lock(m_mutex);
-  for (const auto& l : m_lines)
+  for (const auto& l : m_log.Lines())
     if (l.rfind(prefix, 0) == 0) return true;
   return false;
 }

@@ -62,16 +62,11 @@ class App {
   std::string Stderr();
 
  private:
-  void Read();
   boost::process::ipstream m_out;
   boost::process::child m_child;
   std::filesystem::path m_stderr;
-  std::thread m_reader;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<std::string> m_lines;
+  uitest::LineLog m_log;
   std::map<std::string, size_t> m_cursors;  // per prefix: lines of other kinds are not skipped
-  bool m_ended = false;
 };
 
 // The active window's id (0 for none).

@@ -69,12 +69,11 @@ struct Oracle {
   }
 };
 
-class AppWindowTest : public ::testing::Test {
+class AppWindowTest : public uitest::DisplayTest {
  protected:
   void SetUp() override {
-    x = uitest::XSession::Get();
-    if (x == nullptr && uitest::XSession::ToolsMissing()) GTEST_SKIP() << uitest::XSession::Problem();
-    ASSERT_NE(x, nullptr) << uitest::XSession::Problem();
+    DisplayTest::SetUp();
+    if (Unusable()) return;
     dir = fs::temp_directory_path() /
           ("quorvex-app-" + std::to_string(::getpid()) + "-" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -119,7 +118,6 @@ class AppWindowTest : public ::testing::Test {
 
   static bool Ready(const MainState& s) { return s.start == "&Start" && s.startEnabled && !s.stopEnabled; }
 
-  uitest::XSession* x = nullptr;
   fs::path dir;
   std::map<std::string, std::string> env;
   Oracle oracle;

@@ -26,6 +26,7 @@
 #include <wx/window.h>
 
 #include "app/Seams.h"
+#include "engine/ChosenFolders.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
 #include "ui/ActivityBar.h"
@@ -46,21 +47,18 @@ std::string Env(const char* name) {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-class TestDriveList final : public platform::IDriveList {
+// The test's folders, scanned as chosen folders; a gated root waits for the test before its scan.
+class TestDriveList final : public scan::ChosenFolderList {
  public:
-  explicit TestDriveList(std::vector<platform::Drive> drives) : m_drives(std::move(drives)) {}
-  std::vector<platform::Drive> Drives() override { return m_drives; }
+  using ChosenFolderList::ChosenFolderList;
   std::wstring FileSystemName(const platform::Drive& drive) override {
     const std::string gate = Env("QUORVEX_E2E_GATE");
     if (!gate.empty() && drive.root.ends_with(L".gated")) {
       while (!Exists(gate))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return platform::SystemDriveList().FileSystemName(drive);
+    return ChosenFolderList::FileSystemName(drive);
   }
-
- private:
-  std::vector<platform::Drive> m_drives;
 };
 
 std::string Utf8(const wxString& text) { return platform::ToUtf8(text.ToStdWstring()); }
@@ -122,9 +120,7 @@ void InstallSeams() {
     std::istringstream lines(roots);
     for (std::string root; std::getline(lines, root);) {
       if (root.empty()) continue;
-      platform::Drive drive = platform::DriveForFolder(platform::FromFsBytes(root));
-      drive.type = platform::DriveType::Fixed;
-      drives.push_back(std::move(drive));
+      drives.push_back(platform::DriveForFolder(platform::FromFsBytes(root)));
     }
     static TestDriveList list(std::move(drives));
     platform::SetDriveList(&list);

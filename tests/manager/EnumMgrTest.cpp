@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "ScanHarness.h"
+#include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
 #include "scan/ScanEvents.h"
 
@@ -157,6 +160,27 @@ TEST_F(EnumMgrTest, NtfsDriveThatCannotBeOpenedIsWalked) {
     EXPECT_EQ(log.Matching(L"directory walk is used instead").size(), 1u);
     EXPECT_EQ(log.Matching(root + kSep + L"Working thread for drive " + root + L" finished").size(),
               1u);
+
+    // In order: the drive's rules are recorded once, then the file table's attempt, then the
+    // walk that takes over.
+    std::vector<std::wstring> steps;
+    for (const std::wstring& r : log.Records()) {
+      const std::wstring rest =
+          r.starts_with(root + kSep) ? r.substr(root.size() + kSep.size()) : L"";
+      if (rest.starts_with(L"File system of ")) steps.push_back(L"file system");
+      if (rest.find(L" group is added with the following filter: ") != std::wstring::npos)
+        steps.push_back(L"category");
+      if (rest.starts_with(L"Exclusion filter is added: ")) steps.push_back(L"exclusion");
+      if (r == L"MFT enumeration is started") steps.push_back(L"file table");
+      if (r == L"Cannot open volume " + root) steps.push_back(L"cannot open");
+      if (rest.starts_with(L"The volume cannot be read directly ("))
+        steps.push_back(L"walk instead");
+      if (rest.starts_with(L"Working thread for drive ")) steps.push_back(L"finished");
+    }
+    EXPECT_EQ(steps, (std::vector<std::wstring>{L"file system", L"category", L"category",
+                                                L"category", L"category", L"exclusion",
+                                                L"file table", L"cannot open", L"walk instead",
+                                                L"finished"}));
   }
 }
 
@@ -175,6 +199,41 @@ TEST_F(EnumMgrTest, NtfsSubtreeMountIsWalked) {
 
   EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{n.WideRoot() + L"/a/report.pdf"});
   EXPECT_EQ(RecordLog::Instance().Matching(L"directory walk is used instead").size(), 0u);
+}
+
+// The temporary folder is left out of the drive it lies on, even when it is that drive's root; a
+// folder the user chose is scanned, even when it is the temporary folder.
+TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
+  TempTree t{"T"};
+  t.File("keep.doc");
+  const char* saved = std::getenv("TMPDIR");
+  const std::optional<std::string> before =
+      saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("TMPDIR", t.Root().c_str(), 1);
+
+  FakeDriveList asDrive;
+  asDrive.Add(t.WideRoot(), DriveType::Fixed, L"ext4");
+  platform::SetDriveList(&asDrive);
+  ScanRun driveRun;
+  driveRun.RunToEnd();
+
+  scan::ChosenFolderList asChosen({platform::DriveForFolder(t.WideRoot())});
+  platform::SetDriveList(&asChosen);
+  ScanRun chosenRun;
+  chosenRun.RunToEnd();
+
+  platform::SetDriveList(&drives);
+  if (before)
+    ::setenv("TMPDIR", before->c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+
+  const std::wstring root = t.WideRoot();
+  EXPECT_TRUE(driveRun.files.empty());
+  EXPECT_EQ(PathsOf(chosenRun.files), std::multiset<std::wstring>{root + L"/keep.doc"});
+  EXPECT_EQ(
+      RecordLog::Instance().Matching(root + kSep + L"Exclusion filter is added: " + root).size(),
+      1u);
 }
 
 TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -82,6 +83,10 @@ class Collector {
     std::sort(out.begin(), out.end());
     return out;
   }
+
+  // Handles the sends of enumerations on other threads, for up to `wait`; Wake ends the wait.
+  void Pump(std::chrono::milliseconds wait) { m_target.PumpWait(wait); }
+  void Wake() { m_target.Wake(); }
 
   std::vector<Report> reports;
   std::function<void(std::size_t count)> afterReport;

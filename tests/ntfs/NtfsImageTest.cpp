@@ -3,6 +3,8 @@
 // independent walk of the mount finds (find and its -printf), and the image must not change.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "fsenum/MftEnum.h"
 #include "platform/LocalTime.h"
@@ -173,6 +176,47 @@ TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
   EXPECT_EQ(records[0].message, L"MFT enumeration is started");
 
   EXPECT_EQ(Sha256(image), imageHash) << "the scan changed the image";
+}
+
+// Two volumes at once (the image opened twice): their table reads overlap, and each reports what
+// one scan alone reports. Under the thread sanitizer this checks our side (the table readers and
+// their threads, the reports); the library itself is not instrumented, which is why every call
+// into it stays behind one lock.
+TEST_F(NtfsImage, TwoVolumesScannedAtOnceEachReportWhatOneReportsAlone) {
+  std::vector<std::wstring> alone;
+  {
+    Collector collector;
+    fsenum::CMftEnum mft(image);
+    AddBuiltInCategories(mft);
+    ASSERT_TRUE(mft.EnumerateRoot(platform::FromFsBytes(mount)));
+    alone = collector.Paths();
+  }
+  ASSERT_GT(alone.size(), 1200u);
+
+  Collector collector;
+  std::atomic<int> running{2};
+  std::uint32_t errors[2] = {~0u, ~0u};
+  auto scan = [&](int which) {
+    fsenum::CMftEnum mft(image);
+    AddBuiltInCategories(mft);
+    mft.EnumerateRoot(platform::FromFsBytes(mount));
+    errors[which] = mft.OpenError();
+    --running;
+    collector.Wake();
+  };
+  std::thread first(scan, 0), second(scan, 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (running > 0 && std::chrono::steady_clock::now() < deadline)
+    collector.Pump(std::chrono::milliseconds(200));
+  first.join();
+  second.join();
+  collector.Pump(std::chrono::milliseconds(0));
+  EXPECT_EQ(errors[0], 0u);
+  EXPECT_EQ(errors[1], 0u);
+
+  std::vector<std::wstring> twice;
+  for (const auto& p : alone) twice.insert(twice.end(), {p, p});
+  EXPECT_EQ(collector.Paths(), twice);
 }
 
 // The device on its own: the table's names, requests of any size, the end of the table.

@@ -14,6 +14,7 @@
 #include "platform/SystemError.h"
 
 #include "platform/Drives.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -133,27 +134,6 @@ TEST(Drives, SubtreeMountsInsideAListedDriveAreNoDrives) {
                                               L"/mnt/other", L"/srv/old", L"/srv/x"}));
 }
 
-// Folders given by the user: one inside another is covered by the outer one's walk, unless a
-// mount point lies between them.
-TEST(Drives, NestedChosenFoldersScanTheOuterOneOnly) {
-  auto make = [](const wchar_t* root, const wchar_t* mountPoint) {
-    platform::Drive d;
-    d.root = root;
-    d.mountPoint = mountPoint;
-    d.chosenFolder = true;
-    return d;
-  };
-  std::vector<platform::Drive> drives = {
-      make(L"/home/ann/Photos", L"/home"), make(L"/home/ann", L"/home"),
-      make(L"/home/ann/Photos/2024", L"/home"), make(L"/home/ann/usb", L"/home/ann/usb"),
-      make(L"/home/annex", L"/home"),     make(L"/home/ann", L"/home"),
-  };
-  platform::DropNestedFolders(drives);
-  std::vector<std::wstring> roots;
-  for (const auto& d : drives) roots.push_back(d.root);
-  EXPECT_EQ(roots, (std::vector<std::wstring>{L"/home/ann", L"/home/ann/usb", L"/home/annex"}));
-}
-
 TEST(Drives, TypeNamesAreTheConstantsNames) {
   EXPECT_STREQ(platform::DriveTypeName(DriveType::Unknown), L"DRIVE_UNKNOWN");
   EXPECT_STREQ(platform::DriveTypeName(DriveType::NoRootDir), L"DRIVE_NO_ROOT_DIR");
@@ -221,12 +201,13 @@ TEST(Drives, BootSectorProbeNeverWaitsOnAFifo) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(Drives, ChosenFolderTakesItsMountsFacts) {
+TEST(Drives, DriveForFolderTakesItsMountsFacts) {
   auto dir = std::filesystem::temp_directory_path() / ("quorvex-chosen-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "sub");
   auto d = platform::DriveForFolder((dir / "sub" / "..").wstring());
   EXPECT_EQ(d.root, std::filesystem::canonical(dir).wstring());
-  EXPECT_TRUE(d.chosenFolder);
+  EXPECT_TRUE(
+      platform::PathIsAtOrBelow(platform::ToFsBytes(d.root), platform::ToFsBytes(d.mountPoint)));
   EXPECT_FALSE(d.fsType.empty());
   EXPECT_FALSE(d.mountPoint.empty());
   EXPECT_THROW(platform::DriveForFolder((dir / "missing").wstring()), platform::SystemError);

@@ -1,136 +1,65 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <map>
-#include <set>
+#include <optional>
+#include <string>
 
 #include "platform/KnownFolders.h"
 
 namespace {
 
-// A pretend system: a set of existing paths, an environment, a mount table.
-struct World {
-  std::set<std::string> paths;
-  std::map<std::string, std::string> env;
-  std::map<std::string, std::string> links;  // path -> resolved path
-  std::string mountTable = "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
-                           "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"
-                           "3 1 8:3 / /mnt/win rw - fuseblk /dev/sdb1 rw\n";
-
-  platform::FolderFacts Facts() const {
-    platform::FolderFacts f;
-    f.environment = [this](const char* name) -> std::optional<std::string> {
-      auto it = env.find(name);
-      if (it == env.end()) return std::nullopt;
-      return it->second;
-    };
-    f.userId = 1000;
-    f.home = "/home/ann";
-    f.exists = [this](const std::string& p) { return paths.contains(p); };
-    f.findChild = [this](const std::string& dir,
-                         const std::string& name) -> std::optional<std::string> {
-      std::string prefix = dir == "/" ? "/" : dir + "/";
-      for (const auto& p : paths) {
-        if (!p.starts_with(prefix)) continue;
-        std::string rest = p.substr(prefix.size());
-        if (rest.empty() || rest.find('/') != std::string::npos) continue;
-        if (std::equal(rest.begin(), rest.end(), name.begin(), name.end(), [](char a, char b) {
-              return std::tolower(static_cast<unsigned char>(a)) ==
-                     std::tolower(static_cast<unsigned char>(b));
-            }))
-          return rest;
-      }
-      return std::nullopt;
-    };
-    f.resolve = [this](const std::string& p) {
-      auto it = links.find(p);
-      return it == links.end() ? p : it->second;
-    };
-    f.mounts = platform::ParseMountInfo(mountTable);
-    return f;
-  }
-};
-
-platform::Drive DriveAt(const wchar_t* root, bool chosen = false) {
-  platform::Drive d;
-  d.root = root;
-  d.mountPoint = root;
-  d.type = platform::DriveType::Fixed;
-  d.chosenFolder = chosen;
-  return d;
+platform::FolderFacts FactsWith(std::map<std::string, std::string> env, std::string home) {
+  platform::FolderFacts f;
+  f.environment = [env = std::move(env)](const char* name) -> std::optional<std::string> {
+    auto it = env.find(name);
+    if (it == env.end()) return std::nullopt;
+    return it->second;
+  };
+  f.userId = 1000;
+  f.home = std::move(home);
+  return f;
 }
 
-const std::set<std::string> kLinuxSystem = {
-    "/usr", "/bin", "/sbin", "/lib", "/lib64", "/boot", "/etc", "/opt", "/var/lib",
-    "/var/cache", "/var/log", "/tmp", "/var/tmp", "/home/ann", "/home/ann/.cache",
-    "/home/ann/.local/share/Trash", "/.Trash-1000",
-};
-
-struct Case {
-  const char* label;
-  const wchar_t* root;
-  bool chosen;
-  std::set<std::string> extraPaths;
-  std::map<std::string, std::string> env;
-  std::vector<std::wstring> want;
-};
-
-TEST(KnownFolders, ExclusionsOfEachDriveInOrder) {
+// The desktop's base-directory rule: a variable counts only when it holds an absolute path;
+// otherwise the folder under home, and nothing without a home.
+TEST(KnownFolders, UserFoldersFollowTheVariablesThenHome) {
+  struct Case {
+    const char* label;
+    std::map<std::string, std::string> env;
+    std::string home;
+    std::optional<std::string> cache, trash;
+    std::string temp;
+  };
   const Case cases[] = {
-      {"system drive: folders that exist on /, in table order", L"/", false, {}, {},
-       {L"/usr", L"/bin", L"/sbin", L"/lib", L"/lib64", L"/boot", L"/etc", L"/opt", L"/var/lib",
-        L"/var/cache", L"/var/log", L"/tmp", L"/var/tmp", L"/.Trash-1000"}},
-      {"home drive: the user's cache and trash live there", L"/home", false, {}, {},
-       {L"/home/ann/.cache", L"/home/ann/.local/share/Trash"}},
-      {"XDG folders replace the defaults; relative values are ignored", L"/home", false,
-       {"/home/ann/cache2", "/home/ann/data/Trash"},
-       {{"XDG_CACHE_HOME", "/home/ann/cache2"}, {"XDG_DATA_HOME", "/home/ann/data"}},
-       {L"/home/ann/cache2", L"/home/ann/data/Trash"}},
-      {"relative XDG values fall back", L"/home", false, {},
-       {{"XDG_CACHE_HOME", "rel/cache"}, {"XDG_DATA_HOME", "rel"}},
-       {L"/home/ann/.cache", L"/home/ann/.local/share/Trash"}},
-      {"TMPDIR on the home drive", L"/home", false, {"/home/ann/tmp"},
-       {{"TMPDIR", "/home/ann/tmp"}},
-       {L"/home/ann/.cache", L"/home/ann/tmp", L"/home/ann/.local/share/Trash"}},
-      {"Windows drive, names found without regard to case", L"/mnt/win", false,
-       {"/mnt/win/WINDOWS", "/mnt/win/WINDOWS/system32", "/mnt/win/Program Files",
-        "/mnt/win/$RECYCLE.BIN", "/mnt/win/.Trash"},
-       {},
-       {L"/mnt/win/Windows", L"/mnt/win/Program Files", L"/mnt/win/.Trash",
-        L"/mnt/win/$Recycle.bin"}},
-      {"Windows folder without System32 is just a folder", L"/mnt/win", false,
-       {"/mnt/win/Windows", "/mnt/win/Program Files", "/mnt/win/Recycler", "/mnt/win/RECYCLED"},
-       {},
-       {L"/mnt/win/Recycler", L"/mnt/win/RECYCLED"}},
-      {"chosen folder inside /tmp: /tmp contains it and stays out", L"/tmp/tree", true,
-       {"/tmp/tree", "/tmp/tree/.Trash", "/tmp/tree/Windows", "/tmp/tree/Windows/System32"}, {},
-       {L"/tmp/tree/Windows", L"/tmp/tree/.Trash"}},
-      {"chosen folder at / keeps every system folder", L"/", true, {}, {},
-       {L"/usr", L"/bin", L"/sbin", L"/lib", L"/lib64", L"/boot", L"/etc", L"/opt", L"/var/lib",
-        L"/var/cache", L"/var/log", L"/tmp", L"/var/tmp", L"/.Trash-1000"}},
-      {"chosen folder inside /usr: no exclusion contains-and-hides it", L"/usr/share", true,
-       {"/usr/share"}, {}, {}},
+      {"nothing set", {}, "/home/ann", "/home/ann/.cache", "/home/ann/.local/share/Trash", "/tmp"},
+      {"absolute variables",
+       {{"XDG_CACHE_HOME", "/c"}, {"XDG_DATA_HOME", "/d/"}, {"TMPDIR", "/scratch/"}},
+       "/home/ann", "/c", "/d/Trash", "/scratch/"},
+      {"relative and empty variables do not count",
+       {{"XDG_CACHE_HOME", "c"}, {"XDG_DATA_HOME", ""}, {"TMPDIR", "t"}},
+       "/home/ann/", "/home/ann/.cache", "/home/ann/.local/share/Trash", "/tmp"},
+      {"no home", {}, "", std::nullopt, std::nullopt, "/tmp"},
+      {"no home, absolute variables", {{"XDG_CACHE_HOME", "/c"}, {"XDG_DATA_HOME", "/d"}}, "",
+       "/c", "/d/Trash", "/tmp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    World w;
-    w.paths = kLinuxSystem;
-    w.paths.insert(c.extraPaths.begin(), c.extraPaths.end());
-    w.env = c.env;
-    EXPECT_EQ(platform::ExclusionFolders(DriveAt(c.root, c.chosen), w.Facts()), c.want);
+    const auto facts = FactsWith(c.env, c.home);
+    EXPECT_EQ(platform::UserCacheFolder(facts), c.cache);
+    EXPECT_EQ(platform::UserTrashFolder(facts), c.trash);
+    EXPECT_EQ(platform::TempFolder(facts), c.temp);
   }
+  EXPECT_EQ(platform::VolumeTrashName(FactsWith({}, "/home/ann")), ".Trash-1000");
 }
 
-TEST(KnownFolders, TempPathIsResolvedBeforeItIsPlaced) {
-  World w;
-  w.paths = {"/tmp", "/home/ann/.cache"};
-  w.links["/tmp"] = "/home/tmp-real";  // /tmp is a link into the home drive
-  w.paths.insert("/home/tmp-real");
-  auto home = platform::ExclusionFolders(DriveAt(L"/home"), w.Facts());
-  EXPECT_EQ(home, (std::vector<std::wstring>{L"/home/ann/.cache", L"/home/tmp-real"}));
-  auto root = platform::ExclusionFolders(DriveAt(L"/"), w.Facts());
-  EXPECT_EQ(root, std::vector<std::wstring>{});
+// The running system's facts answer for this process.
+TEST(KnownFolders, SystemFactsDescribeThisProcess) {
+  const auto facts = platform::SystemFolderFacts();
+  EXPECT_FALSE(facts.mounts.empty());
+  EXPECT_TRUE(facts.exists("/"));
+  EXPECT_FALSE(facts.exists("/no such folder here"));
+  EXPECT_EQ(facts.findChild("/", "PROC"), std::optional<std::string>("proc"));
+  EXPECT_EQ(facts.resolve("/proc/../proc/."), "/proc");
 }
 
 }  // namespace

@@ -27,14 +27,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-class ResultAndDetailsTest : public testing::Test {
+class ResultAndDetailsTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    x = XSession::Get();
-    if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
-    ASSERT_NE(x, nullptr) << XSession::Problem();
-  }
-
   std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
     auto demo = std::make_unique<Demo>(args);
     EXPECT_TRUE(demo->ready) << "the window never showed: " << args[0];
@@ -63,7 +57,6 @@ class ResultAndDetailsTest : public testing::Test {
   void Key(const std::string& keys) { x->Xdo({"key", "--clearmodifiers", keys}); }
   void Click(int px, int py) { x->Xdo({"mousemove", N(px), N(py), "sleep", "0.2", "click", "1"}); }
 
-  XSession* x = nullptr;
 };
 
 TEST_F(ResultAndDetailsTest, ResultDialogShowsItsTextsInPlaceAndClosesWithEscapeOrEnterOnClose) {

@@ -8,10 +8,9 @@ namespace {
 using uitest::Demo;
 using uitest::XSession;
 
-TEST(WindowTarget, SendsReachANestedLoopKeepEachSendersOrderAndDieWithTheWindow) {
-  XSession* x = XSession::Get();
-  if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
-  ASSERT_NE(x, nullptr) << XSession::Problem();
+using WindowTarget = uitest::DisplayTest;
+
+TEST_F(WindowTarget, SendsReachANestedLoopKeepEachSendersOrderAndDieWithTheWindow) {
   Demo demo({"target"}, false);
   // A send that arrives while an earlier one's handler runs a modal dialog is handled inside that
   // dialog's loop; otherwise both would wait for each other.

@@ -17,15 +17,8 @@ std::string N(int v) { return std::to_string(v); }
 // The banner's rounded corners blend with the window behind them; compare inside the corners.
 constexpr int kBannerInset = 11;
 
-class WindowTest : public testing::Test {
+class WindowTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    x = XSession::Get();
-    // Without the tools the tests cannot run here; with them, a display that fails is a failure.
-    if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
-    ASSERT_NE(x, nullptr) << XSession::Problem();
-  }
-
   // Starts the demo on `args` and expects it on screen, placed and active (Demo waits for that).
   std::unique_ptr<Demo> Open(const std::vector<std::string>& args) {
     auto demo = std::make_unique<Demo>(args);
@@ -112,7 +105,6 @@ class WindowTest : public testing::Test {
     return false;
   }
 
-  XSession* x = nullptr;
   Demo* current = nullptr;  // the dialog opened last
 };
 

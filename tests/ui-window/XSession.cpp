@@ -189,7 +189,7 @@ Demo::Demo(const std::vector<std::string>& args, bool waitForWindow) {
   m_x = XSession::Get();
   m_child = bp::child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-ui-demo", args, m_x->Env(),
                       bp::std_out > m_out, bp::std_in < m_in, bp::std_err > bp::null);
-  m_reader = std::thread([this] { Read(); });
+  m_log.Start(m_out);
   if (waitForWindow) WaitForWindow();
 }
 
@@ -207,7 +207,7 @@ bool Demo::WaitForWindow(double seconds) {
 Demo::~Demo() {
   if (m_child.running()) m_child.terminate();
   m_child.wait();
-  m_reader.join();
+  m_log.Join();
 }
 
 void Demo::Activate() {
@@ -215,11 +215,7 @@ void Demo::Activate() {
 }
 
 bool Demo::Where() {
-  size_t from = 0;
-  {
-    std::lock_guard lock(m_mutex);
-    from = m_lines.size();
-  }
+  const size_t from = m_log.Size();
   m_in << "where" << std::endl;
   const std::string line = WaitFor("at client ");
   if (line.empty()) return false;
@@ -238,28 +234,8 @@ bool Demo::Where() {
   return true;
 }
 
-void Demo::Read() {
-  std::string line;
-  while (std::getline(m_out, line)) {
-    std::lock_guard lock(m_mutex);
-    m_lines.push_back(line);
-    m_changed.notify_all();
-  }
-  std::lock_guard lock(m_mutex);
-  m_ended = true;
-  m_changed.notify_all();
-}
-
 std::string Demo::WaitFor(const std::string& prefix, double seconds) {
-  std::unique_lock lock(m_mutex);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    for (; m_cursor < m_lines.size(); ++m_cursor) {
-      if (m_lines[m_cursor].rfind(prefix, 0) == 0) return m_lines[m_cursor++];
-    }
-    if (m_ended) return "";
-    if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout) return "";
-  }
+  return m_log.WaitFor(prefix, seconds, m_cursor);
 }
 
 int Demo::Result(double seconds) {
@@ -267,10 +243,7 @@ int Demo::Result(double seconds) {
   return line.empty() ? -1 : std::stoi(line.substr(7));
 }
 
-std::vector<std::string> Demo::Lines() {
-  std::lock_guard lock(m_mutex);
-  return m_lines;
-}
+std::vector<std::string> Demo::Lines() { return m_log.Lines(); }
 
 int Demo::Count(const std::string& prefix) {
   int n = 0;

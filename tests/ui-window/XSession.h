@@ -2,6 +2,9 @@
 // A private X display for window tests: Xvfb on a display number it picks itself, with the openbox window
 // manager, started once per test program; the demo program run on it; screenshots.
 #include <boost/process.hpp>
+#include <gtest/gtest.h>
+
+#include "LineLog.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -107,17 +110,27 @@ class Demo {
   std::string window;  // the X window id of the dialog
 
  private:
-  void Read();
   XSession* m_x = nullptr;
   boost::process::opstream m_in;
   boost::process::ipstream m_out;
   boost::process::child m_child;
-  std::thread m_reader;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::vector<std::string> m_lines;
+  LineLog m_log;
   size_t m_cursor = 0;
-  bool m_ended = false;
+};
+
+// A test on the private display: skipped where the window tests' tools are not installed, failed
+// where they are but the display does not start. A derived SetUp calls this one first and returns
+// when the test was skipped or has failed.
+class DisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    x = XSession::Get();
+    if (x == nullptr && XSession::ToolsMissing()) GTEST_SKIP() << XSession::Problem();
+    ASSERT_NE(x, nullptr) << XSession::Problem();
+  }
+  bool Unusable() { return IsSkipped() || HasFatalFailure(); }
+
+  XSession* x = nullptr;
 };
 
 }  // namespace uitest

@@ -25,6 +25,7 @@
 #include "platform/Text.h"
 #include "res/Settings.h"
 #include "scan/Categories.h"
+#include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
 #include "scan/FileProperty.h"
 #include "scan/ScanEvents.h"
@@ -103,19 +104,6 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   return o;
 }
 
-// The folders given with --root, each as a fixed drive of its own.
-class ChosenDriveList final : public platform::IDriveList {
- public:
-  explicit ChosenDriveList(std::vector<platform::Drive> drives) : m_drives(std::move(drives)) {}
-  std::vector<platform::Drive> Drives() override { return m_drives; }
-  std::wstring FileSystemName(const platform::Drive& drive) override {
-    return platform::SystemDriveList().FileSystemName(drive);
-  }
-
- private:
-  std::vector<platform::Drive> m_drives;
-};
-
 std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
 
 // One line on a terminal's standard error, rewritten in place.
@@ -163,13 +151,12 @@ int main(int argc, char** argv) {
     qlog::configure_log(L"%TEMP%/Quorvex/", exe + L".log", 0x200000, 1, L"full", true);
   }
 
-  std::unique_ptr<ChosenDriveList> chosen;
+  std::unique_ptr<scan::ChosenFolderList> chosen;
   if (!options->roots.empty()) {
     std::vector<platform::Drive> drives;
     for (const std::string& root : options->roots) {
       try {
         platform::Drive d = platform::DriveForFolder(platform::FromFsBytes(root));
-        d.type = platform::DriveType::Fixed;
         bool again = false;
         for (const auto& other : drives) again = again || other.root == d.root;
         if (!again) drives.push_back(std::move(d));
@@ -179,8 +166,8 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    platform::DropNestedFolders(drives);  // a folder inside another is scanned with it
-    chosen = std::make_unique<ChosenDriveList>(std::move(drives));
+    scan::DropNestedFolders(drives);  // a folder inside another is scanned with it
+    chosen = std::make_unique<scan::ChosenFolderList>(std::move(drives));
     platform::SetDriveList(chosen.get());
   }
 
