@@ -1,7 +1,6 @@
 #include "log/Format.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cwchar>
 #include <locale>
 #include <sstream>
@@ -33,58 +32,24 @@ std::wstring unescape_percent(std::wstring_view text) {
   return out;
 }
 
-std::uint64_t next_spacer_id() {
-  static std::atomic<std::uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-// One thread's copy of one spacer's layout. The slot is a plain pointer (trivially destructible,
-// still readable while the thread's other thread_locals are being destroyed); the cleaner frees
-// it when the thread ends, after which the thread formats from a fresh copy every time.
-struct spacer_snapshot {
-  std::uint64_t owner = 0;
-  std::uint64_t generation = 0;
-  std::int64_t taken = 0;  // steady clock, whole seconds
-  std::shared_ptr<const named_spacer_t::steps_t> steps;
-};
-thread_local spacer_snapshot* tls_snapshot = nullptr;
-thread_local bool tls_snapshot_gone = false;
-struct snapshot_cleaner {
-  ~snapshot_cleaner() {
-    delete tls_snapshot;
-    tls_snapshot = nullptr;
-    tls_snapshot_gone = true;
-  }
-};
-thread_local snapshot_cleaner tls_cleaner;
-
-std::int64_t steady_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 }  // namespace
 
-named_spacer_t::named_spacer_t(std::wstring format_string)
-    : format_string_(std::move(format_string)), id_(next_spacer_id()) {
-  std::lock_guard<std::mutex> guard(lock_);
+named_spacer_t::named_spacer_t(std::wstring format_string) : format_string_(std::move(format_string)) {
   compute_steps();
 }
 
 void named_spacer_t::set_format_string(std::wstring format_string) {
-  std::lock_guard<std::mutex> guard(lock_);
   format_string_ = std::move(format_string);
   compute_steps();
 }
 
 void named_spacer_t::add(const std::wstring& name, std::shared_ptr<formatter> fmt) {
-  std::lock_guard<std::mutex> guard(lock_);
   named_[name] = std::move(fmt);
   compute_steps();
 }
 
 void named_spacer_t::compute_steps() {
-  auto steps = std::make_shared<steps_t>();
+  steps_t steps;
   auto lookup = [this](const std::wstring& name) -> std::shared_ptr<formatter> {
     auto it = named_.find(name);
     return it == named_.end() ? nullptr : it->second;
@@ -94,7 +59,7 @@ void named_spacer_t::compute_steps() {
   while (!rest.empty()) {
     const std::size_t pct = rest.find(L'%', search);
     if (pct == std::wstring::npos) {
-      steps->push_back({unescape_percent(rest), nullptr});
+      steps.push_back({unescape_percent(rest), nullptr});
       break;
     }
     if (pct + 1 < rest.size() && rest[pct + 1] == L'%') {
@@ -109,44 +74,14 @@ void named_spacer_t::compute_steps() {
       s.fmt = lookup(rest.substr(0, close));
       rest.erase(0, close + 1);
     }
-    steps->push_back(std::move(s));
+    steps.push_back(std::move(s));
   }
   steps_ = std::move(steps);
-  generation_.fetch_add(1, std::memory_order_release);
-}
-
-std::shared_ptr<const named_spacer_t::steps_t> named_spacer_t::current(std::uint64_t& generation) const {
-  std::lock_guard<std::mutex> guard(lock_);
-  generation = generation_.load(std::memory_order_relaxed);
-  return steps_;
-}
-
-named_spacer_t::steps_t named_spacer_t::steps() const {
-  std::uint64_t generation = 0;
-  return *current(generation);
 }
 
 void named_spacer_t::format(tag::holder& record) {
-  std::shared_ptr<const steps_t> steps;
-  if (tls_snapshot_gone) {
-    std::uint64_t generation = 0;
-    steps = current(generation);
-  } else {
-    if (tls_snapshot == nullptr) {
-      (void)&tls_cleaner;  // registers the clean-up of this thread's slot
-      tls_snapshot = new spacer_snapshot;
-    }
-    spacer_snapshot& snap = *tls_snapshot;
-    const std::int64_t now = steady_seconds();
-    const std::uint64_t generation = generation_.load(std::memory_order_acquire);
-    if (snap.owner != id_ || !snap.steps || now - snap.taken > 5 || snap.generation != generation) {
-      snap.steps = current(snap.generation);
-      snap.owner = id_;
-      snap.taken = now;
-    }
-    steps = snap.steps;
-  }
-  for (auto it = steps->rbegin(); it != steps->rend(); ++it) {
+  // Each formatter prepends, so the steps run from the last to the first.
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
     if (it->fmt) it->fmt->format(record);
     record.string.prepend_string(it->literal);
   }
@@ -265,9 +200,10 @@ void thread_id_t::format(tag::holder& record) {
 }
 
 void idx_t::format(tag::holder& record) {
-  const std::int32_t n = counter_->fetch_add(1, std::memory_order_relaxed) + 1;
+  // Counted in unsigned arithmetic: past the largest number it wraps instead of overflowing.
+  counter_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter_) + 1u);
   std::wostringstream out;
-  out << n;
+  out << counter_;
   record.string.prepend_string(out.str());
 }
 

@@ -10,17 +10,15 @@
 //   2026-12-15 06:10:55.123 [debug]  [Thread ID: 2468] [Log #5]  [File: x.cpp] [Line: 7]\r\n
 //   <message>\r\n
 //   \r\n
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <boost/format.hpp>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 
 namespace qlog {
 
@@ -39,8 +37,9 @@ class nimbo_append_newline_t : public formatter {
 // registered under that exact name prepends; "%%" stands for one "%"; a name that is not
 // registered yields nothing; a "%" without a closing "%" is dropped and the rest is literal.
 //
-// Each formatting thread works from its own snapshot of the layout, refreshed when it is more
-// than 5 seconds old (or the layout changed), so the usual path takes no lock.
+// The layout is computed whenever the format string or a name changes, and read as it is when a
+// record is formatted. No lock of its own: set-up builds it before the writer uses it, and the
+// writer runs it under the writer lock, one record at a time.
 class named_spacer_t : public formatter {
  public:
   struct step {
@@ -56,18 +55,14 @@ class named_spacer_t : public formatter {
   void format(tag::holder& record) override;
 
   // The layout as computed from the format string and the registered names.
-  steps_t steps() const;
+  const steps_t& steps() const noexcept { return steps_; }
 
  private:
-  void compute_steps();  // under lock_
-  std::shared_ptr<const steps_t> current(std::uint64_t& generation) const;
+  void compute_steps();
 
-  mutable std::mutex lock_;
   std::wstring format_string_;
   std::map<std::wstring, std::shared_ptr<formatter>> named_;
-  std::shared_ptr<const steps_t> steps_;
-  std::atomic<std::uint64_t> generation_{0};  // changed under lock_, read without it
-  const std::uint64_t id_;
+  steps_t steps_;
 };
 
 // The time format compiled into a print pattern with one numeric argument per token.
@@ -118,15 +113,14 @@ class thread_id_t : public formatter {
   void format(tag::holder& record) override;
 };
 
-// The record number: a counter shared by all copies, increased before it is written (the first
-// record is 1).
+// The record number, increased before it is written (the first record is 1). A plain counter:
+// the writer lock keeps formatting to one record at a time.
 class idx_t : public formatter {
  public:
-  idx_t() : counter_(std::make_shared<std::atomic<std::int32_t>>(0)) {}
   void format(tag::holder& record) override;
 
  private:
-  std::shared_ptr<std::atomic<std::int32_t>> counter_;
+  std::int32_t counter_ = 0;
 };
 
 // The location tag, unchanged.

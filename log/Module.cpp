@@ -4,18 +4,11 @@
 
 #include <boost/format.hpp>
 
+#include "platform/Path.h"
+
 namespace qlog {
 
 namespace {
-
-// The full path split at its last separator: {folder with the separator, file name}.
-std::pair<std::wstring, std::wstring> split_module_path(module_handle module) {
-  const std::wstring path = platform::ModuleFileName(module);
-  if (path.empty()) return {};
-  const std::size_t slash = path.rfind(L'/');
-  if (slash == std::wstring::npos) return {std::wstring(), path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
 
 std::uint32_t read_le32(std::span<const unsigned char> bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
@@ -26,9 +19,13 @@ std::uint32_t read_le32(std::span<const unsigned char> bytes, std::size_t at) {
 
 module_handle own_module() noexcept { return platform::OwnModule(); }
 
-std::wstring module_file_name(module_handle module) { return split_module_path(module).second; }
+std::wstring module_file_name(module_handle module) {
+  return std::wstring(platform::FindFileName(platform::ModuleFileName(module)));
+}
 
-std::wstring module_folder(module_handle module) { return split_module_path(module).first; }
+std::wstring module_folder(module_handle module) {
+  return platform::AddSeparator(platform::RemoveFileSpec(platform::ModuleFileName(module)));
+}
 
 std::wstring version_banner_text(std::span<const unsigned char> resource, const std::wstring& module_name,
                                  const std::wstring& executable_name) {

@@ -23,11 +23,10 @@
 // or another process, touches nothing, writes nothing and says so through in_use(): a second
 // copy never erases the files of the first. Nothing here throws out of write().
 #include <cstdint>
-#include <ios>
 #include <memory>
 #include <string>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "platform/SafeFile.h"
 
 namespace qlog {
@@ -37,40 +36,6 @@ struct rotation_settings {
   std::int32_t rotation_count = 1;     // files in the set, at least 1
   bool erase_at_start = false;         // empty every file of the set on creation
   bool resume_below_limit = true;      // start at the first file missing or below the limit
-  bool flush_each_record = true;       // each record reaches the file before write() returns
-  std::ios_base::openmode extra_open_mode = std::ios_base::binary;  // text is never translated
-};
-
-// The current file: records as UTF-8 bytes, written to a SafeFile whole or not at all.
-class encoded_file {
- public:
-  explicit encoded_file(platform::SafeFile file);
-  ~encoded_file() { flush(); }
-  encoded_file(const encoded_file&) = delete;
-  encoded_file& operator=(const encoded_file&) = delete;
-  bool good() const noexcept { return file_.is_open() && !failed_; }
-  // Queues the bytes of one or more whole records.
-  void write(const std::string& bytes);
-  // Writes what is queued; a failure loses it, leaves the file as it was and marks it failed.
-  void flush();
-  // The file's size counting what is queued; -1 when the file is not open.
-  std::int64_t size() const noexcept;
-
- private:
-  platform::SafeFile file_;
-  std::string pending_;
-  bool failed_ = false;
-};
-
-struct rolling_file_info {
-  std::shared_ptr<encoded_file> out;
-  std::shared_ptr<const platform::PrivateFolder> folder;
-  std::string folder_path;  // the file system's bytes, for file_name()
-  std::string leaf;         // P's name inside the folder
-  rotation_settings settings;
-  std::int32_t current_index = 0;
-  platform::SafeFile claim;  // P, locked while this destination lives
-  bool in_use = false;
 };
 
 class rolling_file_t : public destination {
@@ -79,25 +44,37 @@ class rolling_file_t : public destination {
   // chooses the start file and opens it.
   rolling_file_t(std::string name_prefix, rotation_settings settings);
   // The set `leaf`, `leaf`.2, ... in a folder already held open; `folder_path` only names it.
+  // The folder is shared: set-up may make a second set in the same folder.
   rolling_file_t(std::shared_ptr<const platform::PrivateFolder> folder, std::string folder_path,
                  std::string leaf, rotation_settings settings);
 
+  // Each record reaches the file before this returns: the file is written unbuffered.
   void write(const std::wstring& text) override;
-  void flush() override;
 
   // P for index 0, P.<index+1> otherwise, with the folder's path in front.
   std::string file_name(std::int32_t index) const;
-  std::int32_t current_index() const noexcept { return info_->current_index; }
+  std::int32_t current_index() const noexcept { return current_index_; }
   // True when another live destination (another running copy) had claimed the set: this one
   // then did and does nothing.
-  bool in_use() const noexcept { return info_->in_use; }
+  bool in_use() const noexcept { return in_use_; }
 
  private:
   void start();
+  // Opens P and takes the claim on it; false (and in_use_ set) when another writer holds it.
+  bool claim_set();
   std::string leaf_name(std::int32_t index) const;
   // Opens the current file; empties it when `incoming` more bytes would take it past the limit.
   void open_current(std::size_t incoming);
-  std::shared_ptr<rolling_file_info> info_;
+
+  std::shared_ptr<const platform::PrivateFolder> folder_;
+  std::string folder_path_;  // the file system's bytes, for file_name()
+  std::string leaf_;         // P's name inside the folder
+  rotation_settings settings_;
+  std::int32_t current_index_ = 0;
+  platform::SafeFile out_;   // the current file; records as UTF-8 bytes, each whole or not at all
+  bool out_failed_ = false;  // a record could not be written: the file is opened again first
+  platform::SafeFile claim_;  // P, locked while this destination lives
+  bool in_use_ = false;
 };
 
 }  // namespace qlog

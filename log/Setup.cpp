@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <memory>
 
-#include <boost/filesystem/path.hpp>
-
 #include "log/Format.h"
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "log/Module.h"
 #include "log/RollingFile.h"
 #include "platform/Environment.h"
 #include "platform/Locale.h"
+#include "platform/Path.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"
 #include "platform/ThreadId.h"
@@ -21,7 +20,6 @@ namespace {
 
 constexpr std::int32_t kDefaultSizeLimit = 0x200000;
 constexpr std::int32_t kDefaultFileCount = 3;
-constexpr std::size_t kMaxPath = 4096;  // PATH_MAX on Linux, the longest path the system takes
 
 // Level names are ASCII; folding only ASCII keeps the test independent of the user's locale.
 wchar_t ascii_lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
@@ -31,16 +29,6 @@ bool equals_ignoring_case(std::wstring_view a, std::wstring_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
-}
-
-bool is_relative(const std::wstring& path) {
-  return boost::filesystem::path(platform::ToFsBytes(path)).is_relative();
-}
-
-std::wstring join(const std::wstring& folder, const std::wstring& file) {
-  if (folder.empty()) return file;
-  if (folder.back() == L'/') return folder + file;
-  return folder + L'/' + file;
 }
 
 // "<name>.<process id>.log" for "<name>.log", "<name>.<process id>" for any other name.
@@ -60,7 +48,7 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
     folder = module_folder(own_module());
   } else {
     if (auto expanded = platform::ExpandEnvironmentStrings(folder)) folder = std::move(*expanded);
-    if (is_relative(folder)) folder = module_folder(own_module()) + folder;
+    if (platform::IsRelative(folder)) folder = module_folder(own_module()) + folder;
   }
   // The folder is checked once and then held by its descriptor: every file is opened relative
   // to the very folder that was checked.
@@ -73,16 +61,14 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
   if (size_limit <= 0) size_limit = kDefaultSizeLimit;
   if (file_count < 1) file_count = kDefaultFileCount;
 
-  const std::string path = platform::ToFsBytes(join(folder, file_name));
-  if (path.size() >= kMaxPath) return;
+  const std::string path = platform::ToFsBytes(platform::Combine(folder, file_name));
+  if (path.size() >= platform::kMaxPathBytes) return;
 
   rotation_settings settings;
   settings.size_limit = size_limit;
   settings.rotation_count = file_count;
   settings.erase_at_start = erase_at_start;
   settings.resume_below_limit = true;
-  settings.flush_each_record = true;
-  settings.extra_open_mode = std::ios_base::binary;
   auto make = [&](const std::wstring& name) {
     if (!held) return std::make_shared<rolling_file_t>(platform::ToFsBytes(name), settings);
     return std::make_shared<rolling_file_t>(held, platform::ToFsBytes(folder), platform::ToFsBytes(name), settings);
@@ -95,7 +81,7 @@ void configure(std::wstring folder, std::wstring file_name, std::int32_t size_li
     auto second = make(own);
     std::fprintf(stderr, "%s: the log %s is in use by another running copy; this copy writes %s\n",
                  platform::ToFsBytes(module_file_name(nullptr)).c_str(), path.c_str(),
-                 platform::ToFsBytes(join(folder, own)).c_str());
+                 platform::ToFsBytes(platform::Combine(folder, own)).c_str());
     if (second->in_use()) return;
     file = std::move(second);
   }

@@ -14,12 +14,16 @@
 //                   case, spelled as in the first path ("/Home/Ann/x", "/home/annie" -> "/Home")
 //   MatchSpec       shell wildcard match of the whole text: "*" any run (also empty, also across
 //                   separators), "?" exactly one character, others equal without regard to case
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 constexpr wchar_t kPathSeparator = L'/';
+// The longest path the system takes (PATH_MAX), in bytes of its file-system form, the
+// terminating NUL included.
+constexpr std::size_t kMaxPathBytes = 4096;
 
 std::wstring RemoveFileSpec(std::wstring_view path);
 std::wstring AddSeparator(std::wstring_view path);

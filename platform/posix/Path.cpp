@@ -1,8 +1,12 @@
 #include "platform/Path.h"
 
+#include <limits.h>
+
 #include "platform/CaseFold.h"
 
 namespace platform {
+
+static_assert(kMaxPathBytes == PATH_MAX);
 
 namespace {
 constexpr wchar_t kSep = kPathSeparator;

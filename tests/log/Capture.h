@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 
 namespace qlog_test {
 

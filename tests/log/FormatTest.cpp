@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "log/Format.h"
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "log/RollingFile.h"
 #include "platform/ThreadId.h"
 #include "tests/log/Capture.h"

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "platform/ThreadId.h"
 #include "tests/log/Capture.h"
 

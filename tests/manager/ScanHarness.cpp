@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "log/Log.h"
+#include "log/Writer.h"
 #include "platform/SystemError.h"
 #include "engine/EnumMgr.h"
 #include "scan/FileProperty.h"
