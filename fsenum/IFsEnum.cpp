@@ -46,7 +46,6 @@ bool IFsEnum::WaitForRunOrStop() {
 }
 
 void IFsEnum::ReportFile(const std::wstring& category, scan::FileProperty record) {
-  ++m_reported;
   const platform::TargetHandle target = scan::NotifyWindow.load();
   if (!platform::IsTarget(target) || scan::EnumFinished.IsSet()) return;
   platform::Send(target, scan::WM_ENUM_FILE_FOUND,

@@ -29,7 +29,6 @@
 // Drives on Linux are named by their root path, so the worker calls EnumerateRoot. The per-letter
 // EnumerateDrive of the Windows build is not declared here: it would have no meaning on this
 // platform; the Windows build adds it beside EnumerateRoot.
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +55,6 @@ class IFsEnum {
   static bool WaitForRunOrStop();
   void ReportFile(const std::wstring& category, scan::FileProperty record);
 
-  // How many files this object has handed to ReportFile (delivered or dropped); for the headless
-  // tools and benchmarks, which want to know that the work was done.
-  std::uint64_t ReportedCount() const { return m_reported; }
-
  protected:
   const scan::CategoryTable& Categories() const { return m_categories; }
   const std::vector<std::wstring>& Exclusions() const { return m_exclusions; }
@@ -67,7 +62,6 @@ class IFsEnum {
  private:
   scan::CategoryTable m_categories;
   std::vector<std::wstring> m_exclusions;
-  std::uint64_t m_reported = 0;
 };
 
 }  // namespace fsenum

@@ -364,13 +364,4 @@ void CMftEnum::ResolveAndReport() {
   }
 }
 
-std::size_t CMftEnum::DirectoryMemory() const {
-  return dirNames.Capacity() + dirParents.capacity() * sizeof(std::uint64_t) + dirIndex.Capacity();
-}
-
-std::size_t CMftEnum::FileMemory() const {
-  return fileNames.Capacity() + fileParents.capacity() * sizeof(std::uint64_t) +
-         fileCategories.capacity();
-}
-
 }  // namespace fsenum

@@ -76,12 +76,6 @@ class CMftEnum : public IFsEnum {
   static constexpr std::uint64_t kJournalMaximumSize = 0x800000;     // 8 MiB
   static constexpr std::uint64_t kJournalAllocationDelta = 0x100000; // 1 MiB
 
-  // Memory held by the directory index and by the gathered files, for the benchmark.
-  std::size_t DirectoryMemory() const;
-  std::size_t FileMemory() const;
-  std::size_t DirectoryCount() const { return dirNames.size(); }
-  std::size_t GatheredFileCount() const { return fileNames.size(); }
-
  protected:
   // Opens the device on the source; true when `volume` is usable.
   bool OpenVolume();
@@ -99,6 +93,9 @@ class CMftEnum : public IFsEnum {
   void ResolveAndReport();
 
  private:
+  // The tests' and the benchmark driver's view of the tables (fsenum/testing/MftEnumProbe.h).
+  friend class MftEnumProbe;
+
   enum class WalkEnd { Complete, Stopped };
   void QueryJournal(bool& result, platform::UsnJournalData& journal);
   void FindRoot(std::uint64_t& rootReference);

@@ -1,7 +1,8 @@
 #include "fsenum/SimpleEnum.h"
 
-#include <memory>
 #include <unordered_set>
+
+#include "fsenum/DirectoryLevels.h"
 
 #include "platform/CaseFold.h"
 #include "platform/Directory.h"
@@ -41,7 +42,8 @@ bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; 
 
 // The state of one walk. Exclusions are tested the literal way (IFsEnum::IsExcluded) only in
 // directories that lie on the way to some exclusion entry ("live" entries): an entry can only match
-// a path whose components start with its own, so everywhere else no test is needed.
+// a path whose components start with its own, so everywhere else no test is needed. Which
+// directories hold a system handle is the business of DirectoryLevels.
 struct CSimpleEnum::Walk {
   explicit Walk(CSimpleEnum& owner) : self(owner) {}
 
@@ -50,12 +52,7 @@ struct CSimpleEnum::Walk {
   std::unordered_set<std::string> mountPoints;
   std::uint64_t rootMount = 0;
   std::vector<Components> exclusions;
-  std::vector<std::unique_ptr<platform::Directory>> levels;  // reused per depth
-
-  platform::Directory& Level(std::size_t depth) {
-    while (levels.size() <= depth) levels.push_back(std::make_unique<platform::Directory>());
-    return *levels[depth];
-  }
+  DirectoryLevels levels{kOpenHandleDepth};
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
@@ -73,57 +70,27 @@ struct CSimpleEnum::Walk {
   std::wstring WidePath() const { return platform::FromFsBytes(path); }
 
   void Dir(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live);
-  std::vector<std::string_view> Names(std::size_t first, std::size_t last, std::size_t current) const;
   void Enter(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live,
              std::string_view name);
 };
 
-// The names of the current path's levels first+1 .. last, where the path is at level `current`.
-std::vector<std::string_view> CSimpleEnum::Walk::Names(std::size_t first, std::size_t last,
-                                                       std::size_t current) const {
-  std::vector<std::string_view> names(last - first);
-  std::size_t end = path.size();
-  for (std::size_t level = current; level > first; --level) {
-    const std::size_t slash = path.rfind('/', end - 1);
-    if (level <= last) names[level - first - 1] = std::string_view(path).substr(slash + 1, end - slash - 1);
-    end = slash;
-  }
-  return names;
-}
-
+// `path` ends in `name`, a subdirectory of the directory at `depth`.
 void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
                               const std::vector<int>& live, std::string_view name) {
   // The name as the tail of the current path: the listing it came from may be refilled below.
   name = std::string_view(path).substr(path.size() - name.size());
   if (!mountPoints.empty() && mountPoints.count(path)) return;
-  platform::Directory& parent = Level(depth);
-  platform::Directory& child = Level(depth + 1);
-  bool opened;
-  const bool deep = depth > kOpenHandleDepth;
-  if (!deep) {
-    opened = child.OpenAt(parent, name);
-  } else {
-    // Below the depth that keeps handles, a directory gives its handle back while its
-    // subdirectories are walked (its listing stays in memory), and takes it back afterwards
-    // through the child's "..". Only when that fails (the child was moved) is the chain reopened
-    // from the deepest level that still has a handle, one component at a time.
-    opened = parent.HasHandle()
-                 ? child.OpenAt(parent, name)
-                 : child.OpenBelow(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth + 1, depth + 1));
-    parent.Detach();
-  }
-  if (opened && (rootMount == 0 || child.MountId() == rootMount)) {
-    // (a different mount id: a mount that was not in the table when the walk began)
+  // A child of another mount id belongs to a mount that was not in the table when the walk began.
+  if (levels.OpenChild(depth, path) &&
+      (rootMount == 0 || levels.Level(depth + 1).MountId() == rootMount)) {
     Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
   }
-  if (deep && !(child.HasHandle() && parent.ReattachFrom(child)))
-    parent.Reattach(Level(kOpenHandleDepth), Names(kOpenHandleDepth, depth, depth + 1));
-  child.Close();
+  levels.CloseChild(depth, path);
 }
 
 void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
                             const std::vector<int>& live) {
-  platform::Directory& dir = Level(depth);
+  platform::Directory& dir = levels.Level(depth);
   const scan::CategoryTable& categories = self.Categories();
   const bool fullText = categories.NeedsFullText();
   try {
@@ -202,7 +169,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
       }
     }
 
-    platform::Directory& top = w.Level(0);
+    platform::Directory& top = w.levels.Level(0);
     if (!top.OpenPath(w.path)) return true;
     w.rootMount = top.MountId();
 

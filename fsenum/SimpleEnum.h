@@ -46,7 +46,8 @@ class CSimpleEnum : public IFsEnum {
   // The mount points (file-system bytes, absolute) the walk must not enter.
   void SetMountPoints(std::vector<std::string> mountPoints);
 
-  // Directories deeper than this below the root are read into memory and their handles released.
+  // Directories deeper than this below the root are read into memory and their handles released
+  // while their subdirectories are walked (fsenum/DirectoryLevels.h).
   static constexpr std::size_t kOpenHandleDepth = 96;
 
  private:

@@ -12,7 +12,9 @@
 // skipped). A token matches when the whole text matches it as a shell wildcard
 // (platform::MatchSpec: "*" any run incl. separators, "?" one character, others equal without
 // regard to case).
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,10 +33,11 @@ std::vector<std::wstring> SplitPatterns(std::wstring_view list);
 // Category table: name -> pattern list, consulted in the map's own iteration order. A text belongs
 // to the first category in that order that has a matching token.
 //
-// Match answers exactly as MatchByRule (the rule, token by token) but precompiled: every token of
-// the form "*.ext" (ext without "*", "?", "." or "/") is one entry of a hash table keyed by the
-// folded extension, so the common case costs one lookup; only other tokens go through the wildcard
-// matcher. Not thread-safe: one table belongs to one enumerator on one thread.
+// Match answers exactly as MatchByRule (the rule, token by token), faster: a token "*.ext" (ext
+// without "*", "?", "." or "/") matches a text exactly when the text's last "." is followed by
+// ext, so all such tokens go into one hash map from the folded extension to the first category
+// that lists it, and the common case costs one lookup. Every other token goes through the rule.
+// Not thread-safe: one table belongs to one enumerator on one thread.
 class CategoryTable {
  public:
   // Stores or replaces the pattern list of `name`.
@@ -56,18 +59,30 @@ class CategoryTable {
   const std::wstring* MatchExtensionBytes(std::string_view extensionAfterDot) const;
 
  private:
+  // Hashes folded extensions given as views, so that a lookup needs no string. FNV-1a over the
+  // characters: for keys of a few characters it costs a fraction of the general string hash.
+  struct ExtensionHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view v) const {
+      std::size_t h = 1469598103934665603ull;
+      for (wchar_t c : v) h = (h ^ static_cast<std::size_t>(c)) * 1099511628211ull;
+      return h;
+    }
+  };
+
   void Compile();
-  int LookupFolded(std::wstring_view foldedExtension) const;  // priority or -1
+  // The priority (index into m_order) of the category that lists the extension, or -1.
+  int ExtensionPriority(std::wstring_view extension) const;
+  int FoldedExtensionPriority(std::wstring_view folded) const;
+  const std::wstring* Name(int priority) const {
+    return priority < 0 ? nullptr : m_order[static_cast<std::size_t>(priority)];
+  }
 
   std::unordered_map<std::wstring, std::wstring> m_table;
   // Compiled form: categories in iteration order (index = priority).
   std::vector<const std::wstring*> m_order;
-  struct Slot {
-    std::wstring key;  // folded extension
-    int priority = -1;
-  };
-  std::vector<Slot> m_slots;  // open addressing, size a power of two
-  std::size_t m_maxKey = 0;
+  std::unordered_map<std::wstring, int, ExtensionHash, std::equal_to<>> m_byExtension;
+  std::size_t m_longestExtension = 0;  // no longer extension can be a key
   struct General {
     int priority;
     std::wstring pattern;

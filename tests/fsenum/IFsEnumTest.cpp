@@ -20,6 +20,8 @@ class ListEnum : public IFsEnum {
  public:
   explicit ListEnum(std::vector<std::wstring> paths) : m_paths(std::move(paths)) {}
   platform::Event atGate[64];
+  // Files handed to ReportFile that it returned from, whether or not a window received them.
+  std::size_t handedOver = 0;
 
   bool EnumerateRoot(const std::wstring&) override {
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
@@ -28,6 +30,7 @@ class ListEnum : public IFsEnum {
       std::wstring category;
       if (IsExcluded(m_paths[i]) || !MatchCategory(m_paths[i], category)) continue;
       ReportFile(category, scan::FileProperty::FromFile(m_paths[i], static_cast<std::int64_t>(i), {}));
+      ++handedOver;
     }
     return true;
   }
@@ -149,7 +152,7 @@ TEST_F(ScanFixture, EveryMatchReachesTheWindowInOrder) {
   Start(e);
   PumpUntilDone();
   EXPECT_EQ(received, (std::vector<std::wstring>{L"Documents:/d/a.doc", L"Music:/d/c.MP3"}));
-  EXPECT_EQ(e.ReportedCount(), 2u);
+  EXPECT_EQ(e.handedOver, 2u);
 }
 
 TEST_F(ScanFixture, BothEventsSignalledMeansStop) {
@@ -209,14 +212,14 @@ TEST_F(ScanFixture, ReportsAfterTheEndOrWithoutAWindowReachNobody) {
   Start(e);
   PumpUntilDone();
   EXPECT_TRUE(received.empty());
-  EXPECT_EQ(e.ReportedCount(), 3u);
+  EXPECT_EQ(e.handedOver, 3u);
 
   scan::EnumFinished.Reset();
   window.reset();  // the window is gone; its handle stays in NotifyWindow
   ListEnum again(Files(3));
   AddBuiltInCategories(again);
   EXPECT_TRUE(again.EnumerateRoot(L"/"));
-  EXPECT_EQ(again.ReportedCount(), 3u);
+  EXPECT_EQ(again.handedOver, 3u);
   window = std::make_unique<platform::QueueMessageTarget>(nullptr);
 }
 

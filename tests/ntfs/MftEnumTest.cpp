@@ -7,6 +7,7 @@
 #include <new>
 
 #include "fsenum/MftEnum.h"
+#include "fsenum/testing/MftEnumProbe.h"
 #include "platform/SystemError.h"
 #include "tests/ntfs/FakeVolumeJournal.h"
 #include "tests/ntfs/Harness.h"
@@ -333,7 +334,7 @@ TEST_F(MftEnumTest, ResolutionCases) {
   EXPECT_EQ(path, tree.Path("Excluded/Deeper")) << "the excluded folder stays in the index";
   EXPECT_FALSE(e.BuildDirectoryPath(Ref(50), path)) << "a loop ends";
   EXPECT_FALSE(e.BuildDirectoryPath(Ref(99), path));
-  EXPECT_EQ(e.DirectoryCount(), 11u) << "root, Album.jpg, Later, A, Loop, Excluded, Deeper, Gone, "
+  EXPECT_EQ(fsenum::MftEnumProbe(e).DirectoryCount(), 11u) << "root, Album.jpg, Later, A, Loop, Excluded, Deeper, Gone, "
                                         "Links, Sub, café";
 }
 
@@ -496,7 +497,7 @@ TEST_F(MftEnumTest, AnyOtherFailureEndsTheVolumeQuietlyForTheCaller) {
   EXPECT_EQ(records[1].first, qlog::level_error);
   EXPECT_NE(records[1].second.find(L"MFT enumeration failed"), std::wstring::npos);
   EXPECT_EQ(script->closed, 1) << "the volume is closed and the memory given back";
-  EXPECT_EQ(e.DirectoryCount(), 0u);
+  EXPECT_EQ(fsenum::MftEnumProbe(e).DirectoryCount(), 0u);
 }
 
 TEST_F(MftEnumTest, AWalkOverManyRequestsAndARunAgainStartsClean) {
@@ -511,7 +512,7 @@ TEST_F(MftEnumTest, AWalkOverManyRequestsAndARunAgainStartsClean) {
   script->answers.push_back({0, second.bytes});
   EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
   EXPECT_EQ(collector.reports.size(), 100u);
-  EXPECT_EQ(e.GatheredFileCount(), 100u) << "only matching files are kept";
+  EXPECT_EQ(fsenum::MftEnumProbe(e).GatheredFileCount(), 100u) << "only matching files are kept";
   ASSERT_EQ(script->requests.size(), 3u);
   EXPECT_EQ(script->requests[2].StartFileReferenceNumber, 2000u);
 
@@ -521,7 +522,7 @@ TEST_F(MftEnumTest, AWalkOverManyRequestsAndARunAgainStartsClean) {
   tree.File("f0.wav");
   EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
   EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("f0.wav")});
-  EXPECT_EQ(e.DirectoryCount(), 1u);
+  EXPECT_EQ(fsenum::MftEnumProbe(e).DirectoryCount(), 1u);
   EXPECT_EQ(script->closed, 1) << "the first run's volume was closed by the second";
 }
 

@@ -3,7 +3,8 @@
 //
 // Runs one enumerator with the four built-in categories, as a drive worker would, on this thread;
 // every report reaches a message target here that counts it. Prints the counts and sizes per
-// category and, for --mft, the directory and file counts and the memory its tables held.
+// category and, for --mft, the directory and file counts and the memory its tables held (read
+// through the tables' test probe: the enumerator itself offers no such figures).
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include "fsenum/MftEnum.h"
 #include "fsenum/SimpleEnum.h"
+#include "fsenum/testing/MftEnumProbe.h"
 #include "platform/MessageTarget.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
   std::size_t dirMemory = 0, fileMemory = 0, dirs = 0, gathered = 0;
   const bool result = e->EnumerateRoot(root);
   if (m) {
-    dirMemory = m->DirectoryMemory(), fileMemory = m->FileMemory(), dirs = m->DirectoryCount(), gathered = m->GatheredFileCount();
+    const fsenum::MftEnumProbe tables(*m);
+    dirMemory = tables.DirectoryMemory(), fileMemory = tables.FileMemory();
+    dirs = tables.DirectoryCount(), gathered = tables.GatheredFileCount();
     if (m->OpenError()) {
       std::fprintf(stderr, "mft-scan: cannot open %s: %s\n", argv[2],
                    platform::ToUtf8(platform::SystemMessage(m->OpenError())).c_str());

@@ -1,11 +1,12 @@
 // walk-bench ROOT...: walks each root with the directory-walk enumerator and the four categories,
-// as a drive worker would, with no window: every match is still looked at (size, time) and handed
-// to ReportFile, which drops it. Prints how many files were reported, so the work cannot be
+// as a drive worker would, on this thread: every match is looked at (size, time) and handed to a
+// message target here, which counts it. Prints how many files arrived, so the work cannot be
 // skipped.
 #include <cstdio>
 #include <string>
 
 #include "fsenum/SimpleEnum.h"
+#include "platform/MessageTarget.h"
 #include "platform/Text.h"
 #include "scan/Categories.h"
 #include "scan/ScanEvents.h"
@@ -15,16 +16,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: walk-bench ROOT...\n");
     return 2;
   }
+  unsigned long long reported = 0;
+  // Sends from the target's own thread reach the handler directly: counting costs one call.
+  platform::QueueMessageTarget target(
+      [&](unsigned message, platform::WParam, platform::LParam) -> platform::LResult {
+        if (message == scan::WM_ENUM_FILE_FOUND) ++reported;
+        return 0;
+      });
+  scan::NotifyWindow = target.Handle();
+  scan::ForceEvent.Reset();
   scan::EnumFinished.Reset();
   scan::ResumeEvent.Set();
-  unsigned long long reported = 0;
   for (int i = 1; i < argc; ++i) {
     fsenum::CSimpleEnum walker;
     for (int c = 0; c < scan::kCategoryCount; ++c)
       walker.AddCategory(scan::CategoryName(c), scan::CategoryPatterns(c));
     walker.EnumerateRoot(platform::FromFsBytes(argv[i]));
-    reported += walker.ReportedCount();
   }
+  scan::EnumFinished.Set();
+  scan::NotifyWindow = platform::kNoTarget;
   std::printf("%llu\n", reported);
   return 0;
 }

@@ -1,0 +1,36 @@
+#pragma once
+// MftEnumProbe: a read-only view of an NTFS enumerator's tables, for the tests that check what the
+// table walk kept and for the benchmark driver that prints what those tables cost. The program
+// itself never includes this header; CMftEnum only names the probe as a friend.
+//
+// The figures describe the tables as the last EnumerateRoot left them.
+#include <cstddef>
+#include <cstdint>
+
+#include "fsenum/MftEnum.h"
+
+namespace fsenum {
+
+class MftEnumProbe {
+ public:
+  explicit MftEnumProbe(const CMftEnum& e) : m_e(e) {}
+
+  // Entries of the directory index (the root's included) and files kept for resolution.
+  std::size_t DirectoryCount() const { return m_e.dirNames.size(); }
+  std::size_t GatheredFileCount() const { return m_e.fileNames.size(); }
+
+  // Bytes reserved by the directory index and by the gathered files.
+  std::size_t DirectoryMemory() const {
+    return m_e.dirNames.Capacity() + m_e.dirParents.capacity() * sizeof(std::uint64_t) +
+           m_e.dirIndex.Capacity();
+  }
+  std::size_t FileMemory() const {
+    return m_e.fileNames.Capacity() + m_e.fileParents.capacity() * sizeof(std::uint64_t) +
+           m_e.fileCategories.capacity();
+  }
+
+ private:
+  const CMftEnum& m_e;
+};
+
+}  // namespace fsenum
