@@ -14,7 +14,7 @@
 namespace fsenum {
 
 namespace {
-constexpr std::size_t kPathMax = 4096;  // bytes, the terminating NUL included
+using platform::kMaxPathBytes;
 
 // A path's components folded for the whole-component comparison of exclusions; empty components
 // (runs of "/") do not count.
@@ -100,7 +100,7 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
       if (!WaitForRunOrStop()) return;
       const std::size_t base = path.size();
       const bool needsSeparator = path.empty() || path.back() != '/';
-      if (base + needsSeparator + entry.name.size() + 1 > kPathMax) continue;
+      if (base + needsSeparator + entry.name.size() + 1 > kMaxPathBytes) continue;
       if (needsSeparator) path.push_back('/');
       path.append(entry.name);
       struct Restore {
@@ -157,7 +157,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
     Walk w(*this);
     w.path = platform::ToFsBytes(root);
     while (w.path.size() > 1 && w.path.back() == '/') w.path.pop_back();
-    if (w.path.empty() || w.path.size() + 1 > kPathMax) return true;
+    if (w.path.empty() || w.path.size() + 1 > kMaxPathBytes) return true;
 
     if (m_mountPoints) {
       w.mountPoints.insert(m_mountPoints->begin(), m_mountPoints->end());
