@@ -15,20 +15,12 @@ MftReader::MftReader(int fd, std::vector<TableExtent> extents, std::size_t recor
       m_extents(std::move(extents)),
       m_recordSize(recordSize),
       m_recordCount(recordCount),
-      m_chunkRecords(chunkRecords),
-      m_thread([this] { ReadAhead(); }) {}
+      m_chunkRecords(chunkRecords) {}
 
-MftReader::~MftReader() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_changed.notify_all();
-  m_thread.join();
-  ::close(m_fd);
-}
+MftReader::~MftReader() { ::close(m_fd); }
 
-void MftReader::Fill(Chunk& chunk, std::uint64_t first) {
+void MftReader::Fill(std::uint64_t first) {
+  Chunk& chunk = m_chunk;
   std::uint64_t count = m_recordCount - first;
   if (count > m_chunkRecords) count = m_chunkRecords;
   chunk.bytes.resize(count * m_recordSize);
@@ -63,22 +55,6 @@ void MftReader::Fill(Chunk& chunk, std::uint64_t first) {
   if (left != 0) chunk.error = EIO;  // the runs end before the table does
 }
 
-void MftReader::ReadAhead() {
-  std::unique_lock lock(m_mutex);
-  for (;;) {
-    m_changed.wait(lock, [this] { return m_stop || m_wanted != kNone; });
-    if (m_stop) return;
-    const std::uint64_t first = std::exchange(m_wanted, kNone);
-    Chunk& spare = m_chunks[1 - m_current];
-    m_busy = true;
-    lock.unlock();
-    Fill(spare, first);
-    lock.lock();
-    m_busy = false;
-    m_changed.notify_all();
-  }
-}
-
 std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed) {
   readFailed = false;
   if (record >= m_recordCount) {
@@ -86,28 +62,13 @@ std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed) {
     readFailed = true;
     return nullptr;
   }
-  Chunk* chunk = &m_chunks[m_current];
+  Chunk* chunk = &m_chunk;
   if (!chunk->Holds(record)) {
-    std::unique_lock lock(m_mutex);
-    // The spare chunk is the thread's while it reads; afterwards it is ours to use or refill.
-    m_changed.wait(lock, [this] { return !m_busy && m_wanted == kNone; });
-    Chunk& spare = m_chunks[1 - m_current];
-    if (!spare.Holds(record)) {
-      lock.unlock();
-      Fill(spare, record);
-      lock.lock();
-    }
-    m_current = 1 - m_current;
-    chunk = &m_chunks[m_current];
+    Fill(record);
     if (chunk->error) {
       m_readError = chunk->error;
       readFailed = true;
       return nullptr;
-    }
-    const std::uint64_t next = chunk->first + chunk->count;
-    if (next < m_recordCount) {
-      m_wanted = next;
-      m_changed.notify_all();
     }
   }
   std::uint8_t* raw = chunk->bytes.data() + (record - chunk->first) * m_recordSize;

@@ -1,24 +1,20 @@
 #pragma once
-// Reads the records of an NTFS file table straight from the volume's device, one chunk ahead of
-// the reader on a thread of its own: a table of 100,000 records is 100 MB, and copying it out of
-// the page cache costs about as much as parsing it, so on a second core the two overlap.
+// Reads the records of an NTFS file table straight from the volume's device, a chunk at a time,
+// through the table's runs as the library mapped them: no call into libntfs-3g is made, so two
+// volumes read their tables at the same time without the library's lock.
 //
 // Contract
 //   - The table is read through the extents given (the table's data runs, in order, together
 //     covering records 0 to `recordCount`), with pread on the descriptor, which the reader owns.
-//     No call into libntfs-3g is made, so no library lock is needed.
 //   - FixedRecord(r) gives record r with its update-sequence fixups applied (in place, once),
 //     null for a record whose fixups do not check out (torn or damaged), and null with
-//     `readFailed` set when the device could not be read. The bytes stay valid until the next
-//     call that leaves the current chunk.
-//   - Records asked for in rising order are served from the chunk read ahead; any other record
-//     costs one read of its own chunk, after which reading ahead goes on from there.
-//   - One thread asks at a time (the drive's worker); the destructor stops the read-ahead thread.
-#include <condition_variable>
+//     `readFailed` set when the device could not be read or r lies past the table. The bytes
+//     stay valid until a call for a record outside the current chunk.
+//   - A record outside the current chunk costs one read of the chunk that starts with it, so
+//     records asked for in rising order are read in chunks, once.
+//   - One thread at a time.
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform::ntfs {
@@ -54,8 +50,7 @@ class MftReader {
     }
   };
 
-  void Fill(Chunk& chunk, std::uint64_t first);  // a blocking read; sets error on failure
-  void ReadAhead();                               // the read-ahead thread
+  void Fill(std::uint64_t first);  // reads the chunk that starts at `first`; sets its error
 
   const int m_fd;
   const std::vector<TableExtent> m_extents;
@@ -64,16 +59,7 @@ class MftReader {
   const std::size_t m_chunkRecords;
   int m_readError = 0;
 
-  Chunk m_chunks[2];
-  int m_current = 0;  // the chunk served; the other is the read-ahead thread's while it reads
-
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  std::uint64_t m_wanted = kNone;  // the first record the thread is to read into the spare chunk
-  bool m_busy = false;             // the thread is reading into the spare chunk
-  bool m_stop = false;
-  std::thread m_thread;
+  Chunk m_chunk;
 };
 
 }  // namespace platform::ntfs

@@ -179,8 +179,8 @@ TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
 }
 
 // Two volumes at once (the image opened twice): their table reads overlap, and each reports what
-// one scan alone reports. Under the thread sanitizer this checks our side (the table readers and
-// their threads, the reports); the library itself is not instrumented, which is why every call
+// one scan alone reports. Under the thread sanitizer this checks our side (the table readers,
+// the lock, the reports); the library itself is not instrumented, which is why every call
 // into it stays behind one lock.
 TEST_F(NtfsImage, TwoVolumesScannedAtOnceEachReportWhatOneReportsAlone) {
   std::vector<std::wstring> alone;
