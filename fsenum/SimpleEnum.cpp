@@ -1,8 +1,10 @@
 #include "fsenum/SimpleEnum.h"
 
+#include <memory>
 #include <unordered_set>
 
 #include "fsenum/DirectoryLevels.h"
+#include "fsenum/StatAhead.h"
 
 #include "platform/CaseFold.h"
 #include "platform/Directory.h"
@@ -53,6 +55,10 @@ struct CSimpleEnum::Walk {
   std::uint64_t rootMount = 0;
   std::vector<Components> exclusions;
   DirectoryLevels levels{kOpenHandleDepth};
+  StatAhead stats;
+  struct Listed;
+  struct Level;
+  std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
@@ -69,6 +75,8 @@ struct CSimpleEnum::Walk {
 
   std::wstring WidePath() const { return platform::FromFsBytes(path); }
 
+  Level& Ahead(std::size_t depth);
+  bool List(platform::Directory& dir, Level& level, const std::vector<int>& live);
   void Dir(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live);
   void Enter(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live,
              std::string_view name);
@@ -77,8 +85,6 @@ struct CSimpleEnum::Walk {
 // `path` ends in `name`, a subdirectory of the directory at `depth`.
 void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
                               const std::vector<int>& live, std::string_view name) {
-  // The name as the tail of the current path: the listing it came from may be refilled below.
-  name = std::string_view(path).substr(path.size() - name.size());
   if (!mountPoints.empty() && mountPoints.count(path)) return;
   // A child of another mount id belongs to a mount that was not in the table when the walk began.
   if (levels.OpenChild(depth, path) &&
@@ -88,57 +94,120 @@ void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
   levels.CloseChild(depth, path);
 }
 
+// One level's look ahead: the entries listed from its directory and not yet handled.
+struct CSimpleEnum::Walk::Listed {
+  enum Kind : std::uint8_t { kSkip, kDirectory, kFile };
+  Kind kind = kSkip;
+  std::uint32_t name = 0;  // in the batch
+  std::uint32_t file = 0;  // the batch's file index
+  const std::wstring* category = nullptr;
+};
+
+struct CSimpleEnum::Walk::Level {
+  StatAhead::Batch batch;
+  std::vector<Listed> listed;
+};
+
+CSimpleEnum::Walk::Level& CSimpleEnum::Walk::Ahead(std::size_t depth) {
+  if (depth >= ahead.size()) ahead.resize(depth + 1);
+  if (!ahead[depth]) ahead[depth] = std::make_unique<Level>();
+  return *ahead[depth];
+}
+
+// Lists up to kListAhead entries of the level's directory: what the walk will do with each,
+// decided now, and the files whose attributes it will want. False when the directory has ended.
+bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::vector<int>& live) {
+  level.batch.Clear();
+  level.listed.clear();
+  const scan::CategoryTable& categories = self.Categories();
+  const bool fullText = categories.NeedsFullText();
+  const std::size_t base = path.size();
+  const bool needsSeparator = path.empty() || path.back() != '/';
+  struct Restore {
+    std::string& p;
+    std::size_t n;
+    ~Restore() { p.resize(n); }
+  } restore{path, base};
+
+  platform::DirEntry entry;
+  while (level.listed.size() < kListAhead && dir.Next(entry)) {
+    if (IsDotOrDotDot(entry.name)) continue;
+    Listed& l = level.listed.emplace_back();
+    if (base + needsSeparator + entry.name.size() + 1 > kMaxPathBytes) continue;
+    path.resize(base);
+    if (needsSeparator) path.push_back('/');
+    path.append(entry.name);
+    if (!live.empty() && self.IsExcluded(WidePath())) continue;
+
+    platform::EntryType type = entry.type;
+    platform::FileStat st;
+    bool haveStat = false;
+    if (type == platform::EntryType::Unknown) {
+      if (!dir.StatAt(entry.name, st)) continue;
+      type = st.type;
+      haveStat = true;
+    }
+    if (type == platform::EntryType::Directory) {
+      l.kind = Listed::kDirectory;
+      l.name = level.batch.Add(entry.name);
+      continue;
+    }
+    if (type != platform::EntryType::File) continue;  // links, devices, pipes, sockets
+
+    const std::wstring* hit;
+    if (fullText) {
+      hit = categories.Match(WidePath());
+    } else {
+      const auto dot = entry.name.rfind('.');
+      hit = dot == std::string_view::npos ? nullptr
+                                          : categories.MatchExtensionBytes(entry.name.substr(dot + 1));
+    }
+    if (!hit) continue;
+    l.kind = Listed::kFile;
+    l.name = level.batch.Add(entry.name);
+    l.file = level.batch.AddFile(l.name, haveStat ? &st : nullptr);
+    l.category = hit;
+  }
+  return !level.listed.empty();
+}
+
 void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
                             const std::vector<int>& live) {
   platform::Directory& dir = levels.Level(depth);
-  const scan::CategoryTable& categories = self.Categories();
-  const bool fullText = categories.NeedsFullText();
+  Level& level = Ahead(depth);
   try {
-    platform::DirEntry entry;
-    while (dir.Next(entry)) {
-      if (IsDotOrDotDot(entry.name)) continue;
-      if (!WaitForRunOrStop()) return;
-      const std::size_t base = path.size();
-      const bool needsSeparator = path.empty() || path.back() != '/';
-      if (base + needsSeparator + entry.name.size() + 1 > kMaxPathBytes) continue;
-      if (needsSeparator) path.push_back('/');
-      path.append(entry.name);
-      struct Restore {
-        std::string& p;
-        std::size_t n;
-        ~Restore() { p.resize(n); }
-      } restore{path, base};
+    while (List(dir, level, live)) {
+      stats.Publish(level.batch, dir);
+      struct Close {
+        StatAhead& stats;
+        StatAhead::Batch& batch;
+        ~Close() { stats.Close(batch); }
+      } close{stats, level.batch};
 
-      if (!live.empty() && self.IsExcluded(WidePath())) continue;
+      for (const Listed& l : level.listed) {
+        if (!WaitForRunOrStop()) return;
+        if (l.kind == Listed::kSkip) continue;
+        const std::string_view name = level.batch.Name(l.name);
+        const std::size_t base = path.size();
+        if (path.empty() || path.back() != '/') path.push_back('/');
+        path.append(name);
+        struct Restore {
+          std::string& p;
+          std::size_t n;
+          ~Restore() { p.resize(n); }
+        } restore{path, base};
 
-      platform::EntryType type = entry.type;
-      platform::FileStat st;
-      bool haveStat = false;
-      if (type == platform::EntryType::Unknown) {
-        if (!dir.StatAt(entry.name, st)) continue;
-        type = st.type;
-        haveStat = true;
+        if (l.kind == Listed::kDirectory) {
+          Enter(depth, componentIndex, live, name);
+          continue;
+        }
+        platform::FileStat st;
+        if (!level.batch.Take(l.file, dir, st)) continue;
+        if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
+        // The category table's own name: it outlives the walk, no copy needed.
+        self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
+                                                                  {st.mtimeSeconds, st.mtimeNanoseconds}));
       }
-      if (type == platform::EntryType::Directory) {
-        Enter(depth, componentIndex, live, entry.name);
-        continue;
-      }
-      if (type != platform::EntryType::File) continue;  // links, devices, pipes, sockets
-
-      const std::wstring* hit;
-      if (fullText) {
-        hit = categories.Match(WidePath());
-      } else {
-        const auto dot = entry.name.rfind('.');
-        hit = dot == std::string_view::npos ? nullptr
-                                            : categories.MatchExtensionBytes(entry.name.substr(dot + 1));
-      }
-      if (!hit) continue;
-      if (!haveStat && !dir.StatAt(entry.name, st)) continue;
-      if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
-      // The category table's own name: it outlives the walk, no copy needed.
-      self.ReportFile(*hit, scan::FileProperty::FromFile(WidePath(), st.size,
-                                                            {st.mtimeSeconds, st.mtimeNanoseconds}));
     }
   } catch (...) {
     // This level ends as if its directory had ended; the parent goes on with its next entry.

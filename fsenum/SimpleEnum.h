@@ -16,10 +16,15 @@
 //     category is looked at (size and modification time, without following a link) and reported
 //     with FileProperty::FromFile. Nothing else is looked at: no file that matches no category is
 //     ever examined beyond its directory entry.
+//   - Look ahead: a directory is listed up to kListAhead entries at a time, and the size and time
+//     of the matching files among them may be read on a helper thread (fsenum/StatAhead.h) before
+//     the walk reaches them, as a directory listing that carries them would. What is reported,
+//     and when, does not change: each file when the walk reaches it, after its gate.
 //   - An exception while a directory level handles its entries ends that level as if the
 //     directory had ended; its parent goes on.
 //   - Memory and open handles grow with the depth of the tree, not with the number of files; past
-//     a fixed depth, directories are read into memory and their handles given back.
+//     a fixed depth, directories are read into memory and their handles given back. The helper
+//     holds a few handles more (StatAhead::kMaxShared + 1).
 //   - Mount points: by default those of /proc/self/mountinfo (platform/Mounts.h), read when the
 //     walk starts; SetMountPoints replaces them (tests, tools, and the manager, which reads the
 //     table once per scan).
@@ -49,6 +54,9 @@ class CSimpleEnum : public IFsEnum {
   // Directories deeper than this below the root are read into memory and their handles released
   // while their subdirectories are walked (fsenum/DirectoryLevels.h).
   static constexpr std::size_t kOpenHandleDepth = 96;
+
+  // Entries listed ahead per directory level.
+  static constexpr std::size_t kListAhead = 256;
 
  private:
   struct Walk;

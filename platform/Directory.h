@@ -22,6 +22,10 @@
 //   - ReattachFrom gives a detached directory its handle back through the ".." of its open child,
 //     when that is still the same directory (device and inode as when it was detached); a deep
 //     walk uses it so that coming back up costs one step, not the whole chain from an ancestor.
+//   - ShareForStat gives a handle of its own on the open directory, only for reading its entries'
+//     attributes (StatHandle::StatAt, as StatAt here). Another thread may use it while this
+//     object goes on, closes, detaches or opens another directory: the system handle stays open
+//     until this object and every share have let go of it. Null while there is no handle.
 //   - One object per thread; the memory it holds is kept across Close/Open for reuse.
 #include <cstdint>
 #include <memory>
@@ -45,6 +49,19 @@ struct FileStat {
   std::int32_t mtimeNanoseconds = 0;
 };
 
+class StatHandle {
+ public:
+  ~StatHandle();
+  StatHandle(const StatHandle&) = delete;
+  StatHandle& operator=(const StatHandle&) = delete;
+  bool StatAt(std::string_view name, FileStat& out) const;
+
+ private:
+  friend class Directory;
+  explicit StatHandle(int fd) : m_fd(fd) {}
+  const int m_fd;
+};
+
 class Directory {
  public:
   Directory();
@@ -61,6 +78,7 @@ class Directory {
 
   bool Next(DirEntry& entry);
   bool StatAt(std::string_view name, FileStat& out) const;
+  std::shared_ptr<const StatHandle> ShareForStat();
   // The id of the mount the directory belongs to; 0 when the system cannot tell.
   std::uint64_t MountId() const;
   bool Detach();
@@ -70,9 +88,11 @@ class Directory {
  private:
   bool Fill();
   void Adopt(int fd);
+  void ReleaseHandle();
   static int OpenChain(int from, const std::vector<std::string_view>& components);
 
   int m_fd = -1;
+  std::shared_ptr<StatHandle> m_shared;  // owns m_fd once it has been shared
   bool m_detached = false;
   bool m_eof = false;
   std::unique_ptr<char[]> m_buffer;

@@ -33,6 +33,17 @@ EntryType FromMode(mode_t m) {
   return EntryType::Other;
 }
 
+bool StatRelative(int dirFd, std::string_view name, FileStat& out) {
+  if (dirFd < 0) return false;
+  struct stat st;
+  if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  out.type = FromMode(st.st_mode);
+  out.size = static_cast<std::int64_t>(st.st_size);
+  out.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  out.mtimeNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+  return true;
+}
+
 int OpenChild(int parent, const char* name) {
   int fd;
   do {
@@ -42,13 +53,33 @@ int OpenChild(int parent, const char* name) {
 }
 }  // namespace
 
+StatHandle::~StatHandle() { close(m_fd); }
+
+bool StatHandle::StatAt(std::string_view name, FileStat& out) const {
+  return StatRelative(m_fd, name, out);
+}
+
 Directory::Directory() = default;
 
 Directory::~Directory() { Close(); }
 
-void Directory::Close() {
-  if (m_fd >= 0) close(m_fd);
+void Directory::ReleaseHandle() {
+  if (m_shared) {
+    m_shared.reset();  // the last share closes it
+  } else if (m_fd >= 0) {
+    close(m_fd);
+  }
   m_fd = -1;
+}
+
+std::shared_ptr<const StatHandle> Directory::ShareForStat() {
+  if (m_fd < 0) return nullptr;
+  if (!m_shared) m_shared.reset(new StatHandle(m_fd));
+  return m_shared;
+}
+
+void Directory::Close() {
+  ReleaseHandle();
   m_detached = false;
   m_eof = false;
   m_pos = m_end = 0;
@@ -164,14 +195,7 @@ bool Directory::Next(DirEntry& entry) {
 }
 
 bool Directory::StatAt(std::string_view name, FileStat& out) const {
-  if (m_fd < 0) return false;
-  struct stat st;
-  if (fstatat(m_fd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  out.type = FromMode(st.st_mode);
-  out.size = static_cast<std::int64_t>(st.st_size);
-  out.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  out.mtimeNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
-  return true;
+  return StatRelative(m_fd, name, out);
 }
 
 std::uint64_t Directory::MountId() const {
@@ -188,8 +212,7 @@ std::uint64_t Directory::MountId() const {
 
 bool Directory::Detach() {
   if (m_detached) {
-    if (m_fd >= 0) close(m_fd);
-    m_fd = -1;
+    ReleaseHandle();
     return true;
   }
   if (m_fd < 0) return false;
@@ -199,8 +222,7 @@ bool Directory::Detach() {
   m_inode = st.st_ino;
   std::vector<char> rest(m_buffer.get() + m_pos, m_buffer.get() + m_end);
   while (Fill()) rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
-  close(m_fd);
-  m_fd = -1;
+  ReleaseHandle();
   m_rest = std::move(rest);
   m_detached = true;
   m_pos = 0;

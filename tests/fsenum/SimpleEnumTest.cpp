@@ -128,21 +128,30 @@ TEST_F(SimpleEnumTest, OddNamesSurviveAsBytes) {
 
 // Creates `levels` nested directories named `name` below `rel`, with handles (the path soon
 // becomes too long for a plain mkdir), and a file in some of them. Returns the relative path.
-std::string MakeDeep(const std::string& root, int levels, const std::string& name,
-                     const std::function<std::string(int)>& fileAt) {
-  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-  std::string rel;
+// A chain of `levels` folders named `name` below `dir` (relative to `root`); `fill` runs in each,
+// given its level, its relative path and a handle on it. Returns the deepest folder's path.
+std::string MakeChain(const std::string& root, const std::string& dir, int levels, const std::string& name,
+                      const std::function<void(int, const std::string&, int)>& fill) {
+  int fd = open((root + "/" + dir).c_str(), O_RDONLY | O_DIRECTORY);
+  std::string rel = dir == "." ? "" : dir;
   for (int i = 0; i < levels; ++i) {
     mkdirat(fd, name.c_str(), 0755);
     const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
     close(fd);
     fd = next;
     rel += (rel.empty() ? "" : "/") + name;
-    const std::string file = fileAt(i);
-    if (!file.empty()) close(openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0644));
+    fill(i, rel, fd);
   }
   close(fd);
   return rel;
+}
+
+std::string MakeDeep(const std::string& root, int levels, const std::string& name,
+                     const std::function<std::string(int)>& fileAt) {
+  return MakeChain(root, ".", levels, name, [&](int i, const std::string&, int fd) {
+    const std::string file = fileAt(i);
+    if (!file.empty()) close(openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0644));
+  });
 }
 
 TEST_F(SimpleEnumTest, PathsBeyondPathMaxAreSkipped) {
@@ -222,6 +231,72 @@ TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
     CSimpleEnum e;
     AddBuiltInCategories(e);
     e.AddExclusion(platform::FromFsBytes(Abs(excluded)));
+    WalkInline(e, got);
+    const auto result = SamePaths(expected, got);
+    if (!result) fprintf(stderr, "%s\n", result.message());
+    _exit(result ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+TEST_F(SimpleEnumTest, EachReportedSizeIsThatOfItsOwnFile) {
+  // Attributes are read ahead, partly on another thread: a folder listed in several batches with
+  // folders among its files, and a chain deep enough that its folders give their handles back,
+  // every file with a size of its own.
+  Reports expected;
+  std::int64_t size = 100;
+  auto file = [&](int dirFd, const std::string& rel, const std::string& name) {
+    const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+    expected.push_back("Images:" + rel + "/" + name + "=" + std::to_string(size++));
+  };
+  MakeDir("big");
+  const int big = open(Abs("big").c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < 700; ++i) file(big, "big", "f" + std::to_string(i) + ".jpg");
+  close(big);
+  for (int i = 0; i < 30; ++i) {
+    const std::string sub = "big/s" + std::to_string(i);
+    MakeDir(sub);
+    const int fd = open(Abs(sub).c_str(), O_RDONLY | O_DIRECTORY);
+    file(fd, sub, "g.jpg");
+    close(fd);
+  }
+  MakeChain(root, ".", static_cast<int>(CSimpleEnum::kOpenHandleDepth) + 20, "d",
+            [&](int, const std::string& rel, int fd) {
+              for (int j = 0; j < 40; ++j) file(fd, rel, "h" + std::to_string(j) + ".jpg");
+            });
+  Walk(walker);
+  Reports got;
+  for (const auto& r : records) {
+    got.push_back("Images:" + platform::ToFsBytes(r.Path).substr(root.size() + 1) + "=" + std::to_string(r.Size));
+  }
+  EXPECT_TRUE(SamePaths(expected, got));
+}
+
+TEST_F(SimpleEnumTest, DeepFoldersFullOfMatchesStayWithinAFewOpenHandles) {
+  // Every level hands its files to the helper before the walk goes down; under a handle limit that
+  // would not allow one handle per level the walk must still find every file.
+  const int levels = 300;
+  Reports expected;
+  MakeChain(root, ".", levels, "d", [&](int, const std::string& rel, int fd) {
+    for (int j = 0; j < 40; ++j) {
+      const std::string name = "m" + std::to_string(j) + ".mp3";
+      close(openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
+      expected.push_back("Music:" + rel + "/" + name);
+    }
+  });
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
+    Reports got;
+    CSimpleEnum e;
+    AddBuiltInCategories(e);
     WalkInline(e, got);
     const auto result = SamePaths(expected, got);
     if (!result) fprintf(stderr, "%s\n", result.message());
