@@ -123,6 +123,8 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   const bool fullText = categories.NeedsFullText();
   const std::size_t base = path.size();
   const bool needsSeparator = path.empty() || path.back() != '/';
+  // Only exclusions and patterns on the whole path need it; most walks test extensions alone.
+  const bool needsPath = !live.empty() || fullText;
   struct Restore {
     std::string& p;
     std::size_t n;
@@ -134,10 +136,12 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
     if (IsDotOrDotDot(entry.name)) continue;
     Listed& l = level.listed.emplace_back();
     if (base + needsSeparator + entry.name.size() + 1 > kMaxPathBytes) continue;
-    path.resize(base);
-    if (needsSeparator) path.push_back('/');
-    path.append(entry.name);
-    if (!live.empty() && self.IsExcluded(WidePath())) continue;
+    if (needsPath) {
+      path.resize(base);
+      if (needsSeparator) path.push_back('/');
+      path.append(entry.name);
+      if (!live.empty() && self.IsExcluded(WidePath())) continue;
+    }
 
     platform::EntryType type = entry.type;
     platform::FileStat st;
