@@ -25,15 +25,17 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }  // namespace
 
 std::wstring FromFsBytes(std::string_view bytes) {
-  std::wstring out;
-  out.reserve(bytes.size());
+  // Every byte gives at most one unit, so the result is written in place and cut to length: this
+  // runs for every path a scan reports.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
+  std::wstring out(n, L'\0');
+  wchar_t* o = out.data();
   size_t i = 0;
   while (i < n) {
     const unsigned char b = p[i];
     if (b < 0x80) {
-      out.push_back(static_cast<wchar_t>(b));
+      *o++ = static_cast<wchar_t>(b);
       ++i;
       continue;
     }
@@ -56,13 +58,14 @@ std::wstring FromFsBytes(std::string_view bytes) {
     // them keeps the round trip exact.
     if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
     if (ok) {
-      out.push_back(static_cast<wchar_t>(cp));
+      *o++ = static_cast<wchar_t>(cp);
       i += len;
     } else {
-      out.push_back(static_cast<wchar_t>(kEscapeBase + b));
+      *o++ = static_cast<wchar_t>(kEscapeBase + b);
       ++i;
     }
   }
+  out.resize(static_cast<size_t>(o - out.data()));
   return out;
 }
 
