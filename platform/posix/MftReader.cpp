@@ -19,10 +19,11 @@ MftReader::MftReader(int fd, std::vector<TableExtent> extents, std::size_t recor
 
 MftReader::~MftReader() { ::close(m_fd); }
 
-void MftReader::Fill(std::uint64_t first) {
+void MftReader::Fill(std::uint64_t first, std::size_t records) {
   Chunk& chunk = m_chunk;
   std::uint64_t count = m_recordCount - first;
-  if (count > m_chunkRecords) count = m_chunkRecords;
+  if (records == 0) records = 1;
+  if (count > records) count = records;
   chunk.bytes.resize(count * m_recordSize);
   chunk.fixed.assign(count, kRaw);
   chunk.first = first;
@@ -55,7 +56,8 @@ void MftReader::Fill(std::uint64_t first) {
   if (left != 0) chunk.error = EIO;  // the runs end before the table does
 }
 
-std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed) {
+std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed,
+                                     std::size_t chunkRecords) {
   readFailed = false;
   if (record >= m_recordCount) {
     m_readError = EIO;
@@ -64,7 +66,7 @@ std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed) {
   }
   Chunk* chunk = &m_chunk;
   if (!chunk->Holds(record)) {
-    Fill(record);
+    Fill(record, chunkRecords);
     if (chunk->error) {
       m_readError = chunk->error;
       readFailed = true;

@@ -11,7 +11,8 @@
 //     `readFailed` set when the device could not be read or r lies past the table. The bytes
 //     stay valid until a call for a record outside the current chunk.
 //   - A record outside the current chunk costs one read of the chunk that starts with it, so
-//     records asked for in rising order are read in chunks, once.
+//     records asked for in rising order are read in chunks, once. The chunk's size is the
+//     reader's own unless the caller names one.
 //   - One thread at a time.
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +34,12 @@ class MftReader {
   MftReader(const MftReader&) = delete;
   MftReader& operator=(const MftReader&) = delete;
 
-  std::uint8_t* FixedRecord(std::uint64_t record, bool& readFailed);
+  std::uint8_t* FixedRecord(std::uint64_t record, bool& readFailed) {
+    return FixedRecord(record, readFailed, m_chunkRecords);
+  }
+  // The same, reading `chunkRecords` records from `record` on when it is not in the current
+  // chunk (one, for a record asked for alone).
+  std::uint8_t* FixedRecord(std::uint64_t record, bool& readFailed, std::size_t chunkRecords);
   // The errno of the last failed read (EIO when the device gave less than asked).
   int ReadError() const { return m_readError; }
 
@@ -50,7 +56,8 @@ class MftReader {
     }
   };
 
-  void Fill(std::uint64_t first);  // reads the chunk that starts at `first`; sets its error
+  // Reads the chunk of up to `records` records that starts at `first`; sets its error.
+  void Fill(std::uint64_t first, std::size_t records);
 
   const int m_fd;
   const std::vector<TableExtent> m_extents;

@@ -32,16 +32,22 @@ constexpr std::uint16_t kFlagDirectory = 0x0002;
 constexpr std::size_t kAttrType = 0;
 constexpr std::size_t kAttrLength = 4;
 constexpr std::size_t kAttrNonResident = 8;
+constexpr std::size_t kAttrNameLength = 9;
 constexpr std::size_t kAttrValueLength = 16;
 constexpr std::size_t kAttrValueOffset = 20;
 constexpr std::size_t kResidentHeaderSize = 24;
+constexpr std::size_t kAttrLowestVcn = 16;       // non-resident
+constexpr std::size_t kAttrDataSize = 48;        // non-resident
+constexpr std::size_t kNonResidentHeaderSize = 64;
 
 constexpr std::uint32_t kTypeStandardInformation = 0x10;
 constexpr std::uint32_t kTypeAttributeList = 0x20;
 constexpr std::uint32_t kTypeFileName = 0x30;
+constexpr std::uint32_t kTypeData = 0x80;
 constexpr std::uint32_t kTypeEnd = 0xFFFFFFFF;
 
 // $STANDARD_INFORMATION and $FILE_NAME values.
+constexpr std::size_t kSiLastDataChange = 8;
 constexpr std::size_t kSiFileAttributes = 32;
 constexpr std::size_t kFnParent = 0;
 constexpr std::size_t kFnNameLength = 64;
@@ -98,6 +104,22 @@ bool ParseMftRecord(const std::uint8_t* record, std::size_t size, MftRecordInfo&
     const bool resident = attr[kAttrNonResident] == 0;
 
     if (type == kTypeAttributeList) info.hasAttributeList = true;
+    if (type == kTypeData && attr[kAttrNameLength] == 0 && !info.hasUnnamedData) {
+      // A stream in several pieces has its size in the first one only.
+      if (resident) {
+        if (length < kResidentHeaderSize) return false;
+        info.hasUnnamedData = true;
+        info.dataSize = Load<std::uint32_t>(attr + kAttrValueLength);
+      } else {
+        if (length < kNonResidentHeaderSize) return false;
+        if (Load<std::uint64_t>(attr + kAttrLowestVcn) == 0) {
+          const std::int64_t size = Load<std::int64_t>(attr + kAttrDataSize);
+          if (size < 0) return false;
+          info.hasUnnamedData = true;
+          info.dataSize = size;
+        }
+      }
+    }
     if (resident && (type == kTypeStandardInformation || type == kTypeFileName)) {
       if (length < kResidentHeaderSize) return false;
       const std::size_t valueLength = Load<std::uint32_t>(attr + kAttrValueLength);
@@ -108,6 +130,7 @@ bool ParseMftRecord(const std::uint8_t* record, std::size_t size, MftRecordInfo&
           !info.hasStandardInformation) {
         info.hasStandardInformation = true;
         info.fileAttributes = Load<std::uint32_t>(value + kSiFileAttributes);
+        info.lastDataChange = Load<std::uint64_t>(value + kSiLastDataChange);
       } else if (type == kTypeFileName && valueLength >= kFnName) {
         MftFileName name;
         name.parent = Load<std::uint64_t>(value + kFnParent);

@@ -36,6 +36,9 @@ struct MftRecordInfo {
   bool hasAttributeList = false; // names may live in extension records too
   bool hasStandardInformation = false;
   std::uint32_t fileAttributes = 0;  // from $STANDARD_INFORMATION
+  std::uint64_t lastDataChange = 0;  // from $STANDARD_INFORMATION: 100 ns units since 1601
+  bool hasUnnamedData = false;       // an unnamed $DATA attribute starts in this record
+  std::int64_t dataSize = 0;         // its size: the value's length, or the stream's data size
   std::vector<MftFileName> names;    // long names only, in attribute order
 };
 

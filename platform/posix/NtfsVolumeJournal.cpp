@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -39,6 +40,10 @@ constexpr std::uint64_t kExtendRecord = 11;   // FILE_Extend: the system's own f
 constexpr std::uint64_t kFirstUserRecord = 16;
 constexpr std::uint64_t kRecordMask = 0xFFFFFFFFFFFFull;
 constexpr std::size_t kChunkRecords = 256;    // records read from the table per device read
+// Files asked for by reference lie this close on average, or closer: read kDenseChunkRecords at
+// once.
+constexpr std::uint64_t kDenseGap = 4;
+constexpr std::size_t kDenseChunkRecords = 64;
 
 template <typename T>
 void Store(std::uint8_t* p, T v) {
@@ -129,12 +134,37 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   }
 
   // What the mounted driver would show as st_size and st_mtime, for what it would show as a
-  // regular file; the same rules decide what counts as one.
+  // regular file; the same rules decide what counts as one. The record is read from the table
+  // like the enumeration's, without the library; only a file whose attributes spill into other
+  // records, or a system file (which may be a special file), is left to the library.
   std::uint32_t QueryFileFacts(std::uint64_t reference, FileFacts& out) override {
-    std::lock_guard<std::mutex> lock(g_library);
     out = FileFacts{};
     const std::uint64_t record = reference & kRecordMask;
     if (record < kFirstUserRecord || record >= recordCount_) return kErrorNotARegularFile;
+    bool readFailed = false;
+    const std::uint8_t* rec = table_->FixedRecord(record, readFailed, FactsChunk(record));
+    // A record that cannot be read, is damaged, free, an extension of another or has been
+    // reused for another file since the table was read (its sequence number differs) names no
+    // file of ours, as for the library.
+    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, facts_) || !facts_.inUse ||
+        facts_.baseRecord != 0 || facts_.sequence != static_cast<std::uint16_t>(reference >> 48) ||
+        !facts_.hasStandardInformation)
+      return kErrorNotARegularFile;
+    if (facts_.isDirectory || (facts_.fileAttributes & le32_to_cpu(FILE_ATTR_REPARSE_POINT)))
+      return kErrorNotARegularFile;  // a directory, or a link of any kind
+    if (facts_.hasAttributeList || (facts_.fileAttributes & le32_to_cpu(FILE_ATTR_SYSTEM)) ||
+        !facts_.hasUnnamedData)
+      return LibraryFileFacts(reference, out);
+    const struct timespec modified = ntfs2timespec(cpu_to_sle64(static_cast<s64>(facts_.lastDataChange)));
+    out.size = facts_.dataSize;
+    out.modifiedSeconds = modified.tv_sec;
+    out.modifiedNanoseconds = static_cast<std::int32_t>(modified.tv_nsec);
+    return 0;
+  }
+
+ private:
+  std::uint32_t LibraryFileFacts(std::uint64_t reference, FileFacts& out) {
+    std::lock_guard<std::mutex> lock(g_library);
     // The library refuses a record whose sequence number differs from the reference's: the file
     // was deleted and the record reused since the table was read.
     ntfs_inode* ni = ntfs_inode_open(vol_, reference);
@@ -154,7 +184,16 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return result;
   }
 
- private:
+  // Files are asked for in table order. Where they lie close together a run of records is read
+  // at once; where they are sparse, one record per read, since a read costs a system call more
+  // than the bytes it copies.
+  std::size_t FactsChunk(std::uint64_t record) {
+    const std::uint64_t gap = record > lastFact_ ? record - lastFact_ : kChunkRecords;
+    lastFact_ = record;
+    gapAverage_ = (3 * gapAverage_ + std::min<std::uint64_t>(gap, kChunkRecords)) / 4;
+    return gapAverage_ <= kDenseGap ? kDenseChunkRecords : 1;
+  }
+
   // The driver's own form of symbolic links, devices, pipes and sockets on a volume (as Interix
   // wrote them): a system file whose data is empty (a pipe), one byte long (a socket), or starts
   // with a type tag.
@@ -236,6 +275,9 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   const std::uint64_t recordCount_;
   std::unique_ptr<ntfs::MftReader> table_;
   ntfs::MftRecordInfo info_;
+  ntfs::MftRecordInfo facts_;
+  std::uint64_t lastFact_ = 0;
+  std::uint64_t gapAverage_ = kChunkRecords;
   std::vector<PendingName> names_;
   ntfs_inode* ni_ = nullptr;
 
