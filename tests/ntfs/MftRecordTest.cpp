@@ -71,6 +71,31 @@ class RecordBuilder {
     Resident(0x30, v);
     return *this;
   }
+  RecordBuilder& StandardInformation(std::uint32_t attributes, std::uint64_t lastDataChange) {
+    std::vector<std::uint8_t> v(48, 0);
+    std::memcpy(v.data() + 8, &lastDataChange, 8);
+    std::memcpy(v.data() + 32, &attributes, 4);
+    Resident(0x10, v);
+    return *this;
+  }
+  // A resident $DATA attribute, unnamed unless `nameLength` says otherwise.
+  RecordBuilder& ResidentData(std::size_t size, std::uint8_t nameLength = 0) {
+    const std::size_t offset = Resident(0x80, std::vector<std::uint8_t>(size, 'x'));
+    bytes[offset + 9] = nameLength;
+    return *this;
+  }
+  // A non-resident $DATA attribute piece (header only, no runs).
+  RecordBuilder& NonResidentData(std::int64_t dataSize, std::uint64_t lowestVcn = 0,
+                                 std::uint8_t nameLength = 0) {
+    Store<std::uint32_t>(at, 0x80);
+    Store<std::uint32_t>(at + 4, 72);
+    bytes[at + 8] = 1;
+    bytes[at + 9] = nameLength;
+    Store<std::uint64_t>(at + 16, lowestVcn);
+    Store<std::int64_t>(at + 48, dataSize);
+    at += 72;
+    return *this;
+  }
   RecordBuilder& AttributeList() {
     Resident(0x20, std::vector<std::uint8_t>(32, 0));
     return *this;
@@ -153,6 +178,43 @@ TEST(MftRecord, HeaderFlags) {
     EXPECT_EQ(info.baseRecord, c.base);
     EXPECT_EQ(info.names.size(), 1u);
   }
+}
+
+TEST(MftRecord, TimeOfLastWriteAndSizeOfTheUnnamedStream) {
+  const std::uint64_t written = 133540000000000000ull;
+  struct Case {
+    const char* name;
+    std::function<void(RecordBuilder&)> data;
+    bool hasData;
+    std::int64_t size;
+  };
+  const Case cases[] = {
+      {"resident", [](RecordBuilder& b) { b.ResidentData(13); }, true, 13},
+      {"empty resident", [](RecordBuilder& b) { b.ResidentData(0); }, true, 0},
+      {"non-resident", [](RecordBuilder& b) { b.NonResidentData(5000000000); }, true, 5000000000},
+      {"a named stream first", [](RecordBuilder& b) { b.ResidentData(7, 4).NonResidentData(900); },
+       true, 900},
+      {"only a later piece", [](RecordBuilder& b) { b.NonResidentData(900, 16); }, false, 0},
+      {"no data", [](RecordBuilder&) {}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordBuilder b;
+    b.StandardInformation(0x20, written).Name(5, u"x.doc", 1);
+    c.data(b);
+    auto rec = b.Finish();
+    ASSERT_TRUE(ApplyFixups(rec.data(), rec.size()));
+    MftRecordInfo info;
+    ASSERT_TRUE(ParseMftRecord(rec.data(), rec.size(), info));
+    EXPECT_EQ(info.lastDataChange, written);
+    EXPECT_EQ(info.hasUnnamedData, c.hasData);
+    EXPECT_EQ(info.dataSize, c.size);
+  }
+  // A size no stream can have is damage.
+  auto rec = RecordBuilder().StandardInformation(0x20, written).NonResidentData(-1).Finish();
+  ASSERT_TRUE(ApplyFixups(rec.data(), rec.size()));
+  MftRecordInfo info;
+  EXPECT_FALSE(ParseMftRecord(rec.data(), rec.size(), info));
 }
 
 TEST(MftRecord, FixupsRestoreTheStridesAndRefuseTornRecords) {
