@@ -93,6 +93,13 @@ class NtfsVolumeJournal final : public IVolumeJournal {
                                  std::size_t& returned) override {
     returned = 0;
     if (size < 8 + usn::kFixedSize + 2 * 255 + 8) return EINVAL;
+    // The names of a record read by the library live in its inode; they are copied into the
+    // buffer before this call returns, so the inode is not kept open past it (the library
+    // loses track of an inode with extension records that is opened a second time meanwhile).
+    struct CloseListed {
+      NtfsVolumeJournal& self;
+      ~CloseListed() { self.CloseListedInode(); }
+    } closeListed{*this};
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t used = 8;
     // The high 16 bits of the start number carry the index of the first name still to be
@@ -237,6 +244,13 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return 0;
   }
 
+  void CloseListedInode() {
+    if (!ni_) return;
+    std::lock_guard<std::mutex> lock(g_library);
+    ntfs_inode_close(ni_);
+    ni_ = nullptr;
+  }
+
   // A file whose attributes spill into extension records: let the library gather its names.
   std::uint32_t ListedNames(std::uint64_t record, std::uint64_t reference) {
     std::lock_guard<std::mutex> lock(g_library);
@@ -254,7 +268,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
           reinterpret_cast<const std::uint8_t*>(a) + le16_to_cpu(a->value_offset));
       if (sizeof(FILE_NAME_ATTR) + 2 * std::size_t{fn->file_name_length} > valueLength) continue;
       if (fn->file_name_type == FILE_NAME_DOS || fn->file_name_length == 0) continue;
-      // The search context's records stay valid until the inode is closed (next call).
+      // The search context's records stay valid until the inode is closed (end of this request).
       Add(record, le64_to_cpu(fn->parent_directory),
           reinterpret_cast<const std::uint8_t*>(fn->file_name), fn->file_name_length);
     }
