@@ -52,7 +52,6 @@ struct CSimpleEnum::Walk {
   CSimpleEnum& self;
   std::string path;  // the current path, bytes
   std::unordered_set<std::string> mountPoints;
-  std::uint64_t rootMount = 0;
   std::vector<Components> exclusions;
   DirectoryLevels levels{kOpenHandleDepth};
   StatAhead stats;
@@ -86,11 +85,10 @@ struct CSimpleEnum::Walk {
 void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
                               const std::vector<int>& live, std::string_view name) {
   if (!mountPoints.empty() && mountPoints.count(path)) return;
-  // A child of another mount id belongs to a mount that was not in the table when the walk began.
-  if (levels.OpenChild(depth, path) &&
-      (rootMount == 0 || levels.Level(depth + 1).MountId() == rootMount)) {
+  // The table's mount points are never even opened (a hung network mount must not hold the walk);
+  // one mounted since the walk began is refused by the open itself.
+  if (levels.OpenChild(depth, path))
     Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
-  }
   levels.CloseChild(depth, path);
 }
 
@@ -244,7 +242,6 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
 
     platform::Directory& top = w.levels.Level(0);
     if (!top.OpenPath(w.path)) return true;
-    w.rootMount = top.MountId();
 
     const Components rootParts = Split(platform::FromFsBytes(w.path));
     std::vector<int> live;

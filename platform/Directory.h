@@ -7,16 +7,18 @@
 //   - Names are the file system's bytes. A name handed to OpenAt/StatAt must be followed by a NUL
 //     byte in memory (names from Next are).
 //   - OpenPath opens a directory by path (the caller named it, so a link there is followed).
-//   - OpenAt opens a child directory of an open directory. It never follows a link and fails when
-//     the entry is not a directory or cannot be read.
+//   - OpenAt opens a child directory of an open directory. It never follows a link, never enters
+//     another mount (a child that is another mount's root is not opened, whether or not that
+//     mount was there when the walk began), and fails when the entry is not a directory or cannot
+//     be read.
 //   - OpenBelow opens a directory several components below an open one, one component at a time,
-//     never following a link.
+//     never following a link or entering another mount.
 //   - Next yields every entry, "." and ".." included, in the order the file system lists them; the
 //     name stays valid until the next Next, Detach, Open* or Close. False at the end or when
 //     reading fails.
 //   - StatAt reads an entry's attributes without following a link.
 //   - Detach reads the rest of the listing into memory and gives the system handle back; Next goes
-//     on from memory, while OpenAt/StatAt/MountId fail until Reattach opens the same directory
+//     on from memory, while OpenAt/StatAt fail until Reattach opens the same directory
 //     again below an ancestor (without following links) for them. (Deep walks use this to stay
 //     within the process's limit of open handles.)
 //   - ReattachFrom gives a detached directory its handle back through the ".." of its open child,
@@ -79,8 +81,6 @@ class Directory {
   bool Next(DirEntry& entry);
   bool StatAt(std::string_view name, FileStat& out) const;
   std::shared_ptr<const StatHandle> ShareForStat();
-  // The id of the mount the directory belongs to; 0 when the system cannot tell.
-  std::uint64_t MountId() const;
   bool Detach();
   bool Reattach(const Directory& ancestor, const std::vector<std::string_view>& components);
   bool ReattachFrom(const Directory& child);

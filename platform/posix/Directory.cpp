@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -44,11 +47,48 @@ bool StatRelative(int dirFd, std::string_view name, FileStat& out) {
   return true;
 }
 
+// The id of the mount `fd` lies on; 0 when the system cannot tell.
+std::uint64_t MountIdOf(int fd) {
+#ifdef STATX_MNT_ID
+  struct statx stx;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) != 0) return 0;
+  if (!(stx.stx_mask & STATX_MNT_ID)) return 0;
+  return stx.stx_mnt_id;
+#else
+  (void)fd;
+  return 0;
+#endif
+}
+
+// Whether openat2 can be asked to stay on the mount; false once the system has refused it (an
+// older kernel, or a filter that forbids the call).
+std::atomic<bool> g_openat2{true};
+
+// Opens the directory `name` below `parent` without following a link and without entering
+// another mount: a name that is another mount's root gives -1 (EXDEV), so a walk never leaves
+// the mount it started on, whatever is mounted while it runs.
 int OpenChild(int parent, const char* name) {
   int fd;
+  if (g_openat2.load(std::memory_order_relaxed)) {
+    struct open_how how {};
+    how.flags = kOpenFlags | O_NOFOLLOW;
+    how.resolve = RESOLVE_NO_XDEV;
+    do {
+      fd = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+    g_openat2.store(false, std::memory_order_relaxed);
+  }
   do {
     fd = openat(parent, name, kOpenFlags | O_NOFOLLOW);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fd;
+  const std::uint64_t mount = MountIdOf(fd);
+  if (mount != 0 && mount != MountIdOf(parent)) {
+    close(fd);
+    errno = EXDEV;
+    return -1;
+  }
   return fd;
 }
 }  // namespace
@@ -196,18 +236,6 @@ bool Directory::Next(DirEntry& entry) {
 
 bool Directory::StatAt(std::string_view name, FileStat& out) const {
   return StatRelative(m_fd, name, out);
-}
-
-std::uint64_t Directory::MountId() const {
-#ifdef STATX_MNT_ID
-  if (m_fd < 0) return 0;
-  struct statx stx;
-  if (statx(m_fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &stx) != 0) return 0;
-  if (!(stx.stx_mask & STATX_MNT_ID)) return 0;
-  return stx.stx_mnt_id;
-#else
-  return 0;
-#endif
 }
 
 bool Directory::Detach() {

@@ -1,7 +1,13 @@
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include "fsenum/SimpleEnum.h"
 #include "platform/Event.h"
@@ -352,6 +358,55 @@ TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsStillNotEntered) {
   root = saved;
   unlink(marker.c_str());
   for (const auto& r : got) EXPECT_EQ(r.find("shm/"), std::string::npos) << r;
+}
+
+// Where the system refuses to open a folder "on this mount only" (an older kernel, or a container
+// whose filter forbids the call), the walk must still stay off mounts that are not in its table.
+TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsNotEnteredWithoutOpenat2Either) {
+  const std::string marker = "/dev/shm/quorvex-walk-" + std::to_string(getpid()) + "-old.doc";
+  const int fd = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
+  close(fd);
+  MakeFile("sub/kept.doc");
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Every openat2 fails with ENOSYS, as on a kernel that does not know it.
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(90);
+    CSimpleEnum e;
+    e.AddCategory(L"Documents", L"*.doc");
+    e.SetMountPoints({});
+    Reports underDev;
+    const std::string saved = root;
+    root = "/dev";
+    WalkInline(e, underDev);
+    root = saved;
+    for (const auto& r : underDev) {
+      if (r.find("shm/") != std::string::npos) {
+        fprintf(stderr, "entered another mount: %s\n", r.c_str());
+        _exit(1);
+      }
+    }
+    Reports here;
+    WalkInline(e, here);
+    const auto result = SamePaths({"Documents:sub/kept.doc"}, here);
+    if (!result) fprintf(stderr, "%s\n", result.message());
+    _exit(result ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  unlink(marker.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 90) GTEST_SKIP() << "no seccomp filter here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
