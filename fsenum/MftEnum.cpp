@@ -237,12 +237,16 @@ bool CMftEnum::TakeRecord(const std::uint8_t* record, std::size_t available,
   if (!IsComponent(m_name)) return true;  // skipped, but the walk goes on
 
   if (directory) {
-    AddDirectory(reference, platform::ToFsBytes(m_name), parent);
+    m_nameBytes.clear();
+    platform::AppendFsBytes(m_nameBytes, m_name);
+    AddDirectory(reference, m_nameBytes, parent);
     return true;
   }
   if (!category) category = Categories().Match(m_name);
   if (!category) return true;
-  fileNames.Add(platform::ToFsBytes(m_name));
+  m_nameBytes.clear();
+  platform::AppendFsBytes(m_nameBytes, m_name);
+  fileNames.Add(m_nameBytes);
   fileParents.push_back(parent);
   fileReferences.push_back(reference);
   fileCategories.push_back(CategoryIndex(*category));

@@ -13,6 +13,8 @@ namespace platform {
 
 std::wstring FromFsBytes(std::string_view bytes);
 std::string ToFsBytes(std::wstring_view text);
+// The same, appended to `out` (whose memory a caller can keep from name to name).
+void AppendFsBytes(std::string& out, std::wstring_view text);
 
 // Plain UTF-8 for text that goes to a terminal, a JSON document or a list file: escaped bytes
 // are written back as the bytes they stand for, so the output names the same file.

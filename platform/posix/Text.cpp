@@ -69,12 +69,13 @@ std::wstring FromFsBytes(std::string_view bytes) {
   return out;
 }
 
-std::string ToFsBytes(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
+void AppendFsBytes(std::string& out, std::wstring_view text) {
+  out.reserve(out.size() + text.size());
   for (wchar_t wc : text) {
     const auto cp = static_cast<char32_t>(wc);
-    if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
       out.push_back(static_cast<char>(cp - kEscapeBase));
     } else if (cp > 0x10FFFF) {
       AppendUtf8(out, 0xFFFD);
@@ -82,6 +83,11 @@ std::string ToFsBytes(std::wstring_view text) {
       AppendUtf8(out, cp);
     }
   }
+}
+
+std::string ToFsBytes(std::wstring_view text) {
+  std::string out;
+  AppendFsBytes(out, text);
   return out;
 }
 
