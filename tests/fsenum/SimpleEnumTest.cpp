@@ -25,6 +25,28 @@ struct SimpleEnumTest : treetest::TreeFixture {
     TreeFixture::SetUp();
     AddBuiltInCategories(walker);
   }
+
+  // Walks the tree (less `excluded`, relative) in a child process whose handle limit would not
+  // allow one handle per level of a deep tree; the child must report exactly `expected`.
+  void ExpectWalkUnderHandleLimit(const Reports& expected, const std::string& excluded = "") {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
+      if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
+      Reports got;
+      CSimpleEnum e;
+      AddBuiltInCategories(e);
+      if (!excluded.empty()) e.AddExclusion(platform::FromFsBytes(Abs(excluded)));
+      WalkInline(e, got);
+      const auto result = SamePaths(expected, got);
+      if (!result) fprintf(stderr, "%s\n", result.message());
+      _exit(result ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 };
 
 TEST_F(SimpleEnumTest, ReportsMatchingFilesAndNothingElse) {
@@ -228,23 +250,7 @@ TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
     if (i == 299) excluded = rel;  // also far below the depth that keeps handles
     if (i % 50 == 49 && i < 299) expected.push_back("Images:" + rel + "/at" + std::to_string(i) + ".jpg");
   }
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
-    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
-    Reports got;
-    CSimpleEnum e;
-    AddBuiltInCategories(e);
-    e.AddExclusion(platform::FromFsBytes(Abs(excluded)));
-    WalkInline(e, got);
-    const auto result = SamePaths(expected, got);
-    if (!result) fprintf(stderr, "%s\n", result.message());
-    _exit(result ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ExpectWalkUnderHandleLimit(expected, excluded);
 }
 
 TEST_F(SimpleEnumTest, EachReportedSizeIsThatOfItsOwnFile) {
@@ -295,22 +301,7 @@ TEST_F(SimpleEnumTest, DeepFoldersFullOfMatchesStayWithinAFewOpenHandles) {
       expected.push_back("Music:" + rel + "/" + name);
     }
   });
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
-    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
-    Reports got;
-    CSimpleEnum e;
-    AddBuiltInCategories(e);
-    WalkInline(e, got);
-    const auto result = SamePaths(expected, got);
-    if (!result) fprintf(stderr, "%s\n", result.message());
-    _exit(result ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  ExpectWalkUnderHandleLimit(expected);
 }
 
 TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
