@@ -329,7 +329,9 @@ TEST_F(AppWindowTest, ASecondStartShowsTheFirstWindowAndAKilledCopyBlocksNothing
 
   first.Kill();
   App third(dir / "tmp", env);
-  EXPECT_NE(third.Window(kMainW, kMainH), 0u) << "a start after a killed copy runs normally";
+  EXPECT_NE(third.Window(kMainW, kMainH), 0u)
+      << "a start after a killed copy runs normally; it ended with " << third.Exit(0).value_or(-1)
+      << " and wrote:\n" << third.Stderr() << third.Tail(20);
   x->Xdo({"key", "--clearmodifiers", "Escape"});
   third.Kill();
 }
