@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <system_error>
 
 namespace fsenum {
@@ -68,8 +67,6 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
   f.state.store(known ? Job::kKnown : Job::kFree, std::memory_order_relaxed);
   return static_cast<std::uint32_t>(job.count++);
 }
-
-std::size_t StatAhead::Batch::Files() const { return m_job->count; }
 
 bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out) {
   Job::File& f = m_job->files[file];

@@ -59,7 +59,6 @@ class StatAhead {
     std::string_view Name(std::uint32_t added) const;
     // A file named by Add whose attributes the walk will want; the result is its index for Take.
     std::uint32_t AddFile(std::uint32_t added, const platform::FileStat* known = nullptr);
-    std::size_t Files() const;
 
     bool Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out);
 
