@@ -40,6 +40,14 @@ Components Split(std::wstring_view path) {
 }
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
+
+// Cuts the walk's path back to its length before an entry's name was appended, however the
+// entry's handling ends.
+struct RestoreLength {
+  std::string& path;
+  std::size_t length;
+  ~RestoreLength() { path.resize(length); }
+};
 }  // namespace
 
 // The state of one walk. Exclusions are tested the literal way (IFsEnum::IsExcluded) only in
@@ -123,11 +131,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   const bool needsSeparator = path.empty() || path.back() != '/';
   // Only exclusions and patterns on the whole path need it; most walks test extensions alone.
   const bool needsPath = !live.empty() || fullText;
-  struct Restore {
-    std::string& p;
-    std::size_t n;
-    ~Restore() { p.resize(n); }
-  } restore{path, base};
+  const RestoreLength restore{path, base};
 
   platform::DirEntry entry;
   while (level.listed.size() < kListAhead && dir.Next(entry)) {
@@ -193,11 +197,7 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
         const std::size_t base = path.size();
         if (path.empty() || path.back() != '/') path.push_back('/');
         path.append(name);
-        struct Restore {
-          std::string& p;
-          std::size_t n;
-          ~Restore() { p.resize(n); }
-        } restore{path, base};
+        const RestoreLength restore{path, base};
 
         if (l.kind == Listed::kDirectory) {
           Enter(depth, componentIndex, live, name);
