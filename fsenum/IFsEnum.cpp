@@ -45,6 +45,11 @@ bool IFsEnum::WaitForRunOrStop() {
   return platform::Event::WaitAny(scan::ForceEvent, scan::ResumeEvent) == 1;
 }
 
+bool IFsEnum::WaitForRunOrStop(bool& paused) {
+  paused = !scan::ForceEvent.IsSet() && !scan::ResumeEvent.IsSet();
+  return WaitForRunOrStop();
+}
+
 void IFsEnum::ReportFile(const std::wstring& category, scan::FileProperty record) {
   const platform::TargetHandle target = scan::NotifyWindow.load();
   if (!platform::IsTarget(target) || scan::EnumFinished.IsSet()) return;

@@ -18,7 +18,9 @@
 //   - WaitForRunOrStop(): the gate every enumerator passes before each entry. Blocks while the
 //     scan is paused (neither ResumeEvent nor ForceEvent signalled); false ("stop") when
 //     ForceEvent is signalled, also when ResumeEvent is too; true ("go on") when only ResumeEvent
-//     is. After a false answer the enumerator reports nothing more and returns.
+//     is. After a false answer the enumerator reports nothing more and returns. With `paused`, it
+//     also tells whether the scan was paused when the gate was reached, so that an enumerator
+//     that read attributes ahead reads them again rather than report what they were before.
 //   - ReportFile(category, record): when NotifyWindow is a live target and EnumFinished is not
 //     signalled, sends WM_ENUM_FILE_FOUND (wParam = category.c_str(), lParam = &record) and waits
 //     for the handler; otherwise drops the record without a trace. Never fails.
@@ -53,6 +55,7 @@ class IFsEnum {
   bool IsExcluded(std::wstring_view path) const;
 
   static bool WaitForRunOrStop();
+  static bool WaitForRunOrStop(bool& paused);
   void ReportFile(const std::wstring& category, scan::FileProperty record);
 
  protected:

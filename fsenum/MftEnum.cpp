@@ -1,5 +1,6 @@
 #include "fsenum/MftEnum.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -355,8 +356,17 @@ void CMftEnum::ResolveAndReport() {
   const std::size_t n = fileNames.size();
   std::string bytes;
   scan::FileProperty record;
+  // The device may read the attributes of the next files together; a pause in between means
+  // reading them again, so that each file is reported as it is when its turn comes.
+  std::size_t expected = 0;  // files from i on that the device was told of
   for (std::size_t i = 0; i < n; ++i) {
-    if (!WaitForRunOrStop()) return;
+    bool paused = false;
+    if (!WaitForRunOrStop(paused)) return;
+    if (paused || expected == 0) {
+      expected = std::min(platform::kFileFactsAhead, n - i);
+      volume->ExpectFileFacts(&fileReferences[i], expected);
+    }
+    --expected;
     if (!BuildDirectoryBytes(fileParents[i], bytes)) continue;
     if (!m_nestedMounts.empty() && UnderOtherMount(bytes)) continue;
     bytes.push_back('/');

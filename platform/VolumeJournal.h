@@ -141,7 +141,17 @@ class IVolumeJournal {
     out = FileFacts{};
     return kErrorNotSupported;
   }
+  // The files QueryFileFacts will be asked about next, in this order (at most kFileFactsAhead,
+  // in rising record order, as the table gave them): the device may read them now, together,
+  // and answer those questions from what it read, until the next call. Only the time of the
+  // read changes, so a caller that has waited since (a pause) calls again first.
+  virtual void ExpectFileFacts(const std::uint64_t* references, std::size_t count) {
+    (void)references;
+    (void)count;
+  }
 };
+
+inline constexpr std::size_t kFileFactsAhead = 64;
 
 // Opens the NTFS file system on `source` (a block device or an image file, in the file system's
 // byte form) read-only: nothing on the volume is ever written. Returns the device, or nullptr with

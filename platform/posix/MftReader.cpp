@@ -64,6 +64,11 @@ std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed,
     readFailed = true;
     return nullptr;
   }
+  while (m_aheadCursor < m_aheadCount &&
+         m_ahead[m_aheadCursor].first + m_ahead[m_aheadCursor].count <= record)
+    ++m_aheadCursor;
+  if (m_aheadCursor < m_aheadCount && m_ahead[m_aheadCursor].Holds(record))
+    return Fixed(m_ahead[m_aheadCursor], record);
   Chunk* chunk = &m_chunk;
   if (!chunk->Holds(record)) {
     Fill(record, chunkRecords);
@@ -73,10 +78,76 @@ std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed,
       return nullptr;
     }
   }
-  std::uint8_t* raw = chunk->bytes.data() + (record - chunk->first) * m_recordSize;
-  std::uint8_t& state = chunk->fixed[record - chunk->first];
+  return Fixed(*chunk, record);
+}
+
+std::uint8_t* MftReader::Fixed(Chunk& chunk, std::uint64_t record) {
+  std::uint8_t* raw = chunk.bytes.data() + (record - chunk.first) * m_recordSize;
+  std::uint8_t& state = chunk.fixed[record - chunk.first];
   if (state == kRaw) state = ApplyFixups(raw, m_recordSize) ? kFixed : kDamaged;
   return state == kFixed ? raw : nullptr;
+}
+
+std::uint64_t MftReader::Contiguous(std::uint64_t record, std::uint64_t wanted,
+                                    std::uint64_t& at) const {
+  const std::uint64_t offset = record * m_recordSize;
+  for (const TableExtent& e : m_extents) {
+    if (offset < e.tableOffset || offset >= e.tableOffset + e.length) continue;
+    at = e.deviceOffset + (offset - e.tableOffset);
+    const std::uint64_t fit = (e.tableOffset + e.length - offset) / m_recordSize;
+    return fit < wanted ? fit : wanted;
+  }
+  return 0;
+}
+
+void MftReader::Prefetch(const std::uint64_t* records, std::size_t count) {
+  // Records this close are read as one piece: copying a few records more costs less than a read
+  // of its own.
+  constexpr std::uint64_t kJoinGap = 4;
+  constexpr std::uint64_t kPieceRecords = 64;
+  m_aheadCount = 0;
+  m_aheadCursor = 0;
+  if (!m_batch) m_batch = std::make_unique<ReadBatch>(m_fd);
+  if (!m_batch->Available()) return;
+  struct Piece {
+    std::uint64_t first, count, at;
+  };
+  Piece pieces[ReadBatch::kCapacity];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t r = records[i];
+    if (r >= m_recordCount) continue;
+    if (n > 0) {
+      Piece& p = pieces[n - 1];
+      const std::uint64_t last = p.first + p.count - 1;
+      if (r <= last) continue;  // already in it (or not rising: left to the plain read)
+      std::uint64_t at = 0;
+      if (r - last <= kJoinGap && r - p.first < kPieceRecords &&
+          Contiguous(p.first, r - p.first + 1, at) == r - p.first + 1) {
+        p.count = r - p.first + 1;
+        continue;
+      }
+    }
+    if (n == ReadBatch::kCapacity) break;
+    std::uint64_t at = 0;
+    if (Contiguous(r, 1, at) != 1) continue;  // a record split between runs: read it plainly
+    pieces[n++] = {r, 1, at};
+  }
+  if (m_ahead.size() < n) m_ahead.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Chunk& c = m_ahead[i];
+    c.first = pieces[i].first;
+    c.count = pieces[i].count;
+    c.bytes.resize(c.count * m_recordSize);
+    c.fixed.assign(c.count, kRaw);
+    c.error = EIO;  // until its read has ended whole
+    m_batch->Add(c.bytes.data(), c.bytes.size(), pieces[i].at, i);
+  }
+  m_batch->Run([this](std::uint64_t i, long result) {
+    Chunk& c = m_ahead[i];
+    c.error = result == static_cast<long>(c.bytes.size()) ? 0 : EIO;
+  });
+  m_aheadCount = n;
 }
 
 }  // namespace platform::ntfs

@@ -13,10 +13,17 @@
 //   - A record outside the current chunk costs one read of the chunk that starts with it, so
 //     records asked for in rising order are read in chunks, once. The chunk's size is the
 //     reader's own unless the caller names one.
+//   - Prefetch(records, n) reads the given records (in rising order) ahead, together: one system
+//     call for the lot where the system allows it (ReadBatch), records close together in one
+//     piece. Until the next Prefetch, FixedRecord gives a record read ahead from those bytes and
+//     any other as before. Without the kernel's queue, Prefetch reads nothing.
 //   - One thread at a time.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/posix/ReadBatch.h"
 
 namespace platform::ntfs {
 
@@ -40,6 +47,7 @@ class MftReader {
   // The same, reading `chunkRecords` records from `record` on when it is not in the current
   // chunk (one, for a record asked for alone).
   std::uint8_t* FixedRecord(std::uint64_t record, bool& readFailed, std::size_t chunkRecords);
+  void Prefetch(const std::uint64_t* records, std::size_t count);
   // The errno of the last failed read (EIO when the device gave less than asked).
   int ReadError() const { return m_readError; }
 
@@ -58,6 +66,11 @@ class MftReader {
 
   // Reads the chunk of up to `records` records that starts at `first`; sets its error.
   void Fill(std::uint64_t first, std::size_t records);
+  // Applies the fixups of `record`, which `chunk` holds, once.
+  std::uint8_t* Fixed(Chunk& chunk, std::uint64_t record);
+  // How many records from `record` on lie in one run of the table (at most `wanted`), and where
+  // the first of them lies on the device.
+  std::uint64_t Contiguous(std::uint64_t record, std::uint64_t wanted, std::uint64_t& at) const;
 
   const int m_fd;
   const std::vector<TableExtent> m_extents;
@@ -67,6 +80,11 @@ class MftReader {
   int m_readError = 0;
 
   Chunk m_chunk;
+  // Records read ahead: m_aheadCount pieces in rising order; lookups go on from m_aheadCursor.
+  std::unique_ptr<ReadBatch> m_batch;
+  std::vector<Chunk> m_ahead;
+  std::size_t m_aheadCount = 0;
+  std::size_t m_aheadCursor = 0;
 };
 
 }  // namespace platform::ntfs

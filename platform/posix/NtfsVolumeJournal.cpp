@@ -169,6 +169,12 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return 0;
   }
 
+  void ExpectFileFacts(const std::uint64_t* references, std::size_t count) override {
+    expected_.clear();
+    for (std::size_t i = 0; i < count; ++i) expected_.push_back(references[i] & kRecordMask);
+    table_->Prefetch(expected_.data(), expected_.size());
+  }
+
  private:
   std::uint32_t LibraryFileFacts(std::uint64_t reference, FileFacts& out) {
     std::lock_guard<std::mutex> lock(g_library);
@@ -293,6 +299,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
   std::uint64_t lastFact_ = 0;
   std::uint64_t gapAverage_ = kChunkRecords;
   std::vector<PendingName> names_;
+  std::vector<std::uint64_t> expected_;
   ntfs_inode* ni_ = nullptr;
 
  public:
