@@ -190,8 +190,13 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
         ~Close() { stats.Close(batch); }
       } close{stats, level.batch};
 
+      // Attributes read ahead before a pause are read again after it: a file is reported as it
+      // is when its turn comes.
+      bool pausedSinceListed = false;
       for (const Listed& l : level.listed) {
-        if (!WaitForRunOrStop()) return;
+        bool paused = false;
+        if (!WaitForRunOrStop(paused)) return;
+        pausedSinceListed = pausedSinceListed || paused;
         if (l.kind == Listed::kSkip) continue;
         const std::string_view name = level.batch.Name(l.name);
         const std::size_t base = path.size();
@@ -204,7 +209,7 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
           continue;
         }
         platform::FileStat st;
-        if (!level.batch.Take(l.file, dir, st)) continue;
+        if (!level.batch.Take(l.file, dir, st, pausedSinceListed)) continue;
         if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
         // The category table's own name: it outlives the walk, no copy needed.
         self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,

@@ -68,12 +68,13 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
   return static_cast<std::uint32_t>(job.count++);
 }
 
-bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out) {
+bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out,
+                            bool fresh) {
   Job::File& f = m_job->files[file];
   std::uint8_t s = f.state.load(std::memory_order_acquire);
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
-  if (s == Job::kRead || s == Job::kKnown) {
+  if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
     out = f.stat;
     return f.ok;
   }

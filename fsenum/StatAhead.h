@@ -17,7 +17,9 @@
 //     When the helper has read file i they are its reading; otherwise the walk claims the file
 //     and reads it through `dir` itself, and the helper stops there. (A file the helper is reading
 //     at that very moment is read by the walk as well, rather than waited for: the walk never
-//     waits for the helper.) AddFile with `known` attributes makes Take give those.
+//     waits for the helper.) AddFile with `known` attributes makes Take give those. With `fresh`
+//     (the scan was paused since the batch was listed), Take reads the file through `dir` itself
+//     whatever was read before.
 //   - Close(batch): the walk is done with the batch; the helper leaves it. Every Publish is
 //     followed by one Close before the batch is cleared or destroyed.
 //   - The helper exists when the machine has a second core; the object joins it when destroyed.
@@ -60,7 +62,8 @@ class StatAhead {
     // A file named by Add whose attributes the walk will want; the result is its index for Take.
     std::uint32_t AddFile(std::uint32_t added, const platform::FileStat* known = nullptr);
 
-    bool Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out);
+    bool Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out,
+              bool fresh = false);
 
    private:
     friend class StatAhead;

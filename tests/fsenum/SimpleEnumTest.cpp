@@ -1,6 +1,3 @@
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -12,6 +9,7 @@
 #include "fsenum/SimpleEnum.h"
 #include "platform/Event.h"
 #include "TreeFixture.h"
+#include "tests/platform/WithoutSyscall.h"
 
 namespace {
 
@@ -359,20 +357,7 @@ TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsNotEnteredWithoutOpenat2Either
   if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
   close(fd);
   MakeFile("sub/kept.doc");
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // Every openat2 fails with ENOSYS, as on a kernel that does not know it.
-    struct sock_filter filter[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      _exit(90);
+  test_support::ExpectWithoutSyscall(SYS_openat2, [&] {
     CSimpleEnum e;
     e.AddCategory(L"Documents", L"*.doc");
     e.SetMountPoints({});
@@ -384,20 +369,16 @@ TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsNotEnteredWithoutOpenat2Either
     for (const auto& r : underDev) {
       if (r.find("shm/") != std::string::npos) {
         fprintf(stderr, "entered another mount: %s\n", r.c_str());
-        _exit(1);
+        return false;
       }
     }
     Reports here;
     WalkInline(e, here);
     const auto result = SamePaths({"Documents:sub/kept.doc"}, here);
     if (!result) fprintf(stderr, "%s\n", result.message());
-    _exit(result ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+    return static_cast<bool>(result);
+  });
   unlink(marker.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 90) GTEST_SKIP() << "no seccomp filter here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
@@ -416,6 +397,33 @@ TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
   });
   EXPECT_TRUE(stopped);
   EXPECT_EQ(got.size(), 1u) << "no file may be reported after the pause";
+}
+
+TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
+  // One folder of matching files is listed, and read ahead, before its first report; the scan
+  // pauses there, every file grows meanwhile, and the rest must be reported at their new size.
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i) MakeFile("f" + std::to_string(i) + ".jpg", 1);
+  const int sleepingBefore = platform::Event::SleepingThreads();
+  bool resized = false;
+  whilePumping = [&] {
+    if (!resized && scan::IsPaused() && platform::Event::SleepingThreads() > sleepingBefore) {
+      for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(truncate(Abs("f" + std::to_string(i) + ".jpg").c_str(), 5), 0);
+      resized = true;
+      scan::ToggleResume();
+    }
+  };
+  Walk(walker, [](std::size_t n) {
+    if (n == 1) scan::ToggleResume();  // pause while the first file is being handled
+  });
+  ASSERT_TRUE(resized);
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kFiles));
+  std::vector<std::string> stale;
+  for (std::size_t i = 1; i < records.size(); ++i)
+    if (records[i].Size != 5) stale.push_back(platform::ToFsBytes(records[i].Path));
+  EXPECT_TRUE(stale.empty()) << stale.size() << " reported at their size before the pause, e.g. "
+                             << stale.front();
 }
 
 TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {

@@ -91,6 +91,7 @@ struct Script {
   std::vector<platform::MftEnumData> requests;
   std::vector<std::size_t> requestSizes;
   int rootQueries = 0;
+  std::vector<std::vector<std::uint64_t>> expectedFacts;  // each ExpectFileFacts call's files
   int closed = 0;
   // The order of the operations, one letter each: O(pen) Q(uery) C(reate) D(elete/wait)
   // R(oot) E(numerate) X (closed).
@@ -138,6 +139,9 @@ class FakeVolumeJournal final : public platform::IVolumeJournal {
     std::memcpy(buffer, a.bytes.data(), std::min(a.bytes.size(), size));
     returned = a.returned == SIZE_MAX ? a.bytes.size() : a.returned;
     return 0;
+  }
+  void ExpectFileFacts(const std::uint64_t* references, std::size_t count) override {
+    m_s->expectedFacts.emplace_back(references, references + count);
   }
   std::uint32_t QueryRootReference(std::uint64_t& reference) override {
     ++m_s->rootQueries;

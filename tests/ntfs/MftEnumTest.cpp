@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <new>
+#include <thread>
+#include <utility>
 
 #include "fsenum/MftEnum.h"
 #include "fsenum/testing/MftEnumProbe.h"
+#include "platform/Event.h"
 #include "platform/SystemError.h"
 #include "tests/ntfs/FakeVolumeJournal.h"
 #include "tests/ntfs/Harness.h"
@@ -265,6 +268,46 @@ TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
   ASSERT_EQ(collector.reports.size(), 2u);
   EXPECT_EQ(collector.reports[0].record.Path, tree.Path("song0.mp3")) << "in the order of the table";
   EXPECT_EQ(collector.reports[1].record.Path, tree.Path("song1.mp3"));
+}
+
+TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
+  // The device may read the files it is told of ahead; after a pause it must be told again, so
+  // that no file is reported as it was before the pause.
+  constexpr std::uint64_t kFiles = 150, kPauseAfter = 3;
+  BufferBuilder b(kFiles + 10);
+  for (std::uint64_t i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".doc";
+    tree.File(name);
+    b.File(Ref(20 + i), kRoot, std::u16string(name.begin(), name.end()));
+  }
+  script->answers.push_back({0, b.bytes});
+  const int sleepingBefore = platform::Event::SleepingThreads();
+  std::thread resumer;
+  collector.afterReport = [&](std::size_t count) {
+    if (count != kPauseAfter) return;
+    scan::ResumeEvent.Reset();
+    resumer = std::thread([sleepingBefore] {
+      // Once the enumerator sleeps in the gate of the paused scan, resume it.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (platform::Event::SleepingThreads() <= sleepingBefore &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      scan::ResumeEvent.Set();
+    });
+  };
+  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  resumer.join();
+  ASSERT_EQ(collector.reports.size(), kFiles);
+  // (first file told of, how many)
+  std::vector<std::pair<std::uint64_t, std::size_t>> told;
+  for (const auto& call : script->expectedFacts) told.emplace_back(call.front() & 0xFFFFFFFFFFFFull, call.size());
+  const std::uint64_t ahead = platform::kFileFactsAhead;
+  const std::uint64_t afterPause = kPauseAfter + ahead;
+  EXPECT_EQ(told, (std::vector<std::pair<std::uint64_t, std::size_t>>{
+                      {20, ahead},
+                      {20 + kPauseAfter, ahead},
+                      {20 + afterPause, ahead},
+                      {20 + afterPause + ahead, kFiles - afterPause - ahead}}));
 }
 
 // Resolution: how the index and the parent chains decide which files are reported.

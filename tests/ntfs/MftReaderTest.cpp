@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -14,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/syscall.h>
+
 #include "platform/posix/MftReader.h"
+#include "platform/posix/ReadBatch.h"
+#include "tests/platform/WithoutSyscall.h"
 
 namespace {
 
@@ -72,6 +78,17 @@ class MftReaderTest : public testing::Test {
       }
     }
     return extents;
+  }
+
+  // Writes record r again, now telling r + 1000, where it lies on the device.
+  void Rewrite(std::uint32_t r, const std::vector<std::array<std::uint64_t, 3>>& runs) {
+    std::fstream out(device, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [table, at, count] : runs) {
+      if (r < table || r >= table + count) continue;
+      const auto rec = MakeRecord(r + 1000);
+      out.seekp(static_cast<std::streamoff>((at + r - table) * kRecord));
+      out.write(reinterpret_cast<const char*>(rec.data()), kRecord);
+    }
   }
 
   std::unique_ptr<MftReader> Open(std::vector<TableExtent> extents, std::uint64_t records) {
@@ -146,6 +163,62 @@ TEST_F(MftReaderTest, ARunThatEndsBeforeTheTableIsAReadErrorNotAnEmptyRecord) {
   // After a failed chunk the reader still serves a chunk it can read whole.
   EXPECT_TRUE(Intact(reader->FixedRecord(20, readFailed), 20));
   EXPECT_FALSE(readFailed);
+}
+
+// Records read ahead come from that read until the next one: the device changes after the read
+// ahead, and only the records not read ahead show it. Pieces join neighbours, and split where
+// a run of the table ends.
+TEST_F(MftReaderTest, RecordsReadAheadAreServedFromThatReadUntilTheNext) {
+  auto extents = Lay(kRecords, kTorn, kRuns);
+  {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool queue = platform::ReadBatch(fd).Available();
+    ::close(fd);
+    if (!queue) GTEST_SKIP() << "no io_uring here: nothing is read ahead";
+  }
+  auto reader = Open(extents, kRecords);
+  const std::vector<std::uint64_t> ahead = {0, 1, 3, 7, 255, 256, 298, 299, 300, 301, 302,
+                                            549, 550, 551, 699, 700, 5000};
+  reader->Prefetch(ahead.data(), ahead.size());
+  for (std::uint32_t r = 0; r < kRecords; ++r) Rewrite(r, kRuns);
+  for (std::uint64_t r = 0; r < kRecords; ++r) {
+    const bool readAhead = std::find(ahead.begin(), ahead.end(), r) != ahead.end() ||
+                           r == 2 || r == 4 || r == 5 || r == 6;  // joined into pieces
+    if (!readAhead && r != 2 && r != 257 && r != 400) continue;
+    bool readFailed = true;
+    const std::uint8_t* rec = reader->FixedRecord(r, readFailed, 1);
+    EXPECT_FALSE(readFailed) << r;
+    if (readAhead && r == kTorn)
+      EXPECT_EQ(rec, nullptr);
+    else
+      EXPECT_TRUE(Intact(rec, static_cast<std::uint32_t>(readAhead ? r : r + 1000)));
+  }
+  const std::uint64_t again[] = {3, 300};
+  reader->Prefetch(again, 2);
+  bool readFailed = true;
+  EXPECT_TRUE(Intact(reader->FixedRecord(3, readFailed, 1), 1003));
+  EXPECT_TRUE(Intact(reader->FixedRecord(300, readFailed, 1), 1300)) << "no longer torn";
+}
+
+// Where the kernel refuses the queue, nothing is read ahead and every record is read when asked.
+TEST_F(MftReaderTest, WithoutTheKernelsQueueRecordsAreReadWhenAsked) {
+  auto extents = Lay(kRecords, kTorn, kRuns);
+  test_support::ExpectWithoutSyscall(SYS_io_uring_setup, [&] {
+    auto reader = Open(extents, kRecords);
+    const std::uint64_t ahead[] = {10, 11, 300, 600};
+    reader->Prefetch(ahead, 4);
+    for (std::uint32_t r = 0; r < kRecords; ++r) Rewrite(r, kRuns);
+    bool fine = true;
+    for (std::uint64_t r : ahead) {
+      bool readFailed = true;
+      const auto got = Intact(reader->FixedRecord(r, readFailed, 1), static_cast<std::uint32_t>(r + 1000));
+      if (readFailed || !got) {
+        fprintf(stderr, "record %llu: %s\n", static_cast<unsigned long long>(r), got.message());
+        fine = false;
+      }
+    }
+    return fine;
+  });
 }
 
 }  // namespace
