@@ -17,7 +17,10 @@ MftReader::MftReader(int fd, std::vector<TableExtent> extents, std::size_t recor
       m_recordCount(recordCount),
       m_chunkRecords(chunkRecords) {}
 
-MftReader::~MftReader() { ::close(m_fd); }
+MftReader::~MftReader() {
+  m_batch.reset();  // its queue reads from the descriptor
+  ::close(m_fd);
+}
 
 void MftReader::Fill(std::uint64_t first, std::size_t records) {
   Chunk& chunk = m_chunk;
