@@ -43,6 +43,10 @@ const Gio& LoadGio() {
 std::wstring TypeNameOfExtension(std::wstring_view extension) {
   const Gio& gio = LoadGio();
   if (!gio.guess) return {};
+  // One question at a time: GIO's own locks are futexes that the thread sanitizer cannot see,
+  // and the window asks from one thread anyway.
+  static std::mutex asking;
+  const std::lock_guard<std::mutex> lock(asking);
   // A name made of the extension alone ("x.pdf"), so the guess goes by the name's suffix. An empty
   // extension gives a name without a suffix, which the desktop calls a plain or unknown file.
   const std::string name = "x" + ToFsBytes(extension);
