@@ -154,6 +154,14 @@ status=$?
 set -e
 [ $status -eq 1 ] && grep -q 'No such file' "$work/err" || fail "missing root: status $status"
 
+# ---------------------------------------------------------------- start-up
+# The scanner never asks for a desktop type name, so it starts without GIO and the libraries
+# behind it (they cost every run a few milliseconds); the type names load them when asked.
+needed=$(LC_ALL=C readelf -d "$SCAN" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+for lib in libgio-2.0 libgobject-2.0 libglib-2.0; do
+  ! grep -q "^$lib\." <<<"$needed" || fail "quorvex-scan loads $lib at start: $(echo $needed)"
+done
+
 # ---------------------------------------------------------------- Ctrl+C in the middle of a scan
 # Every found file is a synchronous hand-over to the scanner's main thread, and that thread looks
 # at the interrupt after each one, so with many matching files the scan cannot end before the
