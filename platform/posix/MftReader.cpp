@@ -104,10 +104,6 @@ std::uint64_t MftReader::Contiguous(std::uint64_t record, std::uint64_t wanted,
 }
 
 void MftReader::Prefetch(const std::uint64_t* records, std::size_t count) {
-  // Records this close are read as one piece: copying a few records more costs less than a read
-  // of its own.
-  constexpr std::uint64_t kJoinGap = 4;
-  constexpr std::uint64_t kPieceRecords = 64;
   m_aheadCount = 0;
   m_aheadCursor = 0;
   if (!m_batch) m_batch = std::make_unique<ReadBatch>(m_fd);

@@ -35,6 +35,11 @@ struct TableExtent {
 
 class MftReader {
  public:
+  // Records this close together are read as one piece, of at most kPieceRecords: copying a few
+  // records more costs less than a read of its own.
+  static constexpr std::uint64_t kJoinGap = 4;
+  static constexpr std::size_t kPieceRecords = 64;
+
   MftReader(int fd, std::vector<TableExtent> extents, std::size_t recordSize,
             std::uint64_t recordCount, std::size_t chunkRecords);
   ~MftReader();

@@ -40,10 +40,6 @@ constexpr std::uint64_t kExtendRecord = 11;   // FILE_Extend: the system's own f
 constexpr std::uint64_t kFirstUserRecord = 16;
 constexpr std::uint64_t kRecordMask = 0xFFFFFFFFFFFFull;
 constexpr std::size_t kChunkRecords = 256;    // records read from the table per device read
-// Files asked for by reference lie this close on average, or closer: read kDenseChunkRecords at
-// once.
-constexpr std::uint64_t kDenseGap = 4;
-constexpr std::size_t kDenseChunkRecords = 64;
 
 template <typename T>
 void Store(std::uint8_t* p, T v) {
@@ -197,14 +193,14 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return result;
   }
 
-  // Files are asked for in table order. Where they lie close together a run of records is read
-  // at once; where they are sparse, one record per read, since a read costs a system call more
-  // than the bytes it copies.
+  // Files are asked for in table order. Where they lie as close together on average as the reader
+  // joins records read ahead, a run of records is read at once; where they are sparse, one record
+  // per read, since a read costs a system call more than the bytes it copies.
   std::size_t FactsChunk(std::uint64_t record) {
     const std::uint64_t gap = record > lastFact_ ? record - lastFact_ : kChunkRecords;
     lastFact_ = record;
     gapAverage_ = (3 * gapAverage_ + std::min<std::uint64_t>(gap, kChunkRecords)) / 4;
-    return gapAverage_ <= kDenseGap ? kDenseChunkRecords : 1;
+    return gapAverage_ <= ntfs::MftReader::kJoinGap ? ntfs::MftReader::kPieceRecords : 1;
   }
 
   // The driver's own form of symbolic links, devices, pipes and sockets on a volume (as Interix
