@@ -4,7 +4,10 @@
 // report, and the log's records.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fsenum/IFsEnum.h"
 #include "log/Log.h"
 #include "platform/MessageTarget.h"
 #include "platform/Text.h"
@@ -22,6 +26,30 @@
 #include "tests/log/Capture.h"
 
 namespace ntfs_test {
+
+// A shell command's exit status and what it printed on either stream.
+struct Output {
+  int status = -1;
+  std::string text;
+};
+
+inline Output Shell(const std::string& command) {
+  Output out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.text.append(buf, n);
+  const int status = pclose(pipe);
+  out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return out;
+}
+
+inline std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 // A fresh directory under the temp folder, removed with everything in it at the end.
 class TempTree {
