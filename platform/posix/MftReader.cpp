@@ -1,5 +1,6 @@
 #include "platform/posix/MftReader.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,12 @@ MftReader::MftReader(int fd, std::vector<TableExtent> extents, std::size_t recor
 MftReader::~MftReader() {
   m_batch.reset();  // its queue reads from the descriptor
   ::close(m_fd);
+}
+
+std::unique_ptr<MftReader> MftReader::Twin() const {
+  const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  return std::make_unique<MftReader>(fd, m_extents, m_recordSize, m_recordCount, m_chunkRecords);
 }
 
 void MftReader::Fill(std::uint64_t first, std::size_t records) {

@@ -17,7 +17,8 @@
 //     call for the lot where the system allows it (ReadBatch), records close together in one
 //     piece. Until the next Prefetch, FixedRecord gives a record read ahead from those bytes and
 //     any other as before. Without the kernel's queue, Prefetch reads nothing.
-//   - One thread at a time.
+//   - One thread at a time. Twin() gives another reader of the same table on a descriptor of its
+//     own (null when none can be had), for another thread.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,7 @@ class MftReader {
   // chunk (one, for a record asked for alone).
   std::uint8_t* FixedRecord(std::uint64_t record, bool& readFailed, std::size_t chunkRecords);
   void Prefetch(const std::uint64_t* records, std::size_t count);
+  std::unique_ptr<MftReader> Twin() const;
   // The errno of the last failed read (EIO when the device gave less than asked).
   int ReadError() const { return m_readError; }
 

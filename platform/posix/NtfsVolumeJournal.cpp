@@ -16,6 +16,9 @@
 #include "platform/VolumeJournal.h"
 #include "platform/posix/MftReader.h"
 #include "platform/posix/MftRecord.h"
+#include "platform/posix/NtfsVolumeJournal.h"
+#include "platform/posix/TableNames.h"
+#include "platform/posix/UsnSegments.h"
 
 #include "platform/posix/LibNtfs.h"  // last: it defines min and max
 
@@ -30,38 +33,26 @@ const std::uint32_t kErrorNotSupported = ENOSYS;
 namespace {
 
 // libntfs-3g promises nothing about threads: two drives scanned at once must not run its calls
-// at the same time. Every call into the library, on any volume, is made under this lock. The
-// calls are short (one file's record), so two volumes take turns often; the table itself is read
-// from the device without the library (MftReader), so it needs no lock.
-std::mutex g_library;
-
-constexpr std::uint64_t kRootRecord = 5;      // FILE_root
-constexpr std::uint64_t kExtendRecord = 11;   // FILE_Extend: the system's own files live below
-constexpr std::uint64_t kFirstUserRecord = 16;
-constexpr std::uint64_t kRecordMask = 0xFFFFFFFFFFFFull;
+// at the same time, so every call into the library, on any volume, is made under one lock
+// (ntfs::LibraryLock). The calls are short (one file's record), so two volumes take turns often;
+// the table itself is read from the device without the library (MftReader), so it needs no lock.
+using ntfs::kFirstUserRecord;
+using ntfs::kRecordMask;
+using ntfs::kRootRecord;
 constexpr std::size_t kChunkRecords = 256;    // records read from the table per device read
-
-template <typename T>
-void Store(std::uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// One name of a file, ready to be written as a record.
-struct PendingName {
-  std::uint64_t parent;
-  const std::uint8_t* name;  // UTF-16LE, `length` units
-  std::size_t length;
-};
 
 class NtfsVolumeJournal final : public IVolumeJournal {
  public:
   NtfsVolumeJournal(ntfs_volume* vol, std::uint64_t recordCount,
-                    std::unique_ptr<ntfs::MftReader> table)
+                    std::unique_ptr<ntfs::MftReader> table, const ntfs::SegmentSplit& split,
+                    bool helper)
       : vol_(vol), recordSize_(vol->mft_record_size), recordCount_(recordCount),
-        table_(std::move(table)) {}
+        table_(std::move(table)), names_(std::make_unique<ntfs::TableNames>(vol, *table_)),
+        split_(split), helper_(helper) {}
   ~NtfsVolumeJournal() override {
-    std::lock_guard<std::mutex> lock(g_library);
-    if (ni_) ntfs_inode_close(ni_);
+    segments_.reset();  // joins the helper
+    names_.reset();
+    std::lock_guard<std::mutex> lock(ntfs::LibraryLock());
     ntfs_umount(vol_, FALSE);
   }
 
@@ -85,55 +76,29 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return 0;
   }
 
+  // The table is read in segments, a second thread taking segments ahead of this one, as long as
+  // the caller goes on where the last request ended (the walk does); any other start number
+  // begins a new reading from there.
   std::uint32_t EnumerateUsnData(const MftEnumData& in, void* buffer, std::size_t size,
                                  std::size_t& returned) override {
     returned = 0;
     if (size < 8 + usn::kFixedSize + 2 * 255 + 8) return EINVAL;
-    // The names of a record read by the library live in its inode; they are copied into the
-    // buffer before this call returns, so the inode is not kept open past it (the library
-    // loses track of an inode with extension records that is opened a second time meanwhile).
-    struct CloseListed {
-      NtfsVolumeJournal& self;
-      ~CloseListed() { self.CloseListedInode(); }
-    } closeListed{*this};
-    auto* out = static_cast<std::uint8_t*>(buffer);
-    std::size_t used = 8;
-    // The high 16 bits of the start number carry the index of the first name still to be
-    // emitted, for a record whose names did not all fit into the previous buffer.
-    std::uint64_t record = in.StartFileReferenceNumber & kRecordMask;
-    std::size_t firstName = static_cast<std::size_t>(in.StartFileReferenceNumber >> 48);
-    bool any = false;
-    for (; record < recordCount_; ++record, firstName = 0) {
-      std::uint64_t reference = 0;
-      std::uint32_t attributes = 0;
-      std::uint32_t err = Names(record, reference, attributes);
-      if (err) return err;
-      for (std::size_t i = firstName; i < names_.size(); ++i) {
-        const PendingName& n = names_[i];
-        const std::size_t length = (usn::kFixedSize + 2 * n.length + 7) & ~std::size_t{7};
-        if (size - used < length) {
-          Store<std::uint64_t>(out, record | (std::uint64_t{i} << 48));
-          returned = used;
-          return 0;
-        }
-        std::uint8_t* r = out + used;
-        std::memset(r, 0, length);
-        Store<std::uint32_t>(r + usn::kRecordLength, static_cast<std::uint32_t>(length));
-        Store<std::uint16_t>(r + usn::kMajorVersion, 2);
-        Store<std::uint64_t>(r + usn::kFileReferenceNumber, reference);
-        Store<std::uint64_t>(r + usn::kParentFileReferenceNumber, n.parent);
-        Store<std::uint32_t>(r + usn::kFileAttributes, attributes);
-        Store<std::uint16_t>(r + usn::kFileNameLength, static_cast<std::uint16_t>(2 * n.length));
-        Store<std::uint16_t>(r + usn::kFileNameOffset, static_cast<std::uint16_t>(usn::kFileName));
-        std::memcpy(r + usn::kFileName, n.name, 2 * n.length);
-        used += length;
-        any = true;
+    try {
+      if (!segments_ || !segments_->At(in.StartFileReferenceNumber)) {
+        segments_.reset();
+        segments_ = std::make_unique<ntfs::UsnSegments>(
+            *names_, helper_ ? names_->Twin() : nullptr, in.StartFileReferenceNumber,
+            recordCount_, split_);
       }
+      const std::uint32_t error =
+          segments_->Fill(static_cast<std::uint8_t*>(buffer), size, returned);
+      // After the end, or a failed read, a request reads afresh.
+      if (error) segments_.reset();
+      return error;
+    } catch (...) {
+      segments_.reset();
+      throw;
     }
-    if (!any) return kErrorHandleEof;
-    Store<std::uint64_t>(out, record);
-    returned = used;
-    return 0;
   }
 
   // What the mounted driver would show as st_size and st_mtime, for what it would show as a
@@ -173,7 +138,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
 
  private:
   std::uint32_t LibraryFileFacts(std::uint64_t reference, FileFacts& out) {
-    std::lock_guard<std::mutex> lock(g_library);
+    std::lock_guard<std::mutex> lock(ntfs::LibraryLock());
     // The library refuses a record whose sequence number differs from the reference's: the file
     // was deleted and the record reused since the table was read.
     ntfs_inode* ni = ntfs_inode_open(vol_, reference);
@@ -228,75 +193,18 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return table_->ReadError() ? static_cast<std::uint32_t>(table_->ReadError()) : EIO;
   }
 
-  // Fills names_ with what the enumeration reports for one record: nothing for a record not in
-  // use, damaged, an extension of another record, or one of the file system's own files.
-  std::uint32_t Names(std::uint64_t record, std::uint64_t& reference, std::uint32_t& attributes) {
-    names_.clear();
-    if (record < kFirstUserRecord && record != kRootRecord) return 0;
-    bool readFailed = false;
-    const std::uint8_t* rec = table_->FixedRecord(record, readFailed);
-    if (readFailed) return LastReadError();
-    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, info_)) return 0;
-    if (!info_.inUse || info_.baseRecord != 0) return 0;
-    reference = MakeFileReference(record, info_.sequence);
-    attributes = info_.fileAttributes & ~kFileAttributeDirectory;
-    if (info_.isDirectory) attributes |= kFileAttributeDirectory;
-    if (info_.hasAttributeList) return ListedNames(record, reference);
-    for (const ntfs::MftFileName& n : info_.names) Add(record, n.parent, rec + n.offset, n.length);
-    return 0;
-  }
-
-  void CloseListedInode() {
-    if (!ni_) return;
-    std::lock_guard<std::mutex> lock(g_library);
-    ntfs_inode_close(ni_);
-    ni_ = nullptr;
-  }
-
-  // A file whose attributes spill into extension records: let the library gather its names.
-  std::uint32_t ListedNames(std::uint64_t record, std::uint64_t reference) {
-    std::lock_guard<std::mutex> lock(g_library);
-    if (ni_) ntfs_inode_close(ni_);
-    ni_ = ntfs_inode_open(vol_, reference);
-    if (!ni_) return 0;  // gone or damaged since: nothing to report, like a free record
-    ntfs_attr_search_ctx* ctx = ntfs_attr_get_search_ctx(ni_, nullptr);
-    if (!ctx) return ENOMEM;
-    while (!ntfs_attr_lookup(AT_FILE_NAME, AT_UNNAMED, 0, CASE_SENSITIVE, 0, nullptr, 0, ctx)) {
-      const ATTR_RECORD* a = ctx->attr;
-      if (a->non_resident) continue;
-      const std::uint32_t valueLength = le32_to_cpu(a->value_length);
-      if (valueLength < sizeof(FILE_NAME_ATTR)) continue;
-      const auto* fn = reinterpret_cast<const FILE_NAME_ATTR*>(
-          reinterpret_cast<const std::uint8_t*>(a) + le16_to_cpu(a->value_offset));
-      if (sizeof(FILE_NAME_ATTR) + 2 * std::size_t{fn->file_name_length} > valueLength) continue;
-      if (fn->file_name_type == FILE_NAME_DOS || fn->file_name_length == 0) continue;
-      // The search context's records stay valid until the inode is closed (end of this request).
-      Add(record, le64_to_cpu(fn->parent_directory),
-          reinterpret_cast<const std::uint8_t*>(fn->file_name), fn->file_name_length);
-    }
-    ntfs_attr_put_search_ctx(ctx);
-    return 0;
-  }
-
-  void Add(std::uint64_t record, std::uint64_t parent, const std::uint8_t* name,
-           std::size_t length) {
-    // Below $Extend live the journal, quota, object id and reparse tables of the file system.
-    if ((parent & kRecordMask) == kExtendRecord) return;
-    (void)record;
-    names_.push_back({parent, name, length});
-  }
-
   ntfs_volume* vol_;
   const std::size_t recordSize_;
   const std::uint64_t recordCount_;
   std::unique_ptr<ntfs::MftReader> table_;
-  ntfs::MftRecordInfo info_;
+  std::unique_ptr<ntfs::TableNames> names_;
+  const ntfs::SegmentSplit split_;
+  const bool helper_;
+  std::unique_ptr<ntfs::UsnSegments> segments_;
   ntfs::MftRecordInfo facts_;
   std::uint64_t lastFact_ = 0;
   std::uint64_t gapAverage_ = kChunkRecords;
-  std::vector<PendingName> names_;
   std::vector<std::uint64_t> expected_;
-  ntfs_inode* ni_ = nullptr;
 
  public:
   NtfsVolumeJournal(const NtfsVolumeJournal&) = delete;
@@ -339,6 +247,13 @@ int OpenSameVolume(const std::string& source, ntfs_volume* vol) {
 
 std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
                                                       std::uint32_t& error) {
+  return OpenNtfsVolumeJournal(source, error, ntfs::SegmentSplit{}, true);
+}
+
+std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
+                                                      std::uint32_t& error,
+                                                      const ntfs::SegmentSplit& split,
+                                                      bool helper) {
   error = 0;
   // The library would print its complaints about a volume it cannot read on standard error.
   static const bool quiet = [] {
@@ -346,7 +261,7 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
     return true;
   }();
   (void)quiet;
-  std::unique_lock<std::mutex> lock(g_library);
+  std::unique_lock<std::mutex> lock(ntfs::LibraryLock());
   errno = 0;
   ntfs_volume* vol = ntfs_mount(source.c_str(), NTFS_MNT_RDONLY | NTFS_MNT_FORENSIC);
   if (!vol) {
@@ -370,7 +285,7 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
   lock.unlock();
   auto table = std::make_unique<ntfs::MftReader>(fd, std::move(extents), vol->mft_record_size,
                                                  recordCount, kChunkRecords);
-  return std::make_unique<NtfsVolumeJournal>(vol, recordCount, std::move(table));
+  return std::make_unique<NtfsVolumeJournal>(vol, recordCount, std::move(table), split, helper);
 }
 
 }  // namespace platform
