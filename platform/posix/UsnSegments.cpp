@@ -1,6 +1,7 @@
 #include "platform/posix/UsnSegments.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -21,6 +22,17 @@ std::uint64_t StartNumber(std::uint64_t record, std::uint32_t name) {
   return record | (std::uint64_t{name} << 48);
 }
 
+// Threads reading file tables, in this process: one per table being read, one per helper. A
+// helper is worth its cost only on a core of its own; with several drives read at once, each
+// drive's own thread keeps the cores busy, so helpers give way.
+std::atomic<int> g_readers{0};
+std::atomic<int> g_helpers{0};
+
+bool RoomForHelper() {
+  static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return g_readers.load() + g_helpers.load() <= cores;
+}
+
 }  // namespace
 
 UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, std::uint64_t start,
@@ -32,13 +44,20 @@ UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, st
       m_end(end),
       m_records(std::max<std::size_t>(split.records, 1)),
       m_count(m_first < end ? (end - m_first + m_records - 1) / m_records : 0),
+      m_mindCores(split.mindCores),
       m_next(start),
       m_slots(std::max<std::size_t>(split.window, 2)) {
+  ++g_readers;
   if (!m_helperNames || m_count < 2) return;
+  ++g_helpers;
+  if (m_mindCores && !RoomForHelper()) {
+    --g_helpers;
+    return;
+  }
   try {
     m_helper = std::thread([this] { HelperLoop(); });
   } catch (const std::system_error&) {
-    // No thread to be had: every segment is read here.
+    --g_helpers;  // no thread to be had: every segment is read here
   }
 }
 
@@ -49,6 +68,7 @@ UsnSegments::~UsnSegments() {
   }
   m_changed.notify_all();
   if (m_helper.joinable()) m_helper.join();
+  --g_readers;
 }
 
 void UsnSegments::Read(TableNames& names, std::size_t index) {
@@ -97,12 +117,16 @@ void UsnSegments::Read(TableNames& names, std::size_t index) {
 }
 
 void UsnSegments::HelperLoop() {
+  struct Leave {
+    ~Leave() { --g_helpers; }
+  } leave;
   std::unique_lock<std::mutex> lock(m_lock);
   while (true) {
     m_changed.wait(lock, [this] {
       return m_stop || m_claimed >= m_count || m_claimed < m_consumed + m_slots.size();
     });
-    if (m_stop || m_claimed >= m_count) return;
+    // Another table being read now takes the core: the caller reads the rest alone.
+    if (m_stop || m_claimed >= m_count || (m_mindCores && !RoomForHelper())) return;
     const std::size_t index = m_claimed++;
     Slot(index).state = State::kClaimed;
     lock.unlock();

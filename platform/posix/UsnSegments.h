@@ -17,6 +17,9 @@
 //     (returned 0; the records before it have been given). `size` must hold the longest record.
 //     What the helper failed with (an exhausted memory) is thrown on the caller's thread.
 //   - At(start): whether `start` is where the next Fill goes on.
+//   - A helper is started, and goes on, only while (unless `split.mindCores` is false) the threads reading file tables in this
+//     process (one per object, one per helper) are no more than the cores: with two drives read
+//     at once on two cores, neither has a helper.
 //   - The helper reads at most `window` segments ahead of the caller: a paused caller pauses
 //     the reading soon after. The destructor stops and joins it.
 //   - Both readers are used only by this object for its lifetime. One caller thread.
@@ -36,6 +39,7 @@ namespace platform::ntfs {
 struct SegmentSplit {
   std::size_t records = 1024;  // records per segment
   std::size_t window = 4;      // segments the helper may read ahead
+  bool mindCores = true;       // false: a helper whatever else reads tables (tests)
 };
 
 class UsnSegments {
@@ -79,6 +83,7 @@ class UsnSegments {
   const std::uint64_t m_end;
   const std::size_t m_records;
   const std::size_t m_count;        // segments
+  const bool m_mindCores;
   std::uint64_t m_next;             // start number where the next Fill goes on
   std::size_t m_segment = 0;        // the caller's segment
   std::size_t m_entry = 0;          // and its next entry

@@ -39,9 +39,11 @@ class TableSegments : public ::testing::Test {
     ASSERT_TRUE(failure.empty()) << failure;
   }
 
+  // A helper, when asked for, whatever the machine's cores.
   static std::unique_ptr<platform::IVolumeJournal> Open(const std::string& source,
                                                         platform::ntfs::SegmentSplit split,
                                                         bool helper) {
+    split.mindCores = false;
     std::uint32_t error = 0;
     auto device = platform::OpenNtfsVolumeJournal(source, error, split, helper);
     EXPECT_TRUE(device) << error;
