@@ -33,6 +33,23 @@ bool RoomForHelper() {
   return g_readers.load() + g_helpers.load() <= cores;
 }
 
+// One enumeration record for one name, `length` bytes at `r`, which are zero.
+void WriteRecord(std::uint8_t* r, std::size_t length, std::uint64_t reference,
+                 std::uint32_t attributes, const PendingName& n) {
+  Store<std::uint32_t>(r + usn::kRecordLength, static_cast<std::uint32_t>(length));
+  Store<std::uint16_t>(r + usn::kMajorVersion, 2);
+  Store<std::uint64_t>(r + usn::kFileReferenceNumber, reference);
+  Store<std::uint64_t>(r + usn::kParentFileReferenceNumber, n.parent);
+  Store<std::uint32_t>(r + usn::kFileAttributes, attributes);
+  Store<std::uint16_t>(r + usn::kFileNameLength, static_cast<std::uint16_t>(2 * n.length));
+  Store<std::uint16_t>(r + usn::kFileNameOffset, static_cast<std::uint16_t>(usn::kFileName));
+  std::memcpy(r + usn::kFileName, n.name, 2 * n.length);
+}
+
+std::size_t RecordLength(const PendingName& n) {
+  return (usn::kFixedSize + 2 * n.length + 7) & ~std::size_t{7};
+}
+
 }  // namespace
 
 UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, std::uint64_t start,
@@ -45,7 +62,10 @@ UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, st
       m_records(std::max<std::size_t>(split.records, 1)),
       m_count(m_first < end ? (end - m_first + m_records - 1) / m_records : 0),
       m_mindCores(split.mindCores),
+      m_callerReads(split.callerReads),
       m_next(start),
+      m_record(m_first),
+      m_name(m_firstName),
       m_slots(std::max<std::size_t>(split.window, 2)) {
   ++g_readers;
   if (!m_helperNames || m_count < 2) return;
@@ -93,18 +113,10 @@ void UsnSegments::Read(TableNames& names, std::size_t index) {
       for (std::size_t i = 0; i < pending.size(); ++i) {
         if (record == m_first && i < m_firstName) continue;
         const PendingName& n = pending[i];
-        const std::size_t length = (usn::kFixedSize + 2 * n.length + 7) & ~std::size_t{7};
+        const std::size_t length = RecordLength(n);
         const std::size_t at = s.bytes.size();
         s.bytes.resize(at + length);  // zeroes the fields an NTFS volume has no value for
-        std::uint8_t* r = s.bytes.data() + at;
-        Store<std::uint32_t>(r + usn::kRecordLength, static_cast<std::uint32_t>(length));
-        Store<std::uint16_t>(r + usn::kMajorVersion, 2);
-        Store<std::uint64_t>(r + usn::kFileReferenceNumber, reference);
-        Store<std::uint64_t>(r + usn::kParentFileReferenceNumber, n.parent);
-        Store<std::uint32_t>(r + usn::kFileAttributes, attributes);
-        Store<std::uint16_t>(r + usn::kFileNameLength, static_cast<std::uint16_t>(2 * n.length));
-        Store<std::uint16_t>(r + usn::kFileNameOffset, static_cast<std::uint16_t>(usn::kFileName));
-        std::memcpy(r + usn::kFileName, n.name, 2 * n.length);
+        WriteRecord(s.bytes.data() + at, length, reference, attributes, n);
         s.entries.push_back({record, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at),
                              static_cast<std::uint32_t>(length)});
       }
@@ -137,25 +149,26 @@ void UsnSegments::HelperLoop() {
   }
 }
 
-UsnSegments::Segment& UsnSegments::Need(std::size_t index) {
+UsnSegments::Segment* UsnSegments::Claim(std::size_t index) {
+  if (m_direct) return nullptr;
+  const bool callerReads = m_callerReads || !m_helper.joinable();
   std::unique_lock<std::mutex> lock(m_lock);
   while (true) {
     Segment& s = Slot(index);
-    if (m_claimed <= index) {
-      // Nobody has taken it yet (no helper, or it is behind): read it here.
+    if (m_claimed <= index && callerReads) {
+      // Nobody has taken it yet (no helper, or it is behind): it is read here, straight into
+      // the requests' buffers.
       m_claimed = index + 1;
       s.state = State::kClaimed;
-      lock.unlock();
-      Read(m_own, index);
-      lock.lock();
-      s.state = State::kDone;
+      m_direct = true;
+      return nullptr;
     }
     if (s.state == State::kDone) {
       if (s.failure) std::rethrow_exception(s.failure);
-      return s;
+      return &s;
     }
     // The helper is reading it: read the next free segment meanwhile rather than wait.
-    if (m_claimed < m_count && m_claimed < m_consumed + m_slots.size()) {
+    if (callerReads && m_claimed < m_count && m_claimed < m_consumed + m_slots.size()) {
       const std::size_t next = m_claimed++;
       Slot(next).state = State::kClaimed;
       lock.unlock();
@@ -168,32 +181,72 @@ UsnSegments::Segment& UsnSegments::Need(std::size_t index) {
   }
 }
 
+std::uint32_t UsnSegments::FillDirect(std::uint8_t* out, std::size_t size, std::size_t& used,
+                                      bool& any) {
+  const std::uint64_t end = std::min<std::uint64_t>(m_end, m_first + (m_segment + 1) * m_records);
+  struct ReleaseNames {
+    TableNames& names;
+    ~ReleaseNames() { names.Release(); }
+  } release{m_own};
+  for (; m_record < end; ++m_record, m_name = 0) {
+    std::uint64_t reference = 0;
+    std::uint32_t attributes = 0;
+    const std::uint32_t error = m_own.Names(m_record, reference, attributes);
+    if (error) return error;
+    const std::vector<PendingName>& pending = m_own.Pending();
+    for (; m_name < pending.size(); ++m_name) {
+      const std::size_t length = RecordLength(pending[m_name]);
+      if (size - used < length) return kFull;
+      std::memset(out + used, 0, length);
+      WriteRecord(out + used, length, reference, attributes, pending[m_name]);
+      used += length;
+      any = true;
+    }
+    m_own.Release();
+  }
+  return 0;
+}
+
 std::uint32_t UsnSegments::Fill(std::uint8_t* out, std::size_t size, std::size_t& returned) {
   returned = 0;
   std::size_t used = 8;
   bool any = false;
   while (m_segment < m_count) {
-    Segment& s = Need(m_segment);
-    for (; m_entry < s.entries.size(); ++m_entry) {
-      const Entry& e = s.entries[m_entry];
-      if (size - used < e.length) {
-        m_next = StartNumber(e.record, e.name);
+    Segment* s = Claim(m_segment);
+    if (!s) {
+      const std::uint32_t error = FillDirect(out, size, used, any);
+      if (error == kFull) {
+        m_next = StartNumber(m_record, static_cast<std::uint32_t>(m_name));
         Store<std::uint64_t>(out, m_next);
         returned = used;
         return 0;
       }
-      std::memcpy(out + used, s.bytes.data() + e.offset, e.length);
-      used += e.length;
-      any = true;
+      if (error) return error;
+    } else {
+      for (; m_entry < s->entries.size(); ++m_entry) {
+        const Entry& e = s->entries[m_entry];
+        if (size - used < e.length) {
+          m_next = StartNumber(e.record, e.name);
+          Store<std::uint64_t>(out, m_next);
+          returned = used;
+          return 0;
+        }
+        std::memcpy(out + used, s->bytes.data() + e.offset, e.length);
+        used += e.length;
+        any = true;
+      }
+      if (s->error) return s->error;
     }
-    if (s.error) return s.error;
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      s.state = State::kFree;
+      Slot(m_segment).state = State::kFree;
       m_consumed = ++m_segment;
+      m_direct = false;
     }
     m_changed.notify_all();
     m_entry = 0;
+    m_record = m_first + m_segment * m_records;
+    m_name = 0;
   }
   if (!any) return kErrorHandleEof;
   m_next = m_end;

@@ -40,6 +40,7 @@ struct SegmentSplit {
   std::size_t records = 1024;  // records per segment
   std::size_t window = 4;      // segments the helper may read ahead
   bool mindCores = true;       // false: a helper whatever else reads tables (tests)
+  bool callerReads = true;     // false: with a helper, it reads every segment (tests)
 };
 
 class UsnSegments {
@@ -72,8 +73,12 @@ class UsnSegments {
   Segment& Slot(std::size_t index) { return m_slots[index % m_slots.size()]; }
   // Reads segment `index` on the calling thread into its slot (claimed, the lock not held).
   void Read(TableNames& names, std::size_t index);
-  // Segment `index`, read: by the helper or, when it has not taken it, here.
-  Segment& Need(std::size_t index);
+  // Segment `index` as read by the helper (or here, meanwhile); null when nobody had taken it
+  // and it is the caller's to read straight into the requests' buffers (FillDirect).
+  Segment* Claim(std::size_t index);
+  // Writes the caller's segment from m_record, m_name on; kFull when the buffer is full there.
+  static constexpr std::uint32_t kFull = ~std::uint32_t{0};
+  std::uint32_t FillDirect(std::uint8_t* out, std::size_t size, std::size_t& used, bool& any);
   void HelperLoop();
 
   TableNames& m_own;
@@ -84,9 +89,13 @@ class UsnSegments {
   const std::size_t m_records;
   const std::size_t m_count;        // segments
   const bool m_mindCores;
+  const bool m_callerReads;
   std::uint64_t m_next;             // start number where the next Fill goes on
   std::size_t m_segment = 0;        // the caller's segment
-  std::size_t m_entry = 0;          // and its next entry
+  std::size_t m_entry = 0;          // and its next entry, when read into a slot
+  bool m_direct = false;            // or read straight into the requests' buffers from
+  std::uint64_t m_record;           //   this record
+  std::size_t m_name;               //   and this name of it
 
   std::mutex m_lock;
   std::condition_variable m_changed;

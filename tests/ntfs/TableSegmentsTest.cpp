@@ -110,11 +110,15 @@ TEST_F(TableSegments, AnySplitHandsOutWhatOneThreadReadsWhole) {
     const Walk expected = WalkFrom(*whole, 0, size);
     ASSERT_EQ(expected.end, platform::kErrorHandleEof);
     ASSERT_GT(expected.starts.size(), 2u) << "the fixture needs more than one request";
+    // The caller reads a segment nobody has taken straight into its buffer; the helper's
+    // segments are copied into it. Without the caller reading, the helper reads them all.
     for (const Case& c : {Case{{1, 2}, true}, Case{{3, 2}, true}, Case{{7, 5}, true},
-                          Case{{1024, 4}, true}, Case{{3, 2}, false}}) {
+                          Case{{1024, 4}, true}, Case{{3, 2}, false},
+                          Case{{1, 2, true, false}, true}, Case{{5, 3, true, false}, true}}) {
       SCOPED_TRACE(testing::Message() << "size " << size << ", " << c.split.records
                                       << " records per segment, window " << c.split.window
-                                      << (c.helper ? ", helper" : ", alone"));
+                                      << (c.helper ? ", helper" : ", alone")
+                                      << (c.split.callerReads ? "" : " reading every segment"));
       auto device = Open(image, c.split, c.helper);
       ASSERT_TRUE(device);
       const Walk got = WalkFrom(*device, 0, size);
