@@ -33,7 +33,8 @@ std::uint32_t TableNames::Names(std::uint64_t record, std::uint64_t& reference,
   if (record < kFirstUserRecord && record != kRootRecord) return 0;
   bool readFailed = false;
   const std::uint8_t* rec = m_table.FixedRecord(record, readFailed);
-  if (readFailed) return m_table.ReadError() ? static_cast<std::uint32_t>(m_table.ReadError()) : EIO;
+  if (readFailed)
+    return m_table.ReadError() ? static_cast<std::uint32_t>(m_table.ReadError()) : EIO;
   if (!rec || !ParseMftRecord(rec, m_volume->mft_record_size, m_info)) return 0;
   if (!m_info.inUse || m_info.baseRecord != 0) return 0;
   reference = MakeFileReference(record, m_info.sequence);

@@ -27,7 +27,7 @@ struct _ntfs_inode;
 namespace platform::ntfs {
 
 inline constexpr std::uint64_t kRootRecord = 5;     // FILE_root
-inline constexpr std::uint64_t kExtendRecord = 11;  // FILE_Extend: the system's own files live below
+inline constexpr std::uint64_t kExtendRecord = 11;  // FILE_Extend: the system's files are below
 inline constexpr std::uint64_t kFirstUserRecord = 16;
 inline constexpr std::uint64_t kRecordMask = 0xFFFFFFFFFFFFull;
 

@@ -101,7 +101,7 @@ void UsnSegments::Read(TableNames& names, std::size_t index) {
   const std::uint64_t end = std::min<std::uint64_t>(m_end, first + m_records);
   try {
     // Most records have one short name: room for that at once rather than growing in steps.
-    const std::size_t expected = static_cast<std::size_t>(std::min<std::uint64_t>(end - first, 4096));
+    const auto expected = static_cast<std::size_t>(std::min<std::uint64_t>(end - first, 4096));
     s.bytes.reserve(expected * 96);
     s.entries.reserve(expected);
     for (std::uint64_t record = first; record < end; ++record) {

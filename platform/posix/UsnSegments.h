@@ -17,9 +17,11 @@
 //     (returned 0; the records before it have been given). `size` must hold the longest record.
 //     What the helper failed with (an exhausted memory) is thrown on the caller's thread.
 //   - At(start): whether `start` is where the next Fill goes on.
-//   - A helper is started, and goes on, only while (unless `split.mindCores` is false) the threads reading file tables in this
-//     process (one per object, one per helper) are no more than the cores: with two drives read
-//     at once on two cores, neither has a helper.
+//   - A segment nobody has taken yet is read by the caller straight into the request's buffer;
+//     the helper's segments are copied into it.
+//   - A helper is started, and goes on, only while the threads reading file tables in this
+//     process (one per object, one per helper) are no more than the cores (unless
+//     `split.mindCores` is false): with two drives read at once on two cores, neither has one.
 //   - The helper reads at most `window` segments ahead of the caller: a paused caller pauses
 //     the reading soon after. The destructor stops and joins it.
 //   - Both readers are used only by this object for its lifetime. One caller thread.

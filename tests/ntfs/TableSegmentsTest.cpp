@@ -149,13 +149,15 @@ TEST_F(TableSegments, EveryStartNumberGivesTheRestOfTheTable) {
     // The request that gave this start number, then what the requests after it gave.
     auto given = std::find(all.items.begin(), all.items.end(), "next " + std::to_string(starts[i]));
     ASSERT_NE(given, all.items.end());
-    const auto after = std::find_if(given + 1, all.items.end(),
-                                    [](const std::string& item) { return item.rfind("next ", 0) == 0; });
+    const auto after = std::find_if(given + 1, all.items.end(), [](const std::string& item) {
+      return item.rfind("next ", 0) == 0;
+    });
     const std::vector<std::string> expected(after, all.items.end());
     // Two requests, then a jump back, then the whole rest from there.
     WalkFrom(*device, starts[i], kSmallest, 2);
     const Walk got = WalkFrom(*device, starts[i], kSmallest);
-    EXPECT_TRUE(got.items == expected) << got.items.size() << " items, expected " << expected.size();
+    EXPECT_TRUE(got.items == expected)
+        << got.items.size() << " items, expected " << expected.size();
     EXPECT_EQ(got.end, platform::kErrorHandleEof);
   }
 }
@@ -218,12 +220,14 @@ TEST_F(TableSegments, AReadThatFailsEndsTheWalkWithItsErrorAfterTheRecordsBefore
     // Every read that ends before the cut is given, but for the request that meets the error: it
     // gives none of its records (at most this many of the shortest).
     const std::size_t perRequest = (kSmallest - 8) / 64;
-    const auto sureBefore = static_cast<std::size_t>(std::count_if(
-        alone.begin(), alone.end(), [&](const std::string& item) { return recordOf(item) + 256 < cutRecord; }));
+    const auto sureBefore = static_cast<std::size_t>(
+        std::count_if(alone.begin(), alone.end(),
+                      [&](const std::string& item) { return recordOf(item) + 256 < cutRecord; }));
     EXPECT_GT(sureBefore, 10u) << "the fixture's table is long enough for the cut to leave records";
     EXPECT_GE(given.size() + perRequest, sureBefore);
     EXPECT_LT(given.size(), full.size());
-    for (const std::string& item : given) EXPECT_LT(recordOf(item), cutRecord) << "nothing at or past the cut";
+    for (const std::string& item : given)
+      EXPECT_LT(recordOf(item), cutRecord) << "nothing at or past the cut";
   }
 }
 
