@@ -14,7 +14,8 @@
 //   - Fill(out, size) works like the device's enumeration request: the first 8 bytes of `out`
 //     get the start number of the next request, the records follow; 0 and `returned` set; the
 //     end-of-file code when no record is left; the table's error when a record cannot be read
-//     (returned 0; the records before it have been given). `size` must hold the longest record.
+//     (returned 0: the records of this request before it are not given, those of earlier
+//     requests were). `size` must hold the longest record.
 //     What the helper failed with (an exhausted memory) is thrown on the caller's thread.
 //   - At(start): whether `start` is where the next Fill goes on.
 //   - A segment nobody has taken yet is read by the caller straight into the request's buffer;

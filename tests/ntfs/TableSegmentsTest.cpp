@@ -3,7 +3,6 @@
 // and the start numbers handed out are those of one thread reading the table whole.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
