@@ -27,6 +27,7 @@ std::uint64_t StartNumber(std::uint64_t record, std::uint32_t name) {
 // drive's own thread keeps the cores busy, so helpers give way.
 std::atomic<int> g_readers{0};
 std::atomic<int> g_helpers{0};
+std::atomic<std::size_t> g_started{0};
 
 bool RoomForHelper() {
   static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -52,6 +53,8 @@ std::size_t RecordLength(const PendingName& n) {
 
 }  // namespace
 
+std::size_t HelpersStarted() { return g_started.load(); }
+
 UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, std::uint64_t start,
                          std::uint64_t end, SegmentSplit split)
     : m_own(own),
@@ -76,6 +79,7 @@ UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, st
   }
   try {
     m_helper = std::thread([this] { HelperLoop(); });
+    ++g_started;
   } catch (const std::system_error&) {
     --g_helpers;  // no thread to be had: every segment is read here
   }

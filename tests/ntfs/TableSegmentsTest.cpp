@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/NtfsVolumeJournal.h"
@@ -127,6 +128,32 @@ TEST_F(TableSegments, AnySplitHandsOutWhatOneThreadReadsWhole) {
                                                << expected.items.size();
     }
   }
+}
+
+// A helper only on a core of its own: once the tables being read fill the cores, a table that
+// starts being read gets none, where one alone gets one.
+TEST_F(TableSegments, AHelperOnlyWhileACoreIsFree) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  platform::ntfs::SegmentSplit split{1, 2};  // many segments, so that each walk wants a helper
+  std::vector<std::unique_ptr<platform::IVolumeJournal>> devices;
+  for (std::size_t i = 0; i < cores; ++i) {
+    std::uint32_t error = 0;
+    devices.push_back(platform::OpenNtfsVolumeJournal(image, error, split, true));
+    ASSERT_TRUE(devices.back()) << error;
+  }
+  // Each device's first request starts a walk that stays open: a table being read.
+  const std::size_t before = platform::ntfs::HelpersStarted();
+  WalkFrom(*devices[0], 0, kSmallest, 1);
+  EXPECT_EQ(platform::ntfs::HelpersStarted() - before, cores >= 2 ? 1u : 0u)
+      << "a table read alone on " << cores << " cores";
+  for (std::size_t i = 1; i < cores; ++i) WalkFrom(*devices[i], 0, kSmallest, 1);
+  const std::size_t filled = platform::ntfs::HelpersStarted();
+  std::uint32_t error = 0;
+  auto last = platform::OpenNtfsVolumeJournal(image, error, split, true);
+  ASSERT_TRUE(last) << error;
+  const Walk got = WalkFrom(*last, 0, kSmallest, 1);
+  EXPECT_EQ(got.end, 0u);
+  EXPECT_EQ(platform::ntfs::HelpersStarted(), filled) << "the cores are taken: no helper";
 }
 
 // A request that does not go on where the last one ended reads afresh from its own start number,
