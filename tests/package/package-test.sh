@@ -188,7 +188,7 @@ window)
   app=$!
   window=""
   for _ in $(seq 1200); do
-    window=$(xdotool search --onlyvisible --pid $app 2>/dev/null | head -1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --pid $app 2>/dev/null | sed -n 1p) && [ -n "$window" ] && break
     kill -0 $app 2>/dev/null || break
     sleep 0.05
   done

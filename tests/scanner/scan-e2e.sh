@@ -127,8 +127,10 @@ echo "$text" | grep -Eq '^Music +1  77 B$' || { fail "text output"; echo "$text"
 # Two roots at once: each is a drive of its own; the same folder twice counts once.
 mkdir -p "$work/second"
 head -c 1024 /dev/zero >"$work/second/more.pdf"
-two=$("$SCAN" --root "$root" --root="$work/second" --root "$root" --json | from_json | head -1)
-docs=$(echo "$want" | head -1 | awk '{print $1, $2 + 1, $3 + 1024}')
+# sed, not head: head leaves as soon as it has its line, and a writer still writing the lines
+# after it (bash writes echo's output a line at a time) dies of SIGPIPE, a failure under pipefail.
+two=$("$SCAN" --root "$root" --root="$work/second" --root "$root" --json | from_json | sed -n 1p)
+docs=$(echo "$want" | sed -n 1p | awk '{print $1, $2 + 1, $3 + 1024}')
 compare "two roots" "$docs" "$two"
 # A folder inside another given root is covered by that root's walk: nothing counts twice.
 nested=$("$SCAN" --root "$root/a" --root "$root" --json | from_json)
