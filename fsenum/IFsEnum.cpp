@@ -1,7 +1,6 @@
 #include "fsenum/IFsEnum.h"
 
 #include "platform/CaseFold.h"
-#include "platform/MessageTarget.h"
 #include "platform/Path.h"
 #include "scan/ScanEvents.h"
 
@@ -42,20 +41,43 @@ bool IFsEnum::IsExcluded(std::wstring_view path) const {
 }
 
 bool IFsEnum::WaitForRunOrStop() {
-  return platform::Event::WaitAny(scan::ForceEvent, scan::ResumeEvent) == 1;
+  bool paused = false;
+  return WaitForRunOrStop(paused);
 }
 
 bool IFsEnum::WaitForRunOrStop(bool& paused) {
-  paused = !scan::ForceEvent.IsSet() && !scan::ResumeEvent.IsSet();
-  return WaitForRunOrStop();
+  paused = false;
+  for (;;) {
+    if (scan::ForceEvent.IsSet()) {
+      m_handOver.Send();
+      return false;
+    }
+    if (scan::ResumeEvent.IsSet()) {
+      m_handOver.Poll();
+      return true;
+    }
+    paused = true;
+    // The window shows everything found before the pause, and holds nothing back while it lasts.
+    m_handOver.Send();
+    platform::Event::WaitAny(scan::ForceEvent, scan::ResumeEvent);
+  }
 }
 
 void IFsEnum::ReportFile(const std::wstring& category, scan::FileProperty record) {
-  const platform::TargetHandle target = scan::NotifyWindow.load();
-  if (!platform::IsTarget(target) || scan::EnumFinished.IsSet()) return;
-  platform::Send(target, scan::WM_ENUM_FILE_FOUND,
-                 reinterpret_cast<platform::WParam>(category.c_str()),
-                 reinterpret_cast<platform::LParam>(&record));
+  m_handOver.Add(KeptName(category), std::move(record));
 }
+
+// The enumerators pass the table's own names: the first loop settles almost every call.
+const std::wstring& IFsEnum::KeptName(const std::wstring& category) {
+  for (const auto& entry : m_categories.Entries())
+    if (&entry.first == &category) return entry.first;
+  for (const auto& entry : m_categories.Entries())
+    if (entry.first == category) return entry.first;
+  for (const std::wstring& name : m_otherNames)
+    if (name == category) return name;
+  return m_otherNames.emplace_back(category);
+}
+
+void IFsEnum::FlushReports() { m_handOver.Send(); }
 
 }  // namespace fsenum

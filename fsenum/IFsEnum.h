@@ -18,12 +18,21 @@
 //   - WaitForRunOrStop(): the gate every enumerator passes before each entry. Blocks while the
 //     scan is paused (neither ResumeEvent nor ForceEvent signalled); false ("stop") when
 //     ForceEvent is signalled, also when ResumeEvent is too; true ("go on") when only ResumeEvent
-//     is. After a false answer the enumerator reports nothing more and returns. With `paused`, it
-//     also tells whether the scan was paused when the gate was reached, so that an enumerator
-//     that read attributes ahead reads them again rather than report what they were before.
-//   - ReportFile(category, record): when NotifyWindow is a live target and EnumFinished is not
-//     signalled, sends WM_ENUM_FILE_FOUND (wParam = category.c_str(), lParam = &record) and waits
-//     for the handler; otherwise drops the record without a trace. Never fails.
+//     is. After a false answer the enumerator reports nothing more and returns. Before it blocks
+//     for a pause, and before it answers "stop", it sends the files reported so far
+//     (fsenum/HandOver.h), so nothing found stays in flight while the scan is paused and a stop
+//     drops nothing found before it; otherwise it sends them once the first has waited long
+//     enough. With `paused`, it also tells whether the scan was paused when the gate was reached,
+//     so that an enumerator that read attributes ahead reads them again rather than report what
+//     they were before.
+//   - ReportFile(category, record): hands the file over to the window (NotifyWindow), a batch of
+//     files per send (fsenum/HandOver.h): sent only while NotifyWindow is a live target and
+//     EnumFinished is not signalled, otherwise dropped without a trace. Never fails on its own;
+//     an exception of the window's handler reaches the caller. The batch names the category by
+//     the enumerator's own copy of the name (the category table's, or one kept for a name the
+//     table does not hold), so the caller's string may go right after the call.
+//   - FlushReports(): sends what ReportFile has collected. Every enumeration ends with it, on
+//     every path, so its last files reach the window before the enumerator returns.
 //   - EnumerateRoot(root): enumerates the tree under `root` (a mount point, or any folder treated
 //     as a drive root) and reports every file that matches a category and is not excluded (never
 //     a directory, never a symbolic link). Returns when done or stopped; no system error leaves it.
@@ -31,10 +40,12 @@
 // Drives on Linux are named by their root path, so the worker calls EnumerateRoot. The per-letter
 // EnumerateDrive of the Windows build is not declared here: it would have no meaning on this
 // platform; the Windows build adds it beside EnumerateRoot.
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fsenum/HandOver.h"
 #include "scan/Categories.h"
 #include "scan/FileProperty.h"
 
@@ -54,17 +65,40 @@ class IFsEnum {
   bool AddExclusion(const std::wstring& path);
   bool IsExcluded(std::wstring_view path) const;
 
-  static bool WaitForRunOrStop();
-  static bool WaitForRunOrStop(bool& paused);
+  bool WaitForRunOrStop();
+  bool WaitForRunOrStop(bool& paused);
   void ReportFile(const std::wstring& category, scan::FileProperty record);
+  void FlushReports();
 
  protected:
   const scan::CategoryTable& Categories() const { return m_categories; }
   const std::vector<std::wstring>& Exclusions() const { return m_exclusions; }
 
  private:
+  const std::wstring& KeptName(const std::wstring& category);
+
   scan::CategoryTable m_categories;
   std::vector<std::wstring> m_exclusions;
+  std::deque<std::wstring> m_otherNames;  // names reported that the table does not hold
+  HandOver m_handOver;
+};
+
+// Sends an enumeration's last files however the enumeration ends; a failing send at the end of a
+// failed enumeration is that enumeration's loss only.
+class FlushAtEnd {
+ public:
+  explicit FlushAtEnd(IFsEnum& e) : m_enum(e) {}
+  ~FlushAtEnd() {
+    try {
+      m_enum.FlushReports();
+    } catch (...) {
+    }
+  }
+  FlushAtEnd(const FlushAtEnd&) = delete;
+  FlushAtEnd& operator=(const FlushAtEnd&) = delete;
+
+ private:
+  IFsEnum& m_enum;
 };
 
 }  // namespace fsenum

@@ -66,6 +66,8 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
   // before the separator that follows it.
   while (m_root.size() > 1 && m_root.back() == L'/') m_root.pop_back();
   try {
+    // Inside the try: the last files go out before a failure clears the tables they point into.
+    const FlushAtEnd flush(*this);
     if (!OpenVolume()) {
       LOG_ERROR(L"Cannot open volume " << root);
       throw platform::SystemError{m_openError};
@@ -256,10 +258,10 @@ bool CMftEnum::TakeRecord(const std::uint8_t* record, std::size_t available,
 
 std::uint8_t CMftEnum::CategoryIndex(const std::wstring& category) {
   for (std::size_t i = 0; i < m_categoryNames.size(); ++i)
-    if (m_categoryNames[i] == category) return static_cast<std::uint8_t>(i);
+    if (*m_categoryNames[i] == category) return static_cast<std::uint8_t>(i);
   // Categories come from the category table, which holds a handful of entries.
   if (m_categoryNames.size() > 255) throw std::bad_alloc();
-  m_categoryNames.push_back(category);
+  m_categoryNames.push_back(&category);
   return static_cast<std::uint8_t>(m_categoryNames.size() - 1);
 }
 
@@ -374,7 +376,7 @@ void CMftEnum::ResolveAndReport() {
     const std::wstring path = platform::FromFsBytes(bytes);
     if (IsExcluded(path)) continue;
     if (!ReadAttributes(i, path, record)) continue;
-    ReportFile(m_categoryNames[fileCategories[i]], std::move(record));
+    ReportFile(*m_categoryNames[fileCategories[i]], std::move(record));
   }
 }
 

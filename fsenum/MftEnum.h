@@ -126,7 +126,8 @@ class CMftEnum : public IFsEnum {
   std::vector<std::uint64_t> fileReferences;
   // Index into m_categoryNames: a volume has millions of files but only a few categories.
   std::vector<std::uint8_t> fileCategories;
-  std::vector<std::wstring> m_categoryNames;
+  // The category table's own names, which outlive every hand-over of a file.
+  std::vector<const std::wstring*> m_categoryNames;
   // Reused for every record's name.
   std::wstring m_name;
   std::string m_nameBytes;

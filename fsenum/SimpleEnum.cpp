@@ -195,7 +195,7 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
       bool pausedSinceListed = false;
       for (const Listed& l : level.listed) {
         bool paused = false;
-        if (!WaitForRunOrStop(paused)) return;
+        if (!self.WaitForRunOrStop(paused)) return;
         pausedSinceListed = pausedSinceListed || paused;
         if (l.kind == Listed::kSkip) continue;
         const std::string_view name = level.batch.Name(l.name);
@@ -229,6 +229,7 @@ void CSimpleEnum::SetMountPoints(std::vector<std::string> mountPoints) {
 }
 
 bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
+  const FlushAtEnd flush(*this);
   try {
     Walk w(*this);
     w.path = platform::ToFsBytes(root);

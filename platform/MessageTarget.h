@@ -5,8 +5,8 @@
 // Contract
 //   - A target is created and destroyed on one thread, its own thread. Creating it registers it
 //     under a handle that is never reused; destroying it unregisters it.
-//   - Send(handle, message, wParam, lParam) runs the target's HandleMessage on the target's own
-//     thread and returns its result, blocking the sending thread until then. A send from the
+//   - Send(handle, message) runs the target's HandleMessage on the target's own thread and
+//     returns its result, blocking the sending thread until then. A send from the
 //     target's own thread calls HandleMessage directly. Sends from several threads are handled one
 //     at a time, in the order the target's thread picks them up.
 //   - A target made with Delivery::OnSenderThread (a handler that is safe on any thread) instead
@@ -21,8 +21,11 @@
 //   - A send to a handle that names no live target returns 0 at once without running anything.
 //     When a target is destroyed while sends to it are still waiting, those senders are released
 //     with 0 and their messages are never handled.
-//   - Pointers carried in wParam/lParam are valid only during the send; the handler copies what it
-//     keeps.
+//   - A message is its number, two plain integers, and optionally a typed body (MessageBody) that
+//     the sender owns: the body is valid only during the send, and the handler takes what it keeps
+//     out of it (it may move from it). The handler reads the body through Message::Body<T>(), which
+//     answers nullptr for a message without a body or with a body of another type, so no pointer
+//     ever travels through an integer.
 //
 // A concrete target implements HandleMessage and Post: Post hands a waiting send over to the
 // target's thread (a queue, the toolkit's event queue), quickly and without sending; that thread
@@ -52,28 +55,50 @@ using LResult = std::intptr_t;
 using TargetHandle = std::uint64_t;
 constexpr TargetHandle kNoTarget = 0;
 
-LResult Send(TargetHandle target, unsigned message, WParam wParam, LParam lParam);
+// The typed part of a message. A send's body belongs to the sender and lives for the length of
+// the send.
+class MessageBody {
+ public:
+  virtual ~MessageBody() = default;
+};
+
+struct Message {
+  unsigned id = 0;
+  WParam wParam = 0;
+  LParam lParam = 0;
+  MessageBody* body = nullptr;
+
+  template <class T>
+  T* Body() const {
+    return dynamic_cast<T*>(body);
+  }
+};
+
+LResult Send(TargetHandle target, const Message& message);
+inline LResult Send(TargetHandle target, unsigned id, WParam wParam = 0, LParam lParam = 0) {
+  return Send(target, Message{id, wParam, lParam, nullptr});
+}
+inline LResult Send(TargetHandle target, unsigned id, MessageBody& body) {
+  return Send(target, Message{id, 0, 0, &body});
+}
 bool IsTarget(TargetHandle target);
 
 // One send waiting for its target's thread. It lives on the sender's stack for the length of the
 // send; what Post hands over is a non-owning pointer to it (no allocation per send).
 class PendingSend {
  public:
-  PendingSend(unsigned message, WParam wParam, LParam lParam)
-      : m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+  explicit PendingSend(const Message& message) : m_message(message) {}
   PendingSend(const PendingSend&) = delete;
   PendingSend& operator=(const PendingSend&) = delete;
 
  private:
   friend class MessageTarget;
-  friend LResult Send(TargetHandle, unsigned, WParam, LParam);
+  friend LResult Send(TargetHandle, const Message&);
 
   void Finish(std::uint32_t state, LResult result);  // Done or Cancelled; wakes the sender
   LResult AwaitResult();
 
-  const unsigned m_message;
-  const WParam m_wParam;
-  const LParam m_lParam;
+  const Message m_message;
   // Waiting, Running, Done or Cancelled, plus a bit that says the sender sleeps on it.
   std::atomic<std::uint32_t> m_state{0};
   LResult m_result = 0;
@@ -92,7 +117,7 @@ class MessageTarget {
 
   // Runs on the target's thread for every message sent to it (on the sender's thread for a target
   // made with Delivery::OnSenderThread).
-  virtual LResult HandleMessage(unsigned message, WParam wParam, LParam lParam) = 0;
+  virtual LResult HandleMessage(const Message& message) = 0;
 
  protected:
   enum class Delivery {
@@ -122,7 +147,7 @@ class MessageTarget {
   std::recursive_mutex& TargetLock() { return m_lock; }
 
  private:
-  friend LResult Send(TargetHandle, unsigned, WParam, LParam);
+  friend LResult Send(TargetHandle, const Message&);
 
   const TargetHandle m_handle;
   const std::thread::id m_thread;
@@ -137,12 +162,12 @@ class MessageTarget {
 // PumpPending or PumpWait runs them; both may be called again from inside a handler.
 class QueueMessageTarget : public MessageTarget {
  public:
-  using Handler = std::function<LResult(unsigned message, WParam wParam, LParam lParam)>;
+  using Handler = std::function<LResult(const Message& message)>;
 
   explicit QueueMessageTarget(Handler handler);
   ~QueueMessageTarget() override;
 
-  LResult HandleMessage(unsigned message, WParam wParam, LParam lParam) override;
+  LResult HandleMessage(const Message& message) override;
 
   // Runs every send queued so far; never blocks. Returns how many ran. Target's thread only.
   std::size_t PumpPending();
@@ -175,12 +200,12 @@ class QueueMessageTarget : public MessageTarget {
 // handler keeps under Lock(), and sleeps in Wait() until a handler (or anyone) calls Wake().
 class LockedMessageTarget : public MessageTarget {
  public:
-  using Handler = std::function<LResult(unsigned message, WParam wParam, LParam lParam)>;
+  using Handler = std::function<LResult(const Message& message)>;
 
   explicit LockedMessageTarget(Handler handler);
   ~LockedMessageTarget() override;
 
-  LResult HandleMessage(unsigned message, WParam wParam, LParam lParam) override;
+  LResult HandleMessage(const Message& message) override;
 
   // The lock the handler runs under.
   std::unique_lock<std::recursive_mutex> Lock();

@@ -2,18 +2,42 @@
 
 namespace scan {
 
-void ScanResults::Add(const std::wstring& category, const FileProperty& record) {
-  std::lock_guard<std::recursive_mutex> lock(m_lock);
+ScanResults::RecordList& ScanResults::ListOf(const std::wstring& category) {
   auto& list = m_map[category];
   if (!list) list = std::make_unique<RecordList>();
-  list->push_back(record);
-  const int index = CategoryIndex(category);
-  if (index >= 0) {
-    const auto i = static_cast<std::size_t>(index);
-    ++m_counts[i];
-    // Sizes add up modulo 2^64, as the counters are defined.
-    m_sizes[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_sizes[i]) +
-                                           static_cast<std::uint64_t>(record.Size));
+  return *list;
+}
+
+void ScanResults::Count(int index, std::int64_t size) {
+  if (index < 0) return;
+  const auto i = static_cast<std::size_t>(index);
+  ++m_counts[i];
+  // Sizes add up modulo 2^64, as the counters are defined.
+  m_sizes[i] = static_cast<std::int64_t>(static_cast<std::uint64_t>(m_sizes[i]) +
+                                         static_cast<std::uint64_t>(size));
+}
+
+void ScanResults::Add(const std::wstring& category, const FileProperty& record) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  ListOf(category).push_back(record);
+  Count(CategoryIndex(category), record.Size);
+}
+
+void ScanResults::Add(FoundBatch& batch) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  // A batch mostly holds long runs of one category: look its list up once per run.
+  const std::wstring* category = nullptr;
+  RecordList* list = nullptr;
+  int index = -1;
+  for (FoundFile& file : batch.files) {
+    if (file.category != category) {
+      category = file.category;
+      list = &ListOf(*category);
+      index = CategoryIndex(*category);
+    }
+    const std::int64_t size = file.record.Size;
+    list->push_back(std::move(file.record));
+    Count(index, size);
   }
 }
 

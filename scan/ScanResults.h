@@ -24,6 +24,7 @@
 
 #include "scan/Categories.h"
 #include "scan/FileProperty.h"
+#include "scan/ScanEvents.h"
 
 namespace scan {
 
@@ -36,6 +37,9 @@ class ScanResults {
   ScanResults& operator=(const ScanResults&) = delete;
 
   void Add(const std::wstring& category, const FileProperty& record);
+  // Adds every file of the batch, in its order, as Add would, under one hold of the lock; the
+  // records are moved out of the batch.
+  void Add(FoundBatch& batch);
   // The category's list, or nullptr when it has no record. Valid until Reset.
   RecordList* Find(const std::wstring& category);
   const RecordList* Find(const std::wstring& category) const;
@@ -57,6 +61,9 @@ class ScanResults {
   std::recursive_mutex& Lock() { return m_lock; }
 
  private:
+  RecordList& ListOf(const std::wstring& category);
+  void Count(int index, std::int64_t size);  // index: CategoryIndex of the name
+
   std::unordered_map<std::wstring, std::unique_ptr<RecordList>> m_map;
   std::array<std::int32_t, kCategoryCount> m_counts{};
   std::array<std::int64_t, kCategoryCount> m_sizes{};

@@ -33,8 +33,9 @@ bool CDetailsDlg::OnInitDialog() {
   Refresh();
   m_initialRect = GetRect();
   SetMinSize(m_initialRect.GetSize());
-  // The first control in tab order has the focus, as a dialog's default: Close, then the list.
-  m_closeButton->SetFocus();
+  // The list has the focus: arrow keys move in it at once, and Enter, which acts on the selected
+  // files there, cannot close the window by clicking Close.
+  m_fileList->SetFocus();
   return true;
 }
 

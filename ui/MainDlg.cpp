@@ -81,7 +81,7 @@ CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialize
   Bind(EVT_HYPERLINK_CLICKED, [](wxCommandEvent&) {});
 
   m_target = std::make_unique<CWindowTarget>(
-      [this](unsigned message, platform::WParam w, platform::LParam l) { return OnMessage(message, w, l); });
+      [this](const platform::Message& message) { return OnMessage(message); });
   m_results.Reset();
 }
 
@@ -141,24 +141,27 @@ void CMainDlg::SetupControls() {
   }
 }
 
-platform::LResult CMainDlg::OnMessage(unsigned message, platform::WParam wParam, platform::LParam lParam) {
-  if (message == scan::WM_ENUM_FILE_FOUND) {
-    OnFileFound(reinterpret_cast<const wchar_t*>(wParam), *reinterpret_cast<const scan::FileProperty*>(lParam));
-  } else if (message == scan::WM_ENUM_FINISH) {
+platform::LResult CMainDlg::OnMessage(const platform::Message& message) {
+  if (message.id == scan::WM_ENUM_FILE_FOUND) {
+    if (auto* batch = message.Body<scan::FoundBatch>()) OnFilesFound(*batch);
+  } else if (message.id == scan::WM_ENUM_FINISH) {
     OnEnumFinish();
   }
   return 0;
 }
 
-void CMainDlg::OnFileFound(const wchar_t* category, const scan::FileProperty& record) {
-  const std::wstring name(category);
-  m_results.Add(name, record);
+void CMainDlg::OnFilesFound(scan::FoundBatch& batch) {
+  m_results.Add(batch);
+  ShowFigures();
+}
+
+// Labels only invalidate: the figures are painted with the next frame, once per batch of files.
+void CMainDlg::ShowFigures() {
   for (int i = 0; i < 4; ++i) {
-    if (name != res::LoadString(kCategoryNames[i])) continue;
-    // Labels only invalidate: the figures are painted with the next frame, not per file.
+    // A category shows figures once it has a file; until then it keeps its "-".
+    if (m_results.Find(res::LoadString(kCategoryNames[i])) == nullptr) continue;
     m_labels[2 * i]->SetLabel(CountText(m_results.CategoryCount(i)));
     m_labels[2 * i + 1]->SetLabel(wxString(scan::SizeText(m_results.CategorySize(i))));
-    break;
   }
   m_labels[8]->SetLabel(CountText(m_results.TotalCount()));
   m_labels[9]->SetLabel(wxString(scan::SizeText(m_results.TotalSize())));
@@ -176,14 +179,8 @@ void CMainDlg::GiveBannerResults(bool present) {
 
 void CMainDlg::OnEnumFinish() {
   LOG_DEBUG(L"EnumFinish message received.");
-  m_progress->Hide();
-  m_progress->SetMarquee(false, 0);
-  EnableDetailsWithFiles();
-  m_stop->Disable();
-  SetStartFaces(res::IDB_START_NORMAL, res::IDB_START_PRESSED, res::IDB_START_FOCUS,
-                res::IDB_START_DISABLED, res::IDS_START);
-  m_start->Enable();
-  m_start->Refresh();
+  m_scanning = false;
+  ShowReady();
   m_start->SetFocus();
 
   if (DebugRecordsEnabled()) {
@@ -200,12 +197,27 @@ void CMainDlg::OnEnumFinish() {
     finish.ShowModal();
   }
 
-  if (m_results.CloseRequested()) {
-    // Posted, as the close command would be: it runs once this notice has been answered.
-    auto* close = new wxCommandEvent(wxEVT_BUTTON, IDCANCEL);
-    close->SetEventObject(m_close);
-    GetEventHandler()->QueueEvent(close);
-  }
+  if (m_results.CloseRequested()) QueueClose();
+}
+
+// Posted, as the close command would be: it runs once the handler that queues it has returned.
+void CMainDlg::QueueClose() {
+  auto* close = new wxCommandEvent(wxEVT_BUTTON, IDCANCEL);
+  close->SetEventObject(m_close);
+  GetEventHandler()->QueueEvent(close);
+}
+
+// The state after a scan (or a scan that could not start): Start offered, Stop off, the bar
+// hidden, details for the categories with files unless the window is closing.
+void CMainDlg::ShowReady() {
+  m_progress->Hide();
+  m_progress->SetMarquee(false, 0);
+  EnableDetailsWithFiles();
+  m_stop->Disable();
+  SetStartFaces(res::IDB_START_NORMAL, res::IDB_START_PRESSED, res::IDB_START_FOCUS,
+                res::IDB_START_DISABLED, res::IDS_START);
+  m_start->Enable();
+  m_start->Refresh();
 }
 
 void CMainDlg::WriteCategoryList(unsigned nameId) {
@@ -231,7 +243,9 @@ void CMainDlg::SetStartFaces(unsigned normal, unsigned pressed, unsigned focus, 
 }
 
 void CMainDlg::EnableDetailsWithFiles() {
-  for (int i = 0; i < 4; ++i) m_details[i]->Enable(m_results.CategoryCount(i) != 0);
+  // A window that is closing empties the store: no details window may open over it any more.
+  const bool closing = m_results.CloseRequested();
+  for (int i = 0; i < 4; ++i) m_details[i]->Enable(!closing && m_results.CategoryCount(i) != 0);
 }
 
 void CMainDlg::DisableDetails() {
@@ -240,7 +254,7 @@ void CMainDlg::DisableDetails() {
 
 void CMainDlg::OnStartPauseResume() {
   std::lock_guard lock(m_results.Lock());
-  if (scan::IsIdle()) {
+  if (!m_scanning) {
     LOG_DEBUG(L"The user Start scanning.");
     GiveBannerResults(false);
     for (CStaticEx* label : m_labels) label->SetLabel(wxString(res::LoadString(res::IDS_DASH)));
@@ -252,9 +266,17 @@ void CMainDlg::OnStartPauseResume() {
     m_start->Refresh();
     DisableDetails();
     m_results.Reset();
-    scan::StartScan(m_target->Handle());
+    if (!scan::StartScan(m_target->Handle())) {
+      // Nothing will ever send a finish notice: the window must not wait for one.
+      LOG_ERROR(L"The scan could not be started.");
+      ShowReady();
+      return;
+    }
+    m_scanning = true;
     return;
   }
+  // The engine has ended and its finish notice is on its way: there is nothing left to pause.
+  if (scan::IsIdle()) return;
   scan::ToggleResume();
   if (scan::IsPaused()) {
     LOG_DEBUG(L"The user Paused scanning.");
@@ -284,21 +306,30 @@ void CMainDlg::OnCancel() {
     LOG_DEBUG(L"The user pressed Close button");
     OnStop();
     m_results.SetCloseRequested(true);
+    DisableDetails();
   }
-  // The window closes only while no scan runs; otherwise the finish notice posts the close again.
-  if (!scan::IsIdle()) return;
+  // The window closes only once the scan has ended (the finish notice posts the close again) and
+  // no details window shows the records it is about to drop (its end posts it).
+  if (m_scanning || m_detailsOpen) return;
   LOG_DEBUG(L"All threads finished. Close application.");
   m_results.Reset();
   EndDialog(IDCANCEL);
 }
 
 void CMainDlg::OnDetails(int index) {
+  if (m_results.CloseRequested() || m_detailsOpen) return;
   scan::ScanResults::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
   if (list == nullptr) return;
   LOG_DEBUG(kDetailsRecords[index]);
-  wxBusyCursor wait;
-  CDetailsDlg details(list, this);
-  details.ShowModal();
+  {
+    wxBusyCursor wait;
+    CDetailsDlg details(list, this);
+    m_detailsOpen = true;
+    details.ShowModal();
+    m_detailsOpen = false;
+  }
+  // A close that came while the details window was open completes now.
+  if (m_results.CloseRequested() && !m_scanning) QueueClose();
 }
 
 }  // namespace ui

@@ -5,9 +5,12 @@
 // the details window of a category; writes the category list files and shows the result dialog
 // when a scan ends.
 //
-// The scan state is read from the scan events (idle, paused); the window keeps no state of its
-// own but the store's stop and close requests. Close during a scan stops it and completes once
-// the finish notice has been handled; Enter never closes the window; Escape acts like Close.
+// A scan runs, for the window, from its Start until the window has handled its finish notice:
+// the engine is idle a moment earlier, and a click in between must not start a new scan over the
+// results of the one that is ending. Within a scan, paused or not is read from the scan events.
+// Close during a scan stops it and completes once the finish notice has been handled, and only
+// after a details window open over the results has closed; Enter never closes the window; Escape
+// acts like Close.
 #include <array>
 #include <functional>
 #include <memory>
@@ -65,8 +68,11 @@ class CMainDlg : public CBitmapDlg {
   void OnCancel() override;
 
  private:
-  platform::LResult OnMessage(unsigned message, platform::WParam wParam, platform::LParam lParam);
-  void OnFileFound(const wchar_t* category, const scan::FileProperty& record);
+  platform::LResult OnMessage(const platform::Message& message);
+  void OnFilesFound(scan::FoundBatch& batch);
+  void ShowFigures();
+  void ShowReady();
+  void QueueClose();
   void OnEnumFinish();
   void OnStartPauseResume();
   void OnStop();
@@ -89,6 +95,8 @@ class CMainDlg : public CBitmapDlg {
   std::array<CStaticEx*, 10> m_labels{};  // count, size per category, then the totals
   CActivityBar* m_progress = nullptr;
   std::array<CHyperLink*, 4> m_hints{};
+  bool m_scanning = false;     // from a started scan until its finish notice has been handled
+  bool m_detailsOpen = false;  // a details window shows the store's records
 };
 
 }  // namespace ui

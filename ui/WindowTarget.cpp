@@ -20,9 +20,8 @@ CWindowTarget::~CWindowTarget() {
   Unregister();
 }
 
-platform::LResult CWindowTarget::HandleMessage(unsigned message, platform::WParam wParam,
-                                               platform::LParam lParam) {
-  return m_handler ? m_handler(message, wParam, lParam) : 0;
+platform::LResult CWindowTarget::HandleMessage(const platform::Message& message) {
+  return m_handler ? m_handler(message) : 0;
 }
 
 void CWindowTarget::Post(std::shared_ptr<platform::PendingSend> send) {

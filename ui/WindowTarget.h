@@ -4,8 +4,9 @@
 // A send from a scanning thread is queued and the window's event loop is woken once; the woken
 // handler then runs every send queued by that time, one after another, and goes on with sends
 // that arrive while it runs or very soon after (it waits for them asleep, briefly), for a bounded
-// time, before it gives the loop back for painting and input. It is woken by whatever loop runs on the window's thread, also a nested (modal) one
-// started by a handler, so a send never waits for an outer handler to return.
+// time, before it gives the loop back for painting and input. It is woken by whatever loop runs
+// on the window's thread, also a nested (modal) one started by a handler, so a send never waits
+// for an outer handler to return.
 //
 // Sends still queued when the target is destroyed are released with 0 (MessageTarget), and a
 // wake-up queued on the loop is dropped with the target: nothing runs on a closed window.
@@ -25,15 +26,13 @@ namespace ui {
 
 class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget {
  public:
-  using Handler = std::function<platform::LResult(unsigned message, platform::WParam wParam,
-                                                  platform::LParam lParam)>;
+  using Handler = std::function<platform::LResult(const platform::Message& message)>;
 
   // Create on the window's thread, with the handler that the window's messages go to.
   explicit CWindowTarget(Handler handler);
   ~CWindowTarget() override;
 
-  platform::LResult HandleMessage(unsigned message, platform::WParam wParam,
-                                  platform::LParam lParam) override;
+  platform::LResult HandleMessage(const platform::Message& message) override;
 
  protected:
   void Post(std::shared_ptr<platform::PendingSend> send) override;
@@ -46,8 +45,8 @@ class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget 
   std::condition_variable m_posted;
   std::deque<std::shared_ptr<platform::PendingSend>> m_queue;
   bool m_wakeQueued = false;
-  bool m_draining = false;
-  wxTimer m_resume;  // goes on with the queue once the loop has had its turn  // Drain waits for the next send: Post wakes it instead of the loop
+  bool m_draining = false;  // Drain waits for the next send: Post wakes it instead of the loop
+  wxTimer m_resume;         // goes on with the queue once the loop has had its turn
 };
 
 }  // namespace ui

@@ -154,7 +154,7 @@ void MessageTarget::Dispatch(PendingSend* send) {
   }
   LResult result = 0;
   try {
-    result = HandleMessage(send->m_message, send->m_wParam, send->m_lParam);
+    result = HandleMessage(send->m_message);
   } catch (...) {
     // The sender must never stay blocked; the failure is the handler's to report.
     send->Finish(kDone, 0);
@@ -163,7 +163,7 @@ void MessageTarget::Dispatch(PendingSend* send) {
   send->Finish(kDone, result);
 }
 
-LResult Send(TargetHandle target, unsigned message, WParam wParam, LParam lParam) {
+LResult Send(TargetHandle target, const Message& message) {
   if (target == kNoTarget) return 0;
   SlotUse use(target);
   MessageTarget* t = use.Target();
@@ -172,14 +172,14 @@ LResult Send(TargetHandle target, unsigned message, WParam wParam, LParam lParam
     // The slot use keeps the target alive while the handler runs here.
     std::lock_guard<std::recursive_mutex> lock(t->m_lock);
     if (!t->m_registered) return 0;
-    return t->HandleMessage(message, wParam, lParam);
+    return t->HandleMessage(message);
   }
   if (t->IsOwnThread()) {
     // The target cannot go away under its own thread's feet (unless the handler destroys it).
     use.Release();
-    return t->HandleMessage(message, wParam, lParam);
+    return t->HandleMessage(message);
   }
-  PendingSend send(message, wParam, lParam);
+  PendingSend send(message);
   {
     std::lock_guard<std::recursive_mutex> lock(t->m_lock);
     if (!t->m_registered) return 0;
@@ -214,8 +214,8 @@ QueueMessageTarget::QueueMessageTarget(Handler handler) : m_handler(std::move(ha
 
 QueueMessageTarget::~QueueMessageTarget() { Unregister(); }
 
-LResult QueueMessageTarget::HandleMessage(unsigned message, WParam wParam, LParam lParam) {
-  return m_handler ? m_handler(message, wParam, lParam) : 0;
+LResult QueueMessageTarget::HandleMessage(const Message& message) {
+  return m_handler ? m_handler(message) : 0;
 }
 
 void QueueMessageTarget::Post(std::shared_ptr<PendingSend> send) {
@@ -280,8 +280,8 @@ LockedMessageTarget::LockedMessageTarget(Handler handler)
 
 LockedMessageTarget::~LockedMessageTarget() { Unregister(); }
 
-LResult LockedMessageTarget::HandleMessage(unsigned message, WParam wParam, LParam lParam) {
-  return m_handler ? m_handler(message, wParam, lParam) : 0;
+LResult LockedMessageTarget::HandleMessage(const Message& message) {
+  return m_handler ? m_handler(message) : 0;
 }
 
 std::unique_lock<std::recursive_mutex> LockedMessageTarget::Lock() {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/IFsEnum.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
@@ -23,7 +25,11 @@ class ListEnum : public IFsEnum {
   // Files handed to ReportFile that it returned from, whether or not a window received them.
   std::size_t handedOver = 0;
 
+  // Runs on the enumerating thread after each file is handed over.
+  std::function<void(std::size_t)> afterReport;
+
   bool EnumerateRoot(const std::wstring&) override {
+    const fsenum::FlushAtEnd flush(*this);
     for (std::size_t i = 0; i < m_paths.size(); ++i) {
       if (i < 64) atGate[i].Set();
       if (!WaitForRunOrStop()) return true;
@@ -31,6 +37,7 @@ class ListEnum : public IFsEnum {
       if (IsExcluded(m_paths[i]) || !MatchCategory(m_paths[i], category)) continue;
       ReportFile(category, scan::FileProperty::FromFile(m_paths[i], static_cast<std::int64_t>(i), {}));
       ++handedOver;
+      if (afterReport) afterReport(handedOver);
     }
     return true;
   }
@@ -95,11 +102,14 @@ struct ScanFixture : testing::Test {
     scan::ForceEvent.Reset();
     scan::EnumFinished.Reset();
     window = std::make_unique<platform::QueueMessageTarget>(
-        [this](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
-          if (msg != scan::WM_ENUM_FILE_FOUND) return 0;
-          const auto* record = reinterpret_cast<const scan::FileProperty*>(l);
-          received.push_back(std::wstring(reinterpret_cast<const wchar_t*>(w)) + L":" + record->Path);
-          if (onReport) onReport(received.size());
+        [this](const platform::Message& message) -> platform::LResult {
+          auto* batch = message.Body<scan::FoundBatch>();
+          if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+          batches.push_back(batch->files.size());
+          for (const scan::FoundFile& file : batch->files) {
+            received.push_back(*file.category + L":" + file.record.Path);
+            if (onReport) onReport(received.size());
+          }
           return 0;
         });
     scan::NotifyWindow = window->Handle();
@@ -128,6 +138,7 @@ struct ScanFixture : testing::Test {
 
   std::unique_ptr<platform::QueueMessageTarget> window;
   std::vector<std::wstring> received;
+  std::vector<std::size_t> batches;  // the number of files in each send
   std::function<void(std::size_t)> onReport;
   std::future<bool> worker;
 };
@@ -156,14 +167,17 @@ TEST_F(ScanFixture, EveryMatchReachesTheWindowInOrder) {
 }
 
 TEST_F(ScanFixture, BothEventsSignalledMeansStop) {
+  ListEnum e({});
   scan::ResumeEvent.Set();
   scan::ForceEvent.Set();
-  EXPECT_FALSE(IFsEnum::WaitForRunOrStop());
+  EXPECT_FALSE(e.WaitForRunOrStop());
   scan::ForceEvent.Reset();
-  EXPECT_TRUE(IFsEnum::WaitForRunOrStop());
+  EXPECT_TRUE(e.WaitForRunOrStop());
 }
 
 TEST_F(ScanFixture, APauseTakesEffectAtTheNextGateAndStopWhilePausedEndsAtOnce) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   ListEnum e(Files(10));
   AddBuiltInCategories(e);
   onReport = [](std::size_t n) {
@@ -182,6 +196,8 @@ TEST_F(ScanFixture, APauseTakesEffectAtTheNextGateAndStopWhilePausedEndsAtOnce) 
 }
 
 TEST_F(ScanFixture, PauseAndResumeLoseAndRepeatNothing) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   ListEnum e(Files(40));
   AddBuiltInCategories(e);
   onReport = [](std::size_t) { scan::ToggleResume(); };  // pause after each file

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/SimpleEnum.h"
 #include "platform/Event.h"
 #include "TreeFixture.h"
@@ -303,6 +304,8 @@ TEST_F(SimpleEnumTest, DeepFoldersFullOfMatchesStayWithinAFewOpenHandles) {
 }
 
 TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   // Below the depth that keeps handles a folder takes its handle back through its child's "..".
   // When the child has been moved elsewhere meanwhile, that is another folder: the walk must go
   // on in the right one and still find the siblings listed after the moved folder.
@@ -382,6 +385,8 @@ TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsNotEnteredWithoutOpenat2Either
 }
 
 TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   for (int i = 0; i < 30; ++i) MakeFile("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".doc");
   const int sleepingBefore = platform::Event::SleepingThreads();
   bool stopped = false;
@@ -400,6 +405,8 @@ TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
 }
 
 TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   // One folder of matching files is listed, and read ahead, before its first report; the scan
   // pauses there, every file grows meanwhile, and the rest must be reported at their new size.
   constexpr int kFiles = 200;
@@ -427,6 +434,8 @@ TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
 }
 
 TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   Reports expected;
   for (int i = 0; i < 60; ++i) {
     const std::string rel = "d" + std::to_string(i % 4) + "/s" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".jpg";
@@ -442,16 +451,19 @@ TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {
 }
 
 TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryEndsOnlyThatLevel) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   MakeFile("a/boom.doc");
   MakeFile("b/ok.doc");
   MakeFile("top.doc");
   // The window lives on the walking thread, so a failing handler fails inside the walk.
   Reports got;
-  platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
-    const auto* r = reinterpret_cast<const scan::FileProperty*>(l);
-    if (msg == scan::WM_ENUM_FILE_FOUND) {
-      got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *r));
-      if (r->GetName() == L"boom.doc") throw std::bad_alloc();
+  platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
+    auto* batch = message.Body<scan::FoundBatch>();
+    if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+    for (const scan::FoundFile& file : batch->files) {
+      got.push_back(Entry(*file.category, file.record));
+      if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
     }
     return 0;
   });

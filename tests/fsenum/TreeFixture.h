@@ -122,15 +122,17 @@ class TreeFixture : public testing::Test {
   }
 
   // Walks the tree on a worker thread while this thread acts as the window; `onReport` runs in the
-  // window's handler after each report is collected.
+  // window's handler after each file of a batch is collected.
   Reports Walk(fsenum::IFsEnum& e, std::function<void(std::size_t)> onReport = nullptr) {
     Reports got;
-    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
-      if (msg == scan::WM_ENUM_FILE_FOUND) {
-        const auto* record = reinterpret_cast<const scan::FileProperty*>(l);
-        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *record));
-        records.push_back(*record);
-        if (onReport) onReport(got.size());
+    platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
+      if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch) {
+        ++sends;
+        for (const scan::FoundFile& file : batch->files) {
+          got.push_back(Entry(*file.category, file.record));
+          records.push_back(file.record);
+          if (onReport) onReport(got.size());
+        }
       }
       return 0;
     });
@@ -149,9 +151,9 @@ class TreeFixture : public testing::Test {
   // Walks on this thread, which also acts as the window: each report is handled directly inside
   // its send. For forked children, which must not start a second thread.
   bool WalkInline(fsenum::IFsEnum& e, Reports& got) {
-    platform::QueueMessageTarget window([&](unsigned msg, platform::WParam w, platform::LParam l) -> platform::LResult {
-      if (msg == scan::WM_ENUM_FILE_FOUND)
-        got.push_back(Entry(reinterpret_cast<const wchar_t*>(w), *reinterpret_cast<const scan::FileProperty*>(l)));
+    platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
+      if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch)
+        for (const scan::FoundFile& file : batch->files) got.push_back(Entry(*file.category, file.record));
       return 0;
     });
     scan::NotifyWindow = window.Handle();
@@ -160,6 +162,7 @@ class TreeFixture : public testing::Test {
 
   std::string root;
   std::vector<scan::FileProperty> records;
+  std::size_t sends = 0;  // batches the window received
   std::function<void()> whilePumping;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "fsenum/testing/HandOverProbe.h"
 #include "ScanHarness.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
@@ -319,6 +320,8 @@ TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {
 }
 
 TEST_F(EnumMgrTest, StopWhilePausedEndsEveryWorker) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   for (int i = 0; i < 50; ++i) c.File("f" + std::to_string(i) + ".doc");
   for (int i = 0; i < 50; ++i) d.File("g" + std::to_string(i) + ".jpg");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
@@ -340,6 +343,8 @@ TEST_F(EnumMgrTest, StopWhilePausedEndsEveryWorker) {
 }
 
 TEST_F(EnumMgrTest, PauseAndResumeLoseNothingAndRepeatNothing) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   for (int i = 0; i < 40; ++i) c.File("dir" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".doc");
   for (int i = 0; i < 40; ++i) d.File("g" + std::to_string(i) + ".png");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");

@@ -117,14 +117,18 @@ void TempTree::Folder(const std::string& relative) {
 
 ScanRun::ScanRun() {
   m_target = std::make_unique<platform::QueueMessageTarget>(
-      [this](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
-        if (message == scan::WM_ENUM_FILE_FOUND) {
+      [this](const platform::Message& message) -> platform::LResult {
+        if (message.id == scan::WM_ENUM_FILE_FOUND) {
           if (finishNotices) fileAfterFinish = true;
-          std::wstring category = reinterpret_cast<const wchar_t*>(w);
-          std::wstring path = reinterpret_cast<const scan::FileProperty*>(l)->Path;
-          files.emplace_back(category, path);
-          if (onFile) onFile(category, path, files.size());
-        } else if (message == scan::WM_ENUM_FINISH) {
+          auto* batch = message.Body<scan::FoundBatch>();
+          if (batch == nullptr || batch->files.empty()) emptySend = true;
+          if (batch == nullptr) return 0;
+          ++sends;
+          for (const scan::FoundFile& file : batch->files) {
+            files.emplace_back(*file.category, file.record.Path);
+            if (onFile) onFile(*file.category, file.record.Path, files.size());
+          }
+        } else if (message.id == scan::WM_ENUM_FINISH) {
           ++finishNotices;
           // The engine is already idle when the finish notice is handled.
           EXPECT_TRUE(scan::IsIdle());

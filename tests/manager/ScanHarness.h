@@ -82,6 +82,8 @@ class ScanRun {
   std::vector<std::pair<std::wstring, std::wstring>> files;  // category, path
   int finishNotices = 0;
   bool fileAfterFinish = false;
+  bool emptySend = false;  // a file-found send without a file
+  std::size_t sends = 0;   // file-found sends
 
   ScanRun();
   ~ScanRun();

@@ -86,10 +86,11 @@ struct Report {
 class Collector {
  public:
   Collector()
-      : m_target([this](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
-          if (message == scan::WM_ENUM_FILE_FOUND) {
-            reports.push_back({reinterpret_cast<const wchar_t*>(w),
-                               *reinterpret_cast<const scan::FileProperty*>(l)});
+      : m_target([this](const platform::Message& message) -> platform::LResult {
+          auto* batch = message.Body<scan::FoundBatch>();
+          if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+          for (const scan::FoundFile& file : batch->files) {
+            reports.push_back({*file.category, file.record});
             if (afterReport) afterReport(reports.size());
           }
           return 0;

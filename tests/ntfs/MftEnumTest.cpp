@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/MftEnum.h"
 #include "fsenum/testing/MftEnumProbe.h"
 #include "platform/Event.h"
@@ -254,6 +255,8 @@ TEST_F(MftEnumTest, AStopDuringTheWalkReportsNothingOfTheVolume) {
 }
 
 TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   BufferBuilder b(50);
   for (int i = 0; i < 5; ++i) {
     const std::string name = "song" + std::to_string(i) + ".mp3";
@@ -271,6 +274,8 @@ TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
 }
 
 TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  const fsenum::HandOverProbe oneFileASend(1);
   // The device may read the files it is told of ahead; after a pause it must be told again, so
   // that no file is reported as it was before the pause.
   constexpr std::uint64_t kFiles = 150, kPauseAfter = 3;

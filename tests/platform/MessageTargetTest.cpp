@@ -18,7 +18,10 @@ using platform::WParam;
 
 TEST(MessageTarget, SendRunsTheHandlerOnTheTargetThreadAndReturnsItsResult) {
   std::thread::id handlerThread;
-  QueueMessageTarget target([&](unsigned msg, WParam w, LParam l) -> LResult {
+  QueueMessageTarget target([&](const platform::Message& message) -> LResult {
+    const unsigned msg = message.id;
+    const platform::WParam w = message.wParam;
+    const platform::LParam l = message.lParam;
     handlerThread = std::this_thread::get_id();
     return static_cast<LResult>(msg + w) * l;
   });
@@ -33,7 +36,7 @@ TEST(MessageTarget, SendRunsTheHandlerOnTheTargetThreadAndReturnsItsResult) {
 
 TEST(MessageTarget, SendFromTheTargetsOwnThreadRunsDirectly) {
   int calls = 0;
-  QueueMessageTarget target([&](unsigned, WParam, LParam) -> LResult { return ++calls; });
+  QueueMessageTarget target([&](const platform::Message&) -> LResult { return ++calls; });
   EXPECT_EQ(platform::Send(target.Handle(), 1, 0, 0), 1);
   EXPECT_EQ(target.PumpPending(), 0u);
 }
@@ -69,7 +72,7 @@ class ObservedTarget : public QueueMessageTarget {
 
 TEST(MessageTarget, DestroyingATargetReleasesWaitingSenders) {
   std::atomic<bool> ran{false};
-  auto target = std::make_unique<ObservedTarget>([&](unsigned, WParam, LParam) -> LResult {
+  auto target = std::make_unique<ObservedTarget>([&](const platform::Message&) -> LResult {
     ran = true;
     return 7;
   });
@@ -88,7 +91,8 @@ TEST(MessageTarget, NestedPumpInsideAHandlerServesOtherSenders) {
   std::atomic<int> nestedHandled{0};
   std::thread secondSender;
   QueueMessageTarget* self = nullptr;
-  QueueMessageTarget target([&](unsigned msg, WParam, LParam) -> LResult {
+  QueueMessageTarget target([&](const platform::Message& message) -> LResult {
+    const unsigned msg = message.id;
     if (msg == 1) {
       secondSender = std::thread([h = self->Handle()] { EXPECT_EQ(platform::Send(h, 2, 0, 0), 2); });
       while (nestedHandled.load() == 0) self->PumpWait();
@@ -107,7 +111,11 @@ TEST(MessageTarget, NestedPumpInsideAHandlerServesOtherSenders) {
 
 TEST(MessageTarget, ManySendersEachGetTheirOwnAnswer) {
   constexpr int kSenders = 6, kEach = 200;
-  QueueMessageTarget target([](unsigned, WParam w, LParam l) -> LResult { return static_cast<LResult>(w) + l; });
+  QueueMessageTarget target([](const platform::Message& message) -> LResult {
+    const platform::WParam w = message.wParam;
+    const platform::LParam l = message.lParam;
+    return static_cast<LResult>(w) + l;
+  });
   std::atomic<int> done{0};
   std::atomic<int> wrong{0};
   std::vector<std::thread> senders;
@@ -128,7 +136,7 @@ TEST(MessageTarget, ManySendersEachGetTheirOwnAnswer) {
 namespace {
 
 TEST(MessageTarget, AFailingHandlerStillReleasesItsSender) {
-  QueueMessageTarget target([](unsigned, WParam, LParam) -> LResult { throw std::runtime_error("handler failed"); });
+  QueueMessageTarget target([](const platform::Message&) -> LResult { throw std::runtime_error("handler failed"); });
   auto sender = std::async(std::launch::async, [h = target.Handle()] { return platform::Send(h, 1, 0, 0); });
   bool thrown = false;
   while (sender.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -156,7 +164,9 @@ TEST(LockedMessageTarget, RunsTheHandlerOnTheSenderThreadInOrderAndOneAtATime) {
   std::atomic<int> inside{0};
   bool overlap = false, outOfOrder = false, onTargetThread = false;
   const auto targetThread = std::this_thread::get_id();
-  LockedMessageTarget target([&](unsigned, WParam w, LParam l) -> LResult {
+  LockedMessageTarget target([&](const platform::Message& message) -> LResult {
+    const platform::WParam w = message.wParam;
+    const platform::LParam l = message.lParam;
     if (inside.fetch_add(1) != 0) overlap = true;
     if (std::this_thread::get_id() == targetThread) onTargetThread = true;
     if (lastSeen[w] != l - 1) outOfOrder = true;
@@ -186,7 +196,8 @@ TEST(LockedMessageTarget, RunsTheHandlerOnTheSenderThreadInOrderAndOneAtATime) {
 TEST(LockedMessageTarget, AHandlerWakesTheOwner) {
   int handled = 0;
   LockedMessageTarget* self = nullptr;
-  LockedMessageTarget target([&](unsigned msg, WParam, LParam) -> LResult {
+  LockedMessageTarget target([&](const platform::Message& message) -> LResult {
+    const unsigned msg = message.id;
     ++handled;
     if (msg == 2) self->Wake();
     return 0;
@@ -206,7 +217,7 @@ TEST(LockedMessageTarget, AGoneTargetRunsNothing) {
   platform::TargetHandle handle;
   int handled = 0;
   {
-    LockedMessageTarget target([&](unsigned, WParam, LParam) -> LResult { return ++handled; });
+    LockedMessageTarget target([&](const platform::Message&) -> LResult { return ++handled; });
     handle = target.Handle();
     EXPECT_EQ(std::async(std::launch::async, [handle] { return platform::Send(handle, 1, 0, 0); }).get(), 1);
   }
@@ -233,7 +244,8 @@ TEST(MessageTarget, OneWakeUpServesEveryQueuedSendInOrder) {
       onPost();
     }
   };
-  CountingTarget target([&](unsigned, WParam w, LParam) -> LResult {
+  CountingTarget target([&](const platform::Message& message) -> LResult {
+    const platform::WParam w = message.wParam;
     order.push_back(static_cast<int>(w));
     return static_cast<LResult>(w) * 10;
   });

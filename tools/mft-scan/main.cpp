@@ -34,11 +34,13 @@ int main(int argc, char** argv) {
   };
   std::map<std::wstring, Totals> totals;
   platform::QueueMessageTarget target(
-      [&](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
-        if (message == scan::WM_ENUM_FILE_FOUND) {
-          Totals& t = totals[reinterpret_cast<const wchar_t*>(w)];
+      [&](const platform::Message& message) -> platform::LResult {
+        auto* batch = message.Body<scan::FoundBatch>();
+        if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+        for (const scan::FoundFile& file : batch->files) {
+          Totals& t = totals[*file.category];
           ++t.count;
-          t.size += reinterpret_cast<const scan::FileProperty*>(l)->Size;
+          t.size += file.record.Size;
         }
         return 0;
       });

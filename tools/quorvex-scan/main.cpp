@@ -175,15 +175,18 @@ int main(int argc, char** argv) {
   bool finished = false;
   const bool keepPaths = options->listsDir.has_value();
   target = std::make_unique<platform::LockedMessageTarget>(
-      [&](unsigned message, platform::WParam w, platform::LParam l) -> platform::LResult {
-        if (message == scan::WM_ENUM_FILE_FOUND) {
-          int i = scan::CategoryIndex(reinterpret_cast<const wchar_t*>(w));
-          if (i < 0) return 0;
-          const auto* record = reinterpret_cast<const scan::FileProperty*>(l);
-          ++tally.count[i];
-          tally.bytes[i] += record->Size;
-          if (keepPaths) tally.paths[i].push_back(record->Path);
-        } else if (message == scan::WM_ENUM_FINISH) {
+      [&](const platform::Message& message) -> platform::LResult {
+        if (message.id == scan::WM_ENUM_FILE_FOUND) {
+          auto* batch = message.Body<scan::FoundBatch>();
+          if (batch == nullptr) return 0;
+          for (scan::FoundFile& file : batch->files) {
+            const int i = scan::CategoryIndex(*file.category);
+            if (i < 0) continue;
+            ++tally.count[i];
+            tally.bytes[i] += file.record.Size;
+            if (keepPaths) tally.paths[i].push_back(std::move(file.record.Path));
+          }
+        } else if (message.id == scan::WM_ENUM_FINISH) {
           finished = true;
           target->Wake();
         }

@@ -36,9 +36,10 @@ int RunTarget() {
   bool inOrder = true;
   std::atomic<int> lateHandled{0};
 
-  auto target = std::make_unique<ui::CWindowTarget>([&](unsigned message, platform::WParam w, platform::LParam l)
-                                                        -> platform::LResult {
-    switch (message) {
+  auto target = std::make_unique<ui::CWindowTarget>([&](const platform::Message& message) -> platform::LResult {
+    const auto w = message.wParam;
+    const auto l = message.lParam;
+    switch (message.id) {
       case 1: {
         wxDialog dialog(nullptr, wxID_ANY, "nested");
         nested = &dialog;

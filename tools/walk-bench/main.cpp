@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
   unsigned long long reported = 0;
   // Sends from the target's own thread reach the handler directly: counting costs one call.
   platform::QueueMessageTarget target(
-      [&](unsigned message, platform::WParam, platform::LParam) -> platform::LResult {
-        if (message == scan::WM_ENUM_FILE_FOUND) ++reported;
+      [&](const platform::Message& message) -> platform::LResult {
+        if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch)
+          reported += batch->files.size();
         return 0;
       });
   scan::NotifyWindow = target.Handle();

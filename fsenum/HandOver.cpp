@@ -1,0 +1,36 @@
+#include "fsenum/HandOver.h"
+
+#include "platform/Clock.h"
+#include "platform/MessageTarget.h"
+
+namespace fsenum {
+
+std::size_t HandOver::s_batchFiles = HandOver::kBatchFiles;
+std::int64_t HandOver::s_batchDelayMs = HandOver::kBatchDelayMs;
+
+HandOver::HandOver() { m_batch.files.reserve(s_batchFiles); }
+
+void HandOver::Add(const std::wstring& category, scan::FileProperty&& record) {
+  if (scan::NotifyWindow.load(std::memory_order_relaxed) == platform::kNoTarget) return;
+  const std::int64_t now = platform::CoarseMilliseconds();
+  if (m_batch.files.empty()) m_firstAt = now;
+  m_batch.files.push_back({&category, std::move(record)});
+  if (m_batch.files.size() >= s_batchFiles || now - m_firstAt >= s_batchDelayMs) Send();
+}
+
+void HandOver::SendIfDue() {
+  if (platform::CoarseMilliseconds() - m_firstAt >= s_batchDelayMs) Send();
+}
+
+void HandOver::Send() {
+  if (m_batch.files.empty()) return;
+  struct Clear {
+    scan::FoundBatch& batch;
+    ~Clear() { batch.files.clear(); }
+  } clear{m_batch};
+  const platform::TargetHandle target = scan::NotifyWindow.load();
+  if (!platform::IsTarget(target) || scan::EnumFinished.IsSet()) return;
+  platform::Send(target, scan::WM_ENUM_FILE_FOUND, m_batch);
+}
+
+}  // namespace fsenum

@@ -1,0 +1,64 @@
+#pragma once
+// HandOver: an enumerator's found files on their way to the window, many files to a send.
+//
+// Contract
+//   - Add(category, record) appends the file; the record is moved in, and `category` must stay
+//     valid while the object lives (the enumerator's own copy of the category's name).
+//     While no target was ever named (NotifyWindow is kNoTarget) the file is dropped at once.
+//   - The collected files are sent when they number BatchFiles() (from Add), and once the first
+//     of them has waited kBatchDelayMs or longer (checked by Add, and by Poll, which the gate calls
+//     before every entry), so that a file found after a quiet stretch still shows soon.
+//   - Send() sends what is collected now, if anything: the gate calls it before it blocks for a
+//     pause and when it answers "stop", the enumerators at their end.
+//   - A send is one synchronous WM_ENUM_FILE_FOUND to NotifyWindow with the batch as its body, made
+//     only while NotifyWindow is a live target and EnumFinished is not signalled; otherwise the
+//     files are dropped without a trace. Either way nothing is collected afterwards, also when the
+//     handler throws (its exception reaches the caller), so no file is ever sent twice.
+//   - Memory: at most BatchFiles() records; the batch's storage is kept for the next one.
+//   - One object per enumerator, used on that enumerator's thread only.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "scan/FileProperty.h"
+#include "scan/ScanEvents.h"
+
+namespace fsenum {
+
+class HandOver {
+ public:
+  // Large enough that a send's trip to the window's thread costs little per file, small enough that
+  // a batch is a small fraction of what the window keeps.
+  static constexpr std::size_t kBatchFiles = 256;
+  // The window must show a file within 50 ms of its discovery; the clock's steps and the window's
+  // own turn take the rest.
+  static constexpr std::int64_t kBatchDelayMs = 20;
+
+  HandOver();
+  HandOver(const HandOver&) = delete;
+  HandOver& operator=(const HandOver&) = delete;
+
+  void Add(const std::wstring& category, scan::FileProperty&& record);
+  void Poll() {
+    // The clock is read only every few entries: a gate costs less than a clock read.
+    if (!m_batch.files.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();
+  }
+  void Send();
+
+  static std::size_t BatchFiles() { return s_batchFiles; }
+
+ private:
+  friend class HandOverProbe;
+  static constexpr unsigned kPollsPerCheck = 8;
+  // kBatchFiles and kBatchDelayMs, unless a test's probe (fsenum/testing/) sets other values.
+  static std::size_t s_batchFiles;
+  static std::int64_t s_batchDelayMs;
+
+  void SendIfDue();
+
+  scan::FoundBatch m_batch;
+  std::int64_t m_firstAt = 0;  // when the batch's first file came, CoarseMilliseconds
+  unsigned m_polls = 0;
+};
+
+}  // namespace fsenum
