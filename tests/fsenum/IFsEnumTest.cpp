@@ -11,6 +11,7 @@
 #include "fsenum/IFsEnum.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
+#include "scan/Categories.h"
 #include "scan/ScanEvents.h"
 
 namespace {
@@ -237,6 +238,100 @@ TEST_F(ScanFixture, ReportsAfterTheEndOrWithoutAWindowReachNobody) {
   EXPECT_TRUE(again.EnumerateRoot(L"/"));
   EXPECT_EQ(again.handedOver, 3u);
   window = std::make_unique<platform::QueueMessageTarget>(nullptr);
+}
+
+// The hand-over's batches, with a batch delay too long to matter, so that their sizes are known.
+TEST_F(ScanFixture, FilesGoOutInFullBatchesInOrderAndTheEndSendsTheRest) {
+  const fsenum::HandOverProbe noDelay(100, 3'600'000);
+  ListEnum e(Files(254));
+  AddBuiltInCategories(e);
+  scan::ResumeEvent.Set();
+  Start(e);
+  PumpUntilDone();
+  EXPECT_EQ(received, Expected(254));
+  EXPECT_EQ(batches, (std::vector<std::size_t>{100, 100, 54}));
+}
+
+TEST_F(ScanFixture, APauseOrAStopFirstSendsWhatWasCollected) {
+  const fsenum::HandOverProbe noDelay(100, 3'600'000);
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stop" : "pause");
+    received.clear();
+    batches.clear();
+    scan::ForceEvent.Reset();
+    scan::ResumeEvent.Set();
+    ListEnum e(Files(10));
+    AddBuiltInCategories(e);
+    // The user's click lands while file 3 is being handled.
+    e.afterReport = [stop](std::size_t n) {
+      if (n == 4) stop ? scan::StopScan() : scan::ToggleResume();
+    };
+    const int sleepingBefore = platform::Event::SleepingThreads();
+    Start(e);
+    if (stop) {
+      PumpUntilDone();
+      EXPECT_EQ(received, Expected(4)) << "a stop drops nothing found before it";
+      continue;
+    }
+    // The four files come while the worker waits at the gate of the fifth, and nothing after
+    // them: the worker sleeps in the paused scan with nothing in flight.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((received.size() < 4 || platform::Event::SleepingThreads() <= sleepingBefore) &&
+           std::chrono::steady_clock::now() < deadline)
+      window->PumpWait(std::chrono::milliseconds(5));
+    EXPECT_EQ(received, Expected(4));
+    EXPECT_TRUE(e.atGate[4].IsSet() && !e.atGate[5].IsSet());
+    window->PumpPending();
+    EXPECT_EQ(received.size(), 4u);
+    scan::ToggleResume();
+    PumpUntilDone();
+    EXPECT_EQ(received, Expected(10));
+    EXPECT_EQ(batches, (std::vector<std::size_t>{4, 6}));
+  }
+}
+
+// One file, then a long run of entries that match nothing: the file must not wait for the end.
+TEST_F(ScanFixture, AFileFoundBeforeAQuietStretchArrivesWhileTheWalkGoesOn) {
+  class Quiet : public IFsEnum {
+   public:
+    std::atomic<bool> arrived{false};
+    bool EnumerateRoot(const std::wstring&) override {
+      const fsenum::FlushAtEnd flush(*this);
+      ReportFile(scan::CategoryName(0), scan::FileProperty::FromFile(L"/d/only.doc", 1, {}));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!arrived.load() && std::chrono::steady_clock::now() < deadline)
+        if (!WaitForRunOrStop()) return true;
+      return arrived.load();
+    }
+  } e;
+  AddBuiltInCategories(e);
+  onReport = [&](std::size_t) { e.arrived.store(true); };
+  scan::ResumeEvent.Set();
+  worker = std::async(std::launch::async, [&e] { return e.EnumerateRoot(L"/"); });
+  while (worker.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    window->PumpWait(std::chrono::milliseconds(5));
+  EXPECT_TRUE(worker.get()) << "the file came only with the end of the enumeration";
+  EXPECT_EQ(received, std::vector<std::wstring>{L"Documents:/d/only.doc"});
+}
+
+TEST_F(ScanFixture, ANameTheTableDoesNotHoldIsKeptForTheSend) {
+  // A caller's temporary name: the batch must not point at it once the call is over.
+  class Temporary : public IFsEnum {
+   public:
+    bool EnumerateRoot(const std::wstring&) override {
+      const fsenum::FlushAtEnd flush(*this);
+      for (int i = 0; i < 3; ++i) {
+        const std::wstring name = i == 1 ? L"Other category" : L"Documents";
+        ReportFile(name, scan::FileProperty::FromFile(L"/d/" + std::to_wstring(i), i, {}));
+      }
+      return true;
+    }
+  } e;
+  AddBuiltInCategories(e);
+  scan::ResumeEvent.Set();
+  worker = std::async(std::launch::async, [&e] { return e.EnumerateRoot(L"/"); });
+  PumpUntilDone();
+  EXPECT_EQ(received, (std::vector<std::wstring>{L"Documents:/d/0", L"Other category:/d/1", L"Documents:/d/2"}));
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <set>
 
 #include "fsenum/testing/HandOverProbe.h"
+#include "platform/Text.h"
 #include "ScanHarness.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
@@ -409,6 +411,50 @@ TEST_F(EnumMgrTest, SecondStartIsRefusedWhileAScanRuns) {
   EXPECT_TRUE(refused);
   EXPECT_EQ(run.finishNotices, 1);
   EXPECT_EQ(RecordLog::Instance().Matching(L"Manager Thread is started").size(), 1u);
+}
+
+// Batches as the program makes them: while the scan is paused and its worker sleeps at the gate,
+// nothing it found is held back and nothing more comes; across many pauses every file comes once.
+TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePauseHolds) {
+  std::multiset<std::wstring> want;
+  for (int i = 0; i < 1500; ++i) {
+    const std::string rel = "dir" + std::to_string(i % 9) + "/f" + std::to_string(i) + (i % 2 ? ".doc" : ".jpg");
+    c.File(rel);
+    want.insert(c.WideRoot() + L"/" + platform::FromFsBytes(rel));
+  }
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  ScanRun run;
+  const int sleepingBefore = platform::Event::SleepingThreads();
+  int heldPauses = 0;
+  std::size_t atSleep = 0;
+  bool seenAsleep = false, movedWhileAsleep = false;
+  run.onIdle = [&] {
+    if (!scan::IsPaused()) {
+      if (!scan::IsIdle()) {
+        scan::ToggleResume();
+        seenAsleep = false;
+      }
+      return;
+    }
+    if (platform::Event::SleepingThreads() <= sleepingBefore) return;  // not yet at the gate
+    if (!seenAsleep) {
+      // The worker sleeps in the paused scan: what it found before is here already.
+      seenAsleep = true;
+      atSleep = run.files.size();
+      return;
+    }
+    movedWhileAsleep = movedWhileAsleep || run.files.size() != atSleep;
+    ++heldPauses;
+    scan::ToggleResume();
+  };
+  run.RunToEnd();
+  EXPECT_GE(heldPauses, 1) << "the worker never slept in a pause";
+  EXPECT_FALSE(movedWhileAsleep) << "a file arrived while the worker slept in a pause";
+  EXPECT_FALSE(run.emptySend);
+  EXPECT_FALSE(run.fileAfterFinish);
+  EXPECT_EQ(PathsOf(run.files), want);
+  EXPECT_EQ(run.files.size(), want.size()) << "no file twice";
+  EXPECT_LT(run.sends, want.size()) << "files come many to a send";
 }
 
 }  // namespace

@@ -34,6 +34,32 @@ TEST(MessageTarget, SendRunsTheHandlerOnTheTargetThreadAndReturnsItsResult) {
   EXPECT_EQ(handlerThread, std::this_thread::get_id());
 }
 
+TEST(MessageTarget, ABodyReachesTheHandlerOnlyAsItsOwnTypeAndWhatTheHandlerTakesIsGone) {
+  struct Numbers : platform::MessageBody {
+    std::vector<int> values;
+  };
+  struct Other : platform::MessageBody {};
+  QueueMessageTarget target([](const platform::Message& message) -> LResult {
+    if (message.Body<Other>() != nullptr) return -1;
+    auto* numbers = message.Body<Numbers>();
+    if (numbers == nullptr) return -2;
+    LResult sum = 0;
+    for (int v : numbers->values) sum += v;
+    numbers->values.clear();  // the handler keeps what it takes
+    return sum;
+  });
+  Numbers numbers;
+  numbers.values = {1, 2, 3};
+  auto sent = std::async(std::launch::async, [&numbers, h = target.Handle()] { return platform::Send(h, 7, numbers); });
+  while (sent.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    target.PumpWait(std::chrono::milliseconds(10));
+  EXPECT_EQ(sent.get(), 6);
+  EXPECT_TRUE(numbers.values.empty());
+  EXPECT_EQ(platform::Send(target.Handle(), 7), -2) << "a message without a body";
+  Other other;
+  EXPECT_EQ(platform::Send(target.Handle(), 7, other), -1);
+}
+
 TEST(MessageTarget, SendFromTheTargetsOwnThreadRunsDirectly) {
   int calls = 0;
   QueueMessageTarget target([&](const platform::Message&) -> LResult { return ++calls; });

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "scan/ScanResults.h"
 
 namespace {
@@ -95,6 +99,35 @@ TEST(ScanResults, AddUnderTheHeldLockDoesNotBlock) {
   std::lock_guard<std::recursive_mutex> held(r.Lock());
   r.Add(L"Images", Record(L"/x.gif", 1));
   EXPECT_EQ(r.CategoryCount(1), 1);
+}
+
+// A batch is stored as its files one by one would be: same lists, order, counters and unknown
+// names, whatever the runs of categories in it.
+TEST(ScanResults, ABatchIsStoredAsItsFilesOneByOne) {
+  const std::wstring images = L"Images", docs = L"Documents", other = L"Other";
+  const std::pair<const std::wstring*, FileProperty> files[] = {
+      {&images, Record(L"/a.jpg", 1)}, {&images, Record(L"/b.jpg", 2)},  {&docs, Record(L"/c.doc", 4)},
+      {&other, Record(L"/d.xyz", 8)},  {&images, Record(L"/e.jpg", 16)}, {&docs, Record(L"/f.doc", 5000000000)}};
+  ScanResults one, batched;
+  scan::FoundBatch batch;
+  for (const auto& [category, record] : files) {
+    one.Add(*category, record);
+    batch.files.push_back({category, record});
+  }
+  batched.Add(batch);
+  for (const std::wstring* name : {&images, &docs, &other}) {
+    ASSERT_NE(batched.Find(*name), nullptr) << *name;
+    std::vector<std::wstring> want, got;
+    for (const auto& r : *one.Find(*name)) want.push_back(r.Path);
+    for (const auto& r : *batched.Find(*name)) got.push_back(r.Path);
+    EXPECT_EQ(got, want) << *name;
+  }
+  for (int i = 0; i < scan::kCategoryCount; ++i) {
+    EXPECT_EQ(batched.CategoryCount(i), one.CategoryCount(i)) << i;
+    EXPECT_EQ(batched.CategorySize(i), one.CategorySize(i)) << i;
+  }
+  EXPECT_EQ(batched.TotalCount(), 5) << "the unknown name counts in no category";
+  EXPECT_EQ(batched.TotalSize(), 5000000023);
 }
 
 }  // namespace

@@ -239,7 +239,11 @@ TEST_F(ResultAndDetailsTest, DetailsKeysActOnTheSelectedRowsAndEnterDoesNotClose
   if (boost::process::search_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
   auto demo = Open({"details"});
   ASSERT_NE(demo->WaitFor("sorted "), "");
-  Key("Tab");  // from Close, which has the focus at first, to the list
+  // The list has the focus when the window opens, on its first row: arrow keys act on it at once.
+  Key("Down");
+  Key("Return");
+  EXPECT_EQ(demo->WaitFor("action "), "action open /data/docs/alpha.PDF");
+  Key("End");
   Key("Home");
   Key("Return");
   EXPECT_EQ(demo->WaitFor("action "), "action open /data/Photos/Alpha.jpg");
@@ -253,7 +257,9 @@ TEST_F(ResultAndDetailsTest, DetailsKeysActOnTheSelectedRowsAndEnterDoesNotClose
   EXPECT_EQ(x->Run({"xclip", "-o", "-selection", "clipboard"}),
             "/data/Photos/Alpha.jpg\n/data/docs/alpha.PDF\n/data/photos/beach.JPG\n");
   EXPECT_EQ(demo->Count("result "), 0) << "Enter closed the window";
-  Key("Escape");
+  // Enter on a focused Close is a click on it.
+  Key("Tab");
+  Key("Return");
   EXPECT_EQ(demo->Result(), 2);
 }
 
