@@ -283,6 +283,92 @@ TEST_F(AppWindowTest, StopEndsTheScanWithoutResultAndCloseDuringAScanWaitsForThe
   EXPECT_NE(log.find("All threads finished. Close application.", close), std::string::npos);
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The engine has ended and its finish notice waits for the window's thread when a click on the
+// button that still reads "Pause" comes: the scan that is ending keeps its results.
+TEST_F(AppWindowTest, AClickAsTheScanEndsStartsNothingAndTheResultsStand) {
+  const fs::path gated = dir / "quiet.gated";
+  MakeFile(gated / "notes.txt", 10);  // nothing to send while the window's thread is held
+  env["QUORVEX_E2E_ROOTS"] = SmallTree().string() + "\n" + gated.string();
+  env["QUORVEX_E2E_GATE"] = (dir / "gate").string();
+  env["QUORVEX_E2E_CLICK_AT_END"] = (dir / "arm").string();
+  App app(dir / "tmp", env, {"/debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  app.Click(main, kStartX, kButtonY);
+  const auto labels = oracle.Labels();
+  ASSERT_TRUE(app.WaitForState([&](const MainState& s) { return s.labels == labels && s.start == "&Pause"; }))
+      << app.Tail();
+  std::ofstream(dir / "arm").close();
+  ASSERT_FALSE(app.WaitFor("clicked at the end").empty()) << app.Tail();
+  const std::int64_t total = oracle.bytes[0] + oracle.bytes[1] + oracle.bytes[2];
+  EXPECT_EQ(app.WaitFor("finish "), "finish 4 files|" + platform::ToUtf8(scan::SizeText(total)));
+  EXPECT_TRUE(app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels == labels; })) << app.Tail();
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u);
+  app.Keys(result, {"Escape"});
+  EXPECT_EQ(ListedPaths("Documents"), Expected(0));
+  app.Keys(main, {"Escape"});
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  const std::string log = Log();
+  EXPECT_EQ(Occurrences(log, "The user Start scanning."), 1u) << "the click started a second scan";
+  EXPECT_EQ(Occurrences(log, "EnumFinish message received."), 1u);
+}
+
+// Close while paused: the scan must still end (its last drive waits), and meanwhile no details
+// window may open over the records that the closing window is about to drop.
+TEST_F(AppWindowTest, CloseWhilePausedOffersNoDetailsAndClosesOnceTheScanHasEnded) {
+  const fs::path gated = dir / "drive.gated";
+  oracle.Add(3, gated / "clip.mkv", 10);
+  env["QUORVEX_E2E_ROOTS"] = SmallTree().string() + "\n" + gated.string();
+  env["QUORVEX_E2E_GATE"] = (dir / "gate").string();
+  App app(dir / "tmp", env, {"/debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.labels.size() == 10 && s.labels[8] == "4"; })) << app.Tail();
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Resume" && s.details == "1110"; })) << app.Tail();
+  app.Click(main, kCloseX, kButtonY);
+  auto closing = app.WaitForState([](const MainState& s) { return !s.startEnabled; });
+  ASSERT_TRUE(closing) << app.Tail();
+  EXPECT_EQ(closing->details, "0000") << "details offered by a window that is closing";
+  app.Click(main, 304 + 13, 219 + 17);  // the Documents details button
+  EXPECT_TRUE(app.WaitFor("details open", 2).empty()) << "a details window opened while closing";
+  std::ofstream(dir / "gate").close();
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  EXPECT_NE(Log().find("All threads finished. Close application."), std::string::npos);
+}
+
+TEST_F(AppWindowTest, AScanThatCannotStartShowsReadyAgainAndSaysSo) {
+  env["QUORVEX_E2E_ROOTS"] = SmallTree().string();
+  env["QUORVEX_E2E_ENGINE_BUSY"] = "1";
+  App app(dir / "tmp", env, {"/debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
+    app.Click(main, kStartX, kButtonY);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Occurrences(Log(), "The scan could not be started.") < attempt && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling the log, not a settle
+    ASSERT_EQ(Occurrences(Log(), "The scan could not be started."), attempt) << app.Tail();
+    // A move of the focus makes the window report its state once more, after the click.
+    app.Keys(main, {"Tab"});
+    auto state = app.WaitForState([](const MainState& s) { return s.focus == 2; });
+    ASSERT_TRUE(state) << app.Tail();
+    EXPECT_TRUE(Ready(*state) && !state->barShown && state->details == "0000") << app.Tail();
+    EXPECT_EQ(state->labels, std::vector<std::string>(10, "-"));
+  }
+  // Nothing to wait for: Close closes at once.
+  app.Keys(main, {"Escape"});
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+}
+
 TEST_F(AppWindowTest, CloseBeforeAnyScanWritesItsThreeRecords) {
   App app(dir / "tmp", env, {"/debug", "ignored.txt", "debug"});
   const unsigned long main = app.Window(kMainW, kMainH);

@@ -6,11 +6,16 @@
 //   QUORVEX_E2E_KERNEL    the system version the start-up sees, "major.minor"
 //   QUORVEX_E2E_INSTANCE  the single-instance name, so tests never meet a real copy
 //   QUORVEX_E2E_LINKS     a file that opened links are appended to, instead of a browser
+//   QUORVEX_E2E_CLICK_AT_END  a file: once it exists, the window's thread opens the gate and
+//                         waits until the engine has ended, then clicks Start / Pause while the
+//                         finish notice still waits for it (the narrowest gap there is)
+//   QUORVEX_E2E_ENGINE_BUSY   "1": the engine seems busy from the start, so it refuses to start
 // and reads on standard output, one line per change, what the main window shows:
 //   state start=TEXT:ENABLED stop=E details=EEEE bar=SHOWN:RUNNING focus=ID labels=L0|...|L9
 //   finish COUNT|SIZE       (the result dialog is open)
 //   details open            (another modal window, the details window, is open)
 //   no dialog               (the last of those has closed)
+//   clicked at the end      (QUORVEX_E2E_CLICK_AT_END has clicked)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +34,7 @@
 #include "engine/ChosenFolders.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
+#include "scan/ScanEvents.h"
 #include "ui/ActivityBar.h"
 #include "ui/BitmapButtonEx.h"
 #include "ui/FinishDlg.h"
@@ -80,6 +86,7 @@ class Observer : public wxWindow {
   }
 
   void Report() {
+    ClickAtTheEnd();
     std::ostringstream state;
     auto* start = m_main.StartButton();
     state << "state start=" << Utf8(start->GetLabel()) << ":" << start->IsEnabled()
@@ -105,7 +112,22 @@ class Observer : public wxWindow {
     }
   }
 
+  // Holds the window's thread from before the scan's last drive is let go until the engine is
+  // idle: its finish notice is then queued behind this handler, and the click comes first.
+  void ClickAtTheEnd() {
+    const std::string arm = Env("QUORVEX_E2E_CLICK_AT_END");
+    if (m_clicked || arm.empty() || !Exists(arm)) return;
+    m_clicked = true;
+    std::ofstream(Env("QUORVEX_E2E_GATE")).close();
+    while (!scan::IsIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    wxCommandEvent click(wxEVT_BUTTON, ui::CMainDlg::IDC_START);
+    click.SetEventObject(m_main.StartButton());
+    m_main.StartButton()->HandleWindowEvent(click);
+    Say("clicked at the end");
+  }
+
   ui::CMainDlg& m_main;
+  bool m_clicked = false;
   wxTimer m_timer;
   std::string m_lastState;
   std::string m_lastDialogs;
@@ -114,6 +136,7 @@ class Observer : public wxWindow {
 }  // namespace
 
 void InstallSeams() {
+  if (Env("QUORVEX_E2E_ENGINE_BUSY") == "1") scan::EnumFinished.Reset();
   const std::string roots = Env("QUORVEX_E2E_ROOTS");
   if (!roots.empty()) {
     std::vector<platform::Drive> drives;
