@@ -78,6 +78,13 @@ std::optional<MainState> App::WaitForState(const std::function<bool(const MainSt
   }
 }
 
+std::optional<MainState> App::LastState() {
+  const std::vector<std::string> lines = m_log.Lines();
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (it->rfind("state ", 0) == 0) return ParseState(*it);
+  return std::nullopt;
+}
+
 std::string App::Tail(std::size_t count) {
   const std::vector<std::string> lines = m_log.Lines();
   std::string text;

@@ -42,6 +42,8 @@ class App {
   // Waits for a line that starts with `prefix`, after the last one this prefix matched; "" when
   // none came.
   std::string WaitFor(const std::string& prefix, double seconds = 60);
+  // The state the window reported last (the observer reports only changes), if any yet.
+  std::optional<MainState> LastState();
   // The last lines the program printed, for failure messages.
   std::string Tail(std::size_t count = 4);
   // True when a line starting with `prefix` came at all.

@@ -369,6 +369,94 @@ TEST_F(AppWindowTest, AScanThatCannotStartShowsReadyAgainAndSaysSo) {
   EXPECT_EQ(app.Exit(), 0) << app.Stderr();
 }
 
+// The window against the headless scanner on the same folders: a scan with many pauses and
+// resumes lists exactly what quorvex-scan lists; a stopped and a closed scan list part of it, each
+// file once, and show as many as they list.
+TEST_F(AppWindowTest, PauseResumeStopAndCloseLoseAndRepeatNoFileAgainstTheHeadlessScanner) {
+  const fs::path open = dir / "open", gated = dir / "later.gated";
+  const char* const kinds[] = {".doc", ".jpg", ".mp3", ".mkv", ".txt"};
+  for (int f = 0; f < 16; ++f)
+    for (int i = 0; i < 150; ++i) MakeFile(open / ("d" + std::to_string(f)) / ("f" + std::to_string(i) + kinds[i % 5]), static_cast<std::uintmax_t>(i));
+  for (int i = 0; i < 400; ++i) MakeFile(gated / ("g" + std::to_string(i) + kinds[i % 4]), 3);
+
+  const fs::path lists = dir / "scanner-lists";
+  fs::create_directories(lists);
+  boost::process::child scanner(std::string(QUORVEX_BINARY_DIR) + "/quorvex-scan", "--root", open.string(), "--root",
+                                gated.string(), "--lists", lists.string(), boost::process::std_out > boost::process::null);
+  scanner.wait();
+  ASSERT_EQ(scanner.exit_code(), 0);
+  const char* const names[] = {"Documents", "Images", "Music", "Video"};
+  std::array<std::vector<std::string>, 4> want;
+  std::size_t wantTotal = 0;
+  for (int c = 0; c < 4; ++c) {
+    const std::string text = Slurp(lists / (std::string(names[c]) + ".log"));
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      want[c].push_back(*scan::ParseListLine(text.substr(start, end - start)));
+    std::sort(want[c].begin(), want[c].end());
+    wantTotal += want[c].size();
+  }
+  ASSERT_EQ(wantTotal, 16u * 120u + 400u);
+
+  env["QUORVEX_E2E_ROOTS"] = open.string() + "\n" + gated.string();
+  env["QUORVEX_E2E_GATE"] = (dir / "gate").string();
+  App app(dir / "tmp", env, {"/debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  const uitest::Rect r = app.Geometry(main);
+  const std::string startX = std::to_string(r.x + kStartX), buttonY = std::to_string(r.y + kButtonY);
+  // What the window listed at the end of its last scan: each file once, none the scanner missed.
+  auto checkPart = [&](const char* what) {
+    std::size_t listed = 0;
+    for (int c = 0; c < 4; ++c) {
+      const std::vector<std::string> got = ListedPaths(names[c]);
+      EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end()) << what << ": a file listed twice";
+      EXPECT_TRUE(std::includes(want[c].begin(), want[c].end(), got.begin(), got.end())) << what << ": a file the scanner did not find";
+      listed += got.size();
+    }
+    return listed;
+  };
+
+  // 1. Many quick clicks on Pause / Resume while the files come, then the rest of the scan.
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Pause"; })) << app.Tail();
+  x->Xdo({"mousemove", startX, buttonY, "click", "--repeat", "7", "--delay", "40", "1"});
+  std::ofstream(dir / "gate").close();
+  x->Xdo({"mousemove", startX, buttonY, "click", "--repeat", "6", "--delay", "25", "1"});
+  // Quick clicks may be taken as double clicks: the scan may be left paused. Resume it by what the
+  // button shows until the scan has finished.
+  std::string finish;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((finish = app.WaitFor("finish ", 1)).empty() && std::chrono::steady_clock::now() < deadline)
+    if (const auto state = app.LastState(); state && state->start == "&Resume") app.Click(main, kStartX, kButtonY);
+  EXPECT_EQ(finish.substr(0, finish.find('|')), "finish " + std::to_string(wantTotal) + " files") << app.Tail();
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u);
+  app.Keys(result, {"Escape"});
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(ListedPaths(names[c]), want[c]) << names[c];
+  fs::remove(dir / "gate");
+
+  // 2. Pause, then Stop: what was found stays, each file once.
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Pause"; })) << app.Tail();
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Resume"; })) << app.Tail();
+  app.Click(main, kStopX, kButtonY);
+  std::ofstream(dir / "gate").close();
+  auto stopped = app.WaitForState(Ready);
+  ASSERT_TRUE(stopped) << app.Tail();
+  const std::size_t listed = checkPart("stop");
+  EXPECT_EQ(stopped->labels[8], listed ? std::to_string(listed) : "-") << "the window shows what it lists";
+  fs::remove(dir / "gate");
+
+  // 3. Close during the scan: it ends, lists what it found, and the window closes.
+  app.Click(main, kStartX, kButtonY);
+  ASSERT_TRUE(app.WaitForState([](const MainState& s) { return s.start == "&Pause"; })) << app.Tail();
+  app.Click(main, kCloseX, kButtonY);
+  std::ofstream(dir / "gate").close();
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  checkPart("close");
+}
+
 TEST_F(AppWindowTest, CloseBeforeAnyScanWritesItsThreeRecords) {
   App app(dir / "tmp", env, {"/debug", "ignored.txt", "debug"});
   const unsigned long main = app.Window(kMainW, kMainH);
