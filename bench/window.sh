@@ -4,8 +4,11 @@
 #   1. matches per second through the window: 200,000 / (finish notice - Start), from the
 #      debug log's time stamps; the window's event-loop turns per second during the scan (state
 #      samples of the end-to-end build's 20 Hz observer: below 20/s the loop was held up);
-#   2. responsiveness: from a click on Pause to the record "The user Paused scanning.";
-#   3. resident size after the scan, per stored match, against quorvex-scan --lists.
+#   2. responsiveness: from a click on Pause to the record "The user Paused scanning.", 20 times;
+#   3. a file found before a quiet stretch: one matching file walked first, then 100,000 files
+#      that match nothing; from the record "The user Start scanning." to the labels showing it
+#      (state sampled every 2 ms), against the time to the finish notice;
+#   4. resident size after the scan, per stored match, against quorvex-scan --lists.
 # Uses build/quorvex-e2e (the window program with the test seams: it scans the folders given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,7 +39,9 @@ run_window() {
   local tmp="$work/run$1" out
   mkdir -p "$tmp/Quorvex" && chmod 700 "$tmp/Quorvex"
   out="$tmp/out"
-  QUORVEX_E2E_ROOTS="$ALL" QUORVEX_E2E_INSTANCE="bench-$$" TMPDIR="$tmp" "$E2E" /debug >"$out" 2>/dev/null &
+  # Each line the window prints gets the time it was read (ms since the epoch) in front.
+  QUORVEX_E2E_OBSERVE_MS="${OBSERVE:-50}" QUORVEX_E2E_ROOTS="${ROOTS:-$ALL}" QUORVEX_E2E_INSTANCE="bench-$$" TMPDIR="$tmp" "$E2E" /debug 2>/dev/null \
+    > >(perl -MTime::HiRes=time -ne '$| = 1; printf "%d %s", time * 1000, $_' > "$out") &
   RUN_PID=$!
   local win=""
   for _ in $(seq 400); do win=$(xdotool search --onlyvisible --pid $RUN_PID 2>/dev/null | head -1) && [ -n "$win" ] && break; sleep 0.05; done
@@ -45,7 +50,7 @@ run_window() {
   [ "${2:-}" = noclick ] || xdotool mousemove $((X + 61)) $((Y + 495)) click 1
 }
 wait_finish() {
-  for _ in $(seq 6000); do grep -q '^finish ' "$RUN_OUT" && return 0; sleep 0.02; done
+  for _ in $(seq 6000); do grep -q '^[0-9]* finish ' "$RUN_OUT" && return 0; sleep 0.02; done
   echo "no finish" >&2; return 1
 }
 end_window() {
@@ -62,7 +67,7 @@ for i in $(seq "$RUNS"); do
   rss+=("$(awk '/VmRSS/ {print $2}' /proc/$RUN_PID/status)")
   start=$(stamp_of "$RUN_LOG" "The user Start scanning.")
   finish=$(stamp_of "$RUN_LOG" "EnumFinish message received.")
-  samples=$(grep -c '^state ' "$RUN_OUT")
+  samples=$(awk -v a="$start" -v b="$finish" '$2 == "state" && $1 >= a && $1 <= b' "$RUN_OUT" | wc -l)
   rates+=("$(perl -e "printf '%.0f', 200000 / (($finish - $start) / 1000)")")
   turns+=("$(perl -e "printf '%.1f', $samples / (($finish - $start) / 1000)")")
   end_window
@@ -77,21 +82,76 @@ perl -e "printf \"quorvex-scan: matches/s median %.0f (%.3f s)\\n\", 200000 / $m
 
 echo "== 2. click on Pause -> \"The user Paused scanning.\""
 lat=()
+# Twenty pauses, each in a running scan: when a scan ends first, its result dialog is closed and
+# the next scan started.
 run_window p
-for k in 1 2 3 4 5; do
-  sleep 0.2
+scans=1 k=0 tries=0
+while [ "$k" -lt 20 ] && [ "$tries" -lt 60 ]; do
+  tries=$((tries + 1))
+  sleep 0.05
+  if [ "$(grep -c '^[0-9]* finish ' "$RUN_OUT")" -ge "$scans" ]; then
+    for _ in $(seq 500); do [ "$(grep -c '^[0-9]* no dialog' "$RUN_OUT")" -ge "$scans" ] && break
+      xdotool key Escape; sleep 0.1; done
+    xdotool mousemove $((RUN_X + 61)) $((RUN_Y + 495)) click 1
+    scans=$((scans + 1))
+    sleep 0.2
+    continue
+  fi
   t0=$(date +%s%3N)
   xdotool mousemove $((RUN_X + 61)) $((RUN_Y + 495)) click 1
-  for _ in $(seq 500); do [ "$(tr -d '\r' < "$RUN_LOG" | grep -c -x 'The user Paused scanning.')" -ge $k ] && break; sleep 0.01; done
+  seen=0
+  for _ in $(seq 300); do
+    [ "$(tr -d '\r' < "$RUN_LOG" | grep -c -x 'The user Paused scanning.')" -gt "$k" ] && { seen=1; break; }
+    sleep 0.01
+  done
+  [ "$seen" = 1 ] || continue  # the click met the end of a scan
+  k=$((k + 1))
   t1=$(stamp_of "$RUN_LOG" "The user Paused scanning." $k)
   lat+=($((t1 - t0)))
+  sleep 0.1
   xdotool click 1  # resume
 done
-echo "pause latency ms: ${lat[*]} -> median $(median "${lat[@]}")"
+worst=$(printf '%s\n' "${lat[@]}" | sort -n | tail -1)
+echo "pause latency ms (${#lat[@]} pauses over $scans scans): ${lat[*]} -> median $(median "${lat[@]}"), worst $worst"
 wait_finish || true
 end_window
 
-echo "== 3. resident size after the scan"
+echo "== 3. a file found before a quiet stretch"
+QUIET="$DATA/quiet-100000"
+if [ ! -e "$QUIET/.made" ]; then
+  rm -rf "$QUIET"; mkdir -p "$QUIET/rest"
+  for d in $(seq 0 99); do
+    mkdir -p "$QUIET/rest/d$d"
+    (cd "$QUIET/rest/d$d" && seq -f 'n%g.txt' 1 1000 | xargs touch)
+  done
+  # The walk takes a folder's entries in the order the file system lists them: name the one
+  # matching file so that it comes before the folder of the rest.
+  for i in $(seq 0 200); do
+    touch "$QUIET/first$i.doc"
+    [ "$(ls -U "$QUIET" | grep -m1 -x -e "first$i.doc" -e rest)" = "first$i.doc" ] && break
+    rm "$QUIET/first$i.doc"
+  done
+  touch "$QUIET/.made"
+fi
+# Warm, the whole walk takes about as long as the budget; cold (page cache dropped, as root) the
+# stretch after the file is long, and the file must not wait for its end.
+for mode in warm cold; do
+  [ "$mode" = cold ] && ! [ -w /proc/sys/vm/drop_caches ] && { echo "cold: needs root"; continue; }
+  shown=(); ended=()
+  for i in $(seq "$RUNS"); do
+    [ "$mode" = cold ] && { sync; echo 3 > /proc/sys/vm/drop_caches; }
+    ROOTS="$QUIET" OBSERVE=2 run_window "q$mode$i"
+    wait_finish
+    start=$(stamp_of "$RUN_LOG" "The user Start scanning.")
+    label=$(awk '$2 == "state" && $0 ~ /\|1\|[^|]*$/ {print $1; exit}' "$RUN_OUT")
+    finish=$(stamp_of "$RUN_LOG" "EnumFinish message received.")
+    shown+=($((label - start))); ended+=($((finish - start)))
+    end_window
+  done
+  echo "quiet stretch, $mode: Start -> labels show the file, ms: ${shown[*]} -> median $(median "${shown[@]}"); Start -> finish: ${ended[*]} -> median $(median "${ended[@]}")"
+done
+
+echo "== 4. resident size after the scan"
 empty=$(mktemp -d -p "$work")
 base=$(/usr/bin/time -v "$SCAN" --root "$empty" --lists "$work" 2>&1 >/dev/null | awk '/Maximum resident/ {print $6}')
 full=$(/usr/bin/time -v "$SCAN" --root "$ALL" --lists "$work" 2>&1 >/dev/null | awk '/Maximum resident/ {print $6}')

@@ -10,6 +10,7 @@
 //                         waits until the engine has ended, then clicks Start / Pause while the
 //                         finish notice still waits for it (the narrowest gap there is)
 //   QUORVEX_E2E_ENGINE_BUSY   "1": the engine seems busy from the start, so it refuses to start
+//   QUORVEX_E2E_OBSERVE_MS    how often the window's state is looked at (default 50 ms)
 // and reads on standard output, one line per change, what the main window shows:
 //   state start=TEXT:ENABLED stop=E details=EEEE bar=SHOWN:RUNNING focus=ID labels=L0|...|L9
 //   finish COUNT|SIZE       (the result dialog is open)
@@ -75,7 +76,8 @@ class Observer : public wxWindow {
   explicit Observer(ui::CMainDlg& window) : wxWindow(&window, wxID_ANY, wxPoint(0, 0), wxSize(0, 0)), m_main(window), m_timer(this) {
     Hide();
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Report(); });
-    m_timer.Start(50);
+    const int every = std::atoi(Env("QUORVEX_E2E_OBSERVE_MS").c_str());
+    m_timer.Start(every > 0 ? every : 50);
   }
   bool AcceptsFocus() const override { return false; }
 
