@@ -65,10 +65,10 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   }
   if (!m_witness || m_readers.empty()) return true;
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_read.wait(lock, [&] {
-    return (request->next >= request->starts.size() && request->reading == 0) || scan::IsPaused() ||
-           scan::ForceEvent.IsSet();
-  });
+  // A pause that begins meanwhile holds the readers and tells nobody: look again now and then.
+  while (!(request->next >= request->starts.size() && request->reading == 0) && !scan::IsPaused() &&
+         !scan::ForceEvent.IsSet())
+    m_read.wait_for(lock, std::chrono::milliseconds(50));
   return true;
 }
 
@@ -117,7 +117,12 @@ void ReadAhead::Run() {
     if (m_quit) return;
     ++request->reading;
     lock.unlock();
-    Read(*request, index, dir);
+    try {
+      Read(*request, index, dir);
+    } catch (...) {
+      // Reading ahead is only a favour to the walk: a folder that fails here is the walk's own.
+      dir.Close();
+    }
     lock.lock();
     --request->reading;
     if (m_witness) m_read.notify_all();
