@@ -1,9 +1,12 @@
 // The readers that read folders ahead of the walk must stay inside what the walk itself enters:
 // never a folder it skips (excluded, a link, a mount point of the table) and never another mount,
-// even one the table does not name.
+// even one the table does not name; and within their few handles however deep the walk goes.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -91,6 +94,46 @@ TEST_F(ReadAheadTest, NeverReadsAnotherMountMissingFromTheTable) {
     if (lstat(r.c_str(), &st) != 0) continue;  // gone since
     EXPECT_EQ(st.st_dev, devStat.st_dev) << "read ahead on another mount: " << r;
   }
+}
+
+TEST_F(ReadAheadTest, ReadersStayWithinAFewHandlesOnADeepWalk) {
+  // Every level of a chain far deeper than the levels that keep their handles asks for its two
+  // folders; under a handle limit that would not allow a handle per level, the walk must still
+  // find the file of every level.
+  const int levels = 300;
+  Reports expected;
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::string rel;
+  for (int i = 0; i < levels; ++i) {
+    mkdirat(fd, "s", 0755);
+    mkdirat(fd, "d", 0755);
+    const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    fd = next;
+    rel += (rel.empty() ? "" : "/") + std::string("d");
+    close(openat(fd, "f.doc", O_WRONLY | O_CREAT, 0644));
+    expected.push_back("Documents:" + rel + "/f.doc");
+  }
+  close(fd);
+  fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
+    if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
+    CSimpleEnum e;
+    e.AddCategory(L"Documents", L"*.doc");
+    std::atomic<int> read{0};
+    SimpleEnumProbe::WatchReadAhead(e, [&](const std::string&) { ++read; });
+    Reports got;
+    WalkInline(e, got);
+    const auto result = treetest::SamePaths(expected, got);
+    if (!result) fprintf(stderr, "%s\n", result.message());
+    if (read < levels) fprintf(stderr, "only %d folders read ahead\n", read.load());
+    _exit(result && read >= levels ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 }  // namespace
