@@ -38,14 +38,16 @@ void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>
   }
 }
 
-bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath, std::string names) {
+bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
+                    std::string names) {
   if (names.empty() || !dir.HasHandle()) return false;
   auto request = std::make_shared<Request>();
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
     request->starts.push_back(static_cast<std::uint32_t>(at));
   // The last folder is the one the walk reaches last: when even that one is in the cache, the
   // readers would only get in the walk's way.
-  if (!m_witness && dir.IsCachedChild(std::string_view(names.data() + request->starts.back()))) return false;
+  const std::string_view last(names.data() + request->starts.back());
+  if (!m_witness && dir.IsCachedChild(last)) return false;
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
@@ -146,8 +148,8 @@ void ReadAhead::Read(const Request& request, std::size_t index, platform::Direct
       dir.StatAt(entry.name, st);
     } else if (byExtension && entry.type == platform::EntryType::File) {
       const auto dot = entry.name.rfind('.');
-      if (dot != std::string_view::npos && m_categories->MatchExtensionBytes(entry.name.substr(dot + 1)))
-        dir.StatAt(entry.name, st);
+      if (dot == std::string_view::npos) continue;
+      if (m_categories->MatchExtensionBytes(entry.name.substr(dot + 1))) dir.StatAt(entry.name, st);
     }
   }
   dir.Close();

@@ -47,8 +47,8 @@ class ReadAhead {
   static constexpr std::size_t kMaxRequests = 8;
 
   // Sees the path of every folder a reader opens (tests). With it, requests for folders in the
-  // lookup cache are made too, and Ask returns only once the readers have done the request (unless the scan is
-  // paused or stopped), so that a test knows every folder asked for was read.
+  // lookup cache are made too, and Ask returns only once the readers have done the request
+  // (unless the scan is paused or stopped), so that a test knows every folder asked for was read.
   using Witness = std::function<void(const std::string& path)>;
 
   // `categories` (null: none) names the files whose size and time are read; it must outlive this.
@@ -57,7 +57,8 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  bool Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath, std::string names);
+  bool Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
+           std::string names);
   void Entering(std::size_t depth, std::size_t index);
   void Done(std::size_t depth);
 

@@ -216,7 +216,8 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
         StatAhead::Batch& batch;
         ~Close() { stats.Close(batch); }
       } close{stats, level.batch};
-      const bool asked = level.aheadCount > 0 && readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
+      const bool asked =
+          level.aheadCount > 0 && readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
       leave.asked = leave.asked || asked;
 
       // Attributes read ahead before a pause are read again after it: a file is reported as it

@@ -98,8 +98,8 @@ std::atomic<bool> g_resolveCached{true};
 // Whether the directory `name` below `parent` is in the system's lookup cache, so that opening it
 // reads nothing from the disk. False when it is not, and where the system cannot tell.
 bool InLookupCache(int parent, const char* name) {
-  if (!g_openat2.load(std::memory_order_relaxed) || !g_resolveCached.load(std::memory_order_relaxed))
-    return false;
+  if (!g_openat2.load(std::memory_order_relaxed)) return false;
+  if (!g_resolveCached.load(std::memory_order_relaxed)) return false;
   struct open_how how {};
   how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
   how.resolve = RESOLVE_NO_XDEV | RESOLVE_CACHED;
@@ -112,7 +112,8 @@ bool InLookupCache(int parent, const char* name) {
     return true;
   }
   // EAGAIN: the lookup would have had to wait for the disk. EINVAL: a kernel without the flag.
-  if (errno == EINVAL || errno == ENOSYS || errno == EPERM) g_resolveCached.store(false, std::memory_order_relaxed);
+  if (errno == EINVAL || errno == ENOSYS || errno == EPERM)
+    g_resolveCached.store(false, std::memory_order_relaxed);
   return false;
 }
 }  // namespace

@@ -118,7 +118,8 @@ TEST_F(ReadAheadTest, ReadersStayWithinAFewHandlesOnADeepWalk) {
   fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
-    const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
+    const rlim_t handles = CSimpleEnum::kOpenHandleDepth + 40;
+    const struct rlimit lim = {handles, handles};
     if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
     CSimpleEnum e;
     e.AddCategory(L"Documents", L"*.doc");
