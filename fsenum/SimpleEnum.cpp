@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "fsenum/DirectoryLevels.h"
+#include "fsenum/ReadAhead.h"
 #include "fsenum/StatAhead.h"
 
 #include "platform/CaseFold.h"
@@ -55,7 +56,8 @@ struct RestoreLength {
 // a path whose components start with its own, so everywhere else no test is needed. Which
 // directories hold a system handle is the business of DirectoryLevels.
 struct CSimpleEnum::Walk {
-  explicit Walk(CSimpleEnum& owner) : self(owner) {}
+  explicit Walk(CSimpleEnum& owner)
+      : self(owner), readAhead(&owner.Categories(), owner.m_readAheadWitness) {}
 
   CSimpleEnum& self;
   std::string path;  // the current path, bytes
@@ -63,6 +65,7 @@ struct CSimpleEnum::Walk {
   std::vector<Components> exclusions;
   DirectoryLevels levels{kOpenHandleDepth};
   StatAhead stats;
+  ReadAhead readAhead;
   struct Listed;
   struct Level;
   std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
@@ -106,12 +109,16 @@ struct CSimpleEnum::Walk::Listed {
   Kind kind = kSkip;
   std::uint32_t name = 0;  // in the batch
   std::uint32_t file = 0;  // the batch's file index
+  std::uint32_t ahead = kNotAhead;  // a folder's index among those read ahead
+  static constexpr std::uint32_t kNotAhead = ~std::uint32_t{0};
   const std::wstring* category = nullptr;
 };
 
 struct CSimpleEnum::Walk::Level {
   StatAhead::Batch batch;
   std::vector<Listed> listed;
+  std::string aheadNames;  // the folders to read ahead, NUL-separated
+  std::uint32_t aheadCount = 0;
 };
 
 CSimpleEnum::Walk::Level& CSimpleEnum::Walk::Ahead(std::size_t depth) {
@@ -125,6 +132,8 @@ CSimpleEnum::Walk::Level& CSimpleEnum::Walk::Ahead(std::size_t depth) {
 bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::vector<int>& live) {
   level.batch.Clear();
   level.listed.clear();
+  level.aheadNames.clear();
+  level.aheadCount = 0;
   const scan::CategoryTable& categories = self.Categories();
   const bool fullText = categories.NeedsFullText();
   const std::size_t base = path.size();
@@ -156,6 +165,16 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
     if (type == platform::EntryType::Directory) {
       l.kind = Listed::kDirectory;
       l.name = level.batch.Add(entry.name);
+      // Read ahead only what Enter will open: never a mount point of the table.
+      if (!mountPoints.empty()) {
+        path.resize(base);
+        if (needsSeparator) path.push_back('/');
+        path.append(entry.name);
+        if (mountPoints.count(path)) continue;
+      }
+      l.ahead = level.aheadCount++;
+      level.aheadNames.append(entry.name);
+      level.aheadNames.push_back('\0');
       continue;
     }
     if (type != platform::EntryType::File) continue;  // links, devices, pipes, sockets
@@ -181,6 +200,14 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
                             const std::vector<int>& live) {
   platform::Directory& dir = levels.Level(depth);
   Level& level = Ahead(depth);
+  struct Leave {
+    ReadAhead& readAhead;
+    std::size_t depth;
+    bool asked = false;
+    ~Leave() {
+      if (asked) readAhead.Done(depth);
+    }
+  } leave{readAhead, depth};
   try {
     while (List(dir, level, live)) {
       stats.Publish(level.batch, dir);
@@ -189,6 +216,9 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
         StatAhead::Batch& batch;
         ~Close() { stats.Close(batch); }
       } close{stats, level.batch};
+      const bool asked =
+          level.aheadCount > 0 && readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
+      leave.asked = leave.asked || asked;
 
       // Attributes read ahead before a pause are read again after it: a file is reported as it
       // is when its turn comes.
@@ -205,6 +235,7 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
         const RestoreLength restore{path, base};
 
         if (l.kind == Listed::kDirectory) {
+          if (asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
           Enter(depth, componentIndex, live, name);
           continue;
         }

@@ -22,13 +22,18 @@
 //     and when, does not change: each file when the walk reaches it, after its gate.
 //   - An exception while a directory level handles its entries ends that level as if the
 //     directory had ended; its parent goes on.
+//   - Cold folders: the folders a directory's batch will enter are read ahead by a few reader
+//     threads (fsenum/ReadAhead.h), which only fill the system's cache; the walk still opens,
+//     lists and decides everything itself.
 //   - Memory and open handles grow with the depth of the tree, not with the number of files; past
-//     a fixed depth, directories are read into memory and their handles given back. The helper
-//     holds a few handles more (StatAhead::kMaxShared + 1).
+//     a fixed depth, directories are read into memory and their handles given back. The helpers
+//     hold a few handles more (StatAhead::kMaxShared + 1, ReadAhead::kMaxRequests +
+//     ReadAhead::kReaders).
 //   - Mount points: by default those of /proc/self/mountinfo (platform/Mounts.h), read when the
 //     walk starts; SetMountPoints replaces them (tests, tools, and the manager, which reads the
 //     table once per scan).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,8 +64,10 @@ class CSimpleEnum : public IFsEnum {
   static constexpr std::size_t kListAhead = 256;
 
  private:
+  friend class SimpleEnumProbe;
   struct Walk;
   std::optional<std::vector<std::string>> m_mountPoints;
+  std::function<void(const std::string&)> m_readAheadWitness;  // tests: ReadAhead's witness
 };
 
 }  // namespace fsenum

@@ -28,6 +28,11 @@
 //     attributes (StatHandle::StatAt, as StatAt here). Another thread may use it while this
 //     object goes on, closes, detaches or opens another directory: the system handle stays open
 //     until this object and every share have let go of it. Null while there is no handle.
+//   - IsCachedChild(name): whether the system holds the child directory in its lookup cache, so
+//     that opening it would not wait for the disk; false where the system cannot tell. It reads
+//     nothing from the disk itself.
+//   - OpenAt(share, name) opens a child through a share of another object's handle (so that
+//     another thread can read folders ahead of a walk), with OpenAt's rules.
 //   - One object per thread; the memory it holds is kept across Close/Open for reuse.
 #include <cstdint>
 #include <memory>
@@ -73,6 +78,8 @@ class Directory {
 
   bool OpenPath(const std::string& path);
   bool OpenAt(const Directory& parent, std::string_view name);
+  bool OpenAt(const StatHandle& share, std::string_view name);
+  bool IsCachedChild(std::string_view name) const;
   bool OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components);
   void Close();
   bool IsOpen() const { return m_fd >= 0 || m_detached; }

@@ -91,6 +91,31 @@ int OpenChild(int parent, const char* name) {
   }
   return fd;
 }
+
+// Whether openat2 can be asked to use the lookup cache alone; false once the system has refused.
+std::atomic<bool> g_resolveCached{true};
+
+// Whether the directory `name` below `parent` is in the system's lookup cache, so that opening it
+// reads nothing from the disk. False when it is not, and where the system cannot tell.
+bool InLookupCache(int parent, const char* name) {
+  if (!g_openat2.load(std::memory_order_relaxed)) return false;
+  if (!g_resolveCached.load(std::memory_order_relaxed)) return false;
+  struct open_how how {};
+  how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+  how.resolve = RESOLVE_NO_XDEV | RESOLVE_CACHED;
+  int fd;
+  do {
+    fd = static_cast<int>(syscall(SYS_openat2, parent, name, &how, sizeof how));
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  // EAGAIN: the lookup would have had to wait for the disk. EINVAL: a kernel without the flag.
+  if (errno == EINVAL || errno == ENOSYS || errno == EPERM)
+    g_resolveCached.store(false, std::memory_order_relaxed);
+  return false;
+}
 }  // namespace
 
 StatHandle::~StatHandle() { close(m_fd); }
@@ -154,6 +179,20 @@ bool Directory::OpenAt(const Directory& parent, std::string_view name) {
     return false;
   }
   const int fd = OpenChild(parent.m_fd, name.data());
+  if (fd < 0) {
+    Close();
+    return false;
+  }
+  Adopt(fd);
+  return true;
+}
+
+bool Directory::IsCachedChild(std::string_view name) const {
+  return m_fd >= 0 && InLookupCache(m_fd, name.data());
+}
+
+bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
+  const int fd = OpenChild(share.m_fd, name.data());
   if (fd < 0) {
     Close();
     return false;
