@@ -413,9 +413,11 @@ TEST_F(EnumMgrTest, SecondStartIsRefusedWhileAScanRuns) {
   EXPECT_EQ(RecordLog::Instance().Matching(L"Manager Thread is started").size(), 1u);
 }
 
-// Batches as the program makes them: while the scan is paused and its worker sleeps at the gate,
-// nothing it found is held back and nothing more comes; across many pauses every file comes once.
+// Batches as the program makes them, only smaller, so that a small tree gives many: while the scan
+// is paused and its worker sleeps at the gate, nothing it found is held back and nothing more
+// comes; across many pauses every file comes once.
 TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePauseHolds) {
+  const fsenum::HandOverProbe smallBatches(100);
   std::multiset<std::wstring> want;
   for (int i = 0; i < 1500; ++i) {
     const std::string rel = "dir" + std::to_string(i % 9) + "/f" + std::to_string(i) + (i % 2 ? ".doc" : ".jpg");

@@ -367,7 +367,8 @@ TEST_F(WindowTest, AWindowWithoutPictureKeepsItsLoneControlInPlaceThroughResizin
   ASSERT_NE(line, "");
   const int h = std::stoi(line.substr(9));
   close = {demo->client.x + 800 - 86 - 5, demo->client.y + h - 28 - 10, 86, 28};
-  EXPECT_EQ(WaitForPicture("resized", close, "bmp174-close-focus.png", 3), 0)
+  // The list has the focus, so Close shows its normal face.
+  EXPECT_EQ(WaitForPicture("resized", close, "bmp176-close-normal.png", 3), 0)
       << "the Close button did not follow the resize";
   Key("Escape");
   EXPECT_EQ(demo->Result(), 2);
