@@ -338,6 +338,7 @@ TEST_F(AppWindowTest, CloseWhilePausedOffersNoDetailsAndClosesOnceTheScanHasEnde
   auto closing = app.WaitForState([](const MainState& s) { return !s.startEnabled; });
   ASSERT_TRUE(closing) << app.Tail();
   EXPECT_EQ(closing->details, "0000") << "details offered by a window that is closing";
+  x->Shot("app-closing-while-paused");
   app.Click(main, 304 + 13, 219 + 17);  // the Documents details button
   EXPECT_TRUE(app.WaitFor("details open", 2).empty()) << "a details window opened while closing";
   std::ofstream(dir / "gate").close();
