@@ -94,7 +94,7 @@ class Directory {
 
  private:
   bool Fill();
-  void Adopt(int fd);
+  bool Adopt(int fd);  // closes what it held; takes `fd` unless it is -1 (then false)
   void ReleaseHandle();
   static int OpenChain(int from, const std::vector<std::string_view>& components);
 

@@ -151,13 +151,15 @@ void Directory::Close() {
   m_rest.clear();
 }
 
-void Directory::Adopt(int fd) {
+bool Directory::Adopt(int fd) {
   Close();
+  if (fd < 0) return false;
   m_fd = fd;
   if (!m_buffer) {
     m_buffer = std::make_unique<char[]>(kBufferSize);
     m_capacity = kBufferSize;
   }
+  return true;
 }
 
 bool Directory::OpenPath(const std::string& path) {
@@ -165,26 +167,11 @@ bool Directory::OpenPath(const std::string& path) {
   do {
     fd = open(path.c_str(), kOpenFlags);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    Close();
-    return false;
-  }
-  Adopt(fd);
-  return true;
+  return Adopt(fd);
 }
 
 bool Directory::OpenAt(const Directory& parent, std::string_view name) {
-  if (parent.m_fd < 0) {
-    Close();
-    return false;
-  }
-  const int fd = OpenChild(parent.m_fd, name.data());
-  if (fd < 0) {
-    Close();
-    return false;
-  }
-  Adopt(fd);
-  return true;
+  return Adopt(parent.m_fd < 0 ? -1 : OpenChild(parent.m_fd, name.data()));
 }
 
 bool Directory::IsCachedChild(std::string_view name) const {
@@ -192,13 +179,7 @@ bool Directory::IsCachedChild(std::string_view name) const {
 }
 
 bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
-  const int fd = OpenChild(share.m_fd, name.data());
-  if (fd < 0) {
-    Close();
-    return false;
-  }
-  Adopt(fd);
-  return true;
+  return Adopt(OpenChild(share.m_fd, name.data()));
 }
 
 int Directory::OpenChain(int from, const std::vector<std::string_view>& components) {
@@ -216,12 +197,7 @@ int Directory::OpenChain(int from, const std::vector<std::string_view>& componen
 
 bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
   const int fd = ancestor.m_fd < 0 ? -1 : OpenChain(ancestor.m_fd, components);
-  if (fd < 0) {
-    Close();
-    return false;
-  }
-  Adopt(fd);
-  return true;
+  return Adopt(fd);
 }
 
 bool Directory::Reattach(const Directory& ancestor, const std::vector<std::string_view>& components) {
