@@ -76,9 +76,15 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1
 echo "window: matches/s ${rates[*]} -> median $(median "${rates[@]}")"
 echo "window: state changes seen per second (20 Hz observer) ${turns[*]} -> median $(median "${turns[@]}")"
 
-hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$work/scan.json" -n quorvex-scan "$SCAN --root $ALL" >/dev/null
-m=$(perl -MJSON::PP -e 'local $/; print decode_json(<STDIN>)->{results}[0]{median}' < "$work/scan.json")
-perl -e "printf \"quorvex-scan: matches/s median %.0f (%.3f s)\\n\", 200000 / $m, $m"
+# The window keeps every record it is sent; quorvex-scan --lists keeps every path and writes the
+# lists, the nearest headless peer of that.
+mkdir -p "$work/lists"
+hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$work/scan.json" -n quorvex-scan "$SCAN --root $ALL" \
+  -n quorvex-scan-lists "$SCAN --root $ALL --lists $work/lists" >/dev/null
+for k in 0 1; do
+  m=$(perl -MJSON::PP -e "local \$/; print decode_json(<STDIN>)->{results}[$k]{median}" < "$work/scan.json")
+  perl -e "printf \"%s: matches/s median %.0f (%.3f s); window / this %.3f\\n\", ('quorvex-scan', 'quorvex-scan --lists')[$k], 200000 / $m, $m, $(median "${rates[@]}") / (200000 / $m)"
+done
 
 echo "== 2. click on Pause -> \"The user Paused scanning.\""
 lat=()
