@@ -5,7 +5,7 @@
 //   - Add(category, record) appends the file; the record is moved in, and `category` must stay
 //     valid while the object lives (the enumerator's own copy of the category's name).
 //     While no target was ever named (NotifyWindow is kNoTarget) the file is dropped at once.
-//   - The collected files are sent when they number BatchFiles() (from Add), and once the first
+//   - The collected files are sent when they number kBatchFiles (from Add), and once the first
 //     of them has waited kBatchDelayMs or longer (checked by Add, and by Poll, which the gate calls
 //     before every entry), so that a file found after a quiet stretch still shows soon.
 //   - Send() sends what is collected now, if anything: the gate calls it before it blocks for a
@@ -14,7 +14,7 @@
 //     only while NotifyWindow is a live target and EnumFinished is not signalled; otherwise the
 //     files are dropped without a trace. Either way nothing is collected afterwards, also when the
 //     handler throws (its exception reaches the caller), so no file is ever sent twice.
-//   - Memory: at most BatchFiles() records; the batch's storage is kept for the next one.
+//   - Memory: at most kBatchFiles records; the batch's storage is kept for the next one.
 //   - One object per enumerator, used on that enumerator's thread only.
 #include <cstddef>
 #include <cstdint>
@@ -44,8 +44,6 @@ class HandOver {
     if (!m_batch.files.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();
   }
   void Send();
-
-  static std::size_t BatchFiles() { return s_batchFiles; }
 
  private:
   friend class HandOverProbe;

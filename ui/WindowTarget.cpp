@@ -6,8 +6,9 @@ namespace {
 // How long one wake-up may keep handling sends before the loop gets its turn: short enough that
 // the window repaints many times a second during a fast scan.
 constexpr auto kDrainBudget = std::chrono::milliseconds(8);
-// A scanning thread sends its next file right after the previous one was answered. Waiting this
-// long for it (asleep, not spinning) spares a trip through the toolkit's loop per file.
+// A scanning thread may send its next batch soon after the previous one was answered (a pause or
+// a quiet stretch sends small ones). Waiting this long for it (asleep, not spinning) spares a
+// trip through the toolkit's loop.
 constexpr auto kNextSendWait = std::chrono::microseconds(500);
 }  // namespace
 

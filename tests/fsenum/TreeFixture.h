@@ -127,7 +127,6 @@ class TreeFixture : public testing::Test {
     Reports got;
     platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
       if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch) {
-        ++sends;
         for (const scan::FoundFile& file : batch->files) {
           got.push_back(Entry(*file.category, file.record));
           records.push_back(file.record);
@@ -162,7 +161,6 @@ class TreeFixture : public testing::Test {
 
   std::string root;
   std::vector<scan::FileProperty> records;
-  std::size_t sends = 0;  // batches the window received
   std::function<void()> whilePumping;
 };
 
