@@ -6,7 +6,7 @@
 namespace app {
 
 void CScannerCommandLineInfo::ParseParam(const std::wstring& param, bool isSwitch, bool) {
-  if (isSwitch && platform::EqualNoCase(param, L"debug")) m_bDebug = 1;
+  if (isSwitch && platform::EqualNoCase(param, L"debug")) m_bDebug = true;
 }
 
 void ParseCommandLine(const std::vector<std::wstring>& args, CScannerCommandLineInfo& info) {

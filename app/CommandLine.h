@@ -15,7 +15,7 @@ class CScannerCommandLineInfo {
   // given as a switch, whether it is the last one.
   void ParseParam(const std::wstring& param, bool isSwitch, bool isLast);
 
-  int m_bDebug = 0;
+  bool m_bDebug = false;
 };
 
 // Hands every argument (argv[1] on) to `info`, switches with their mark ('/', '-' or "--")

@@ -24,6 +24,10 @@
 namespace app {
 
 namespace {
+// Below this version the program warns first and goes on only if the user agrees. 5.1 is Windows
+// XP, the oldest system the program was made for. On Linux the platform answers with the kernel's
+// release, and 5.1 is also the first kernel with io_uring: an older one runs the program without
+// its batched reads, so the same warning fits.
 constexpr std::uint32_t kOldestMajor = 5;
 constexpr std::uint32_t kOldestMinor = 1;
 constexpr int kContinue = ui::CNotSupportedPlatformDlg::IDC_CONTINUE;

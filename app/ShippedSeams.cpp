@@ -6,9 +6,9 @@ void InstallSeams() {}
 
 bool QueryStartupOsVersion(platform::OsVersion& version) { return platform::QueryOsVersion(version); }
 
-// One fixed braced GUID, chosen for this program.
 void WatchMainWindow(ui::CMainDlg&) {}
 
+// One fixed braced GUID, chosen for this program.
 std::string InstanceName() { return "{7C3E5A19-2B8D-4F60-9E14-A5D2C8B73F06}"; }
 
 }  // namespace app

@@ -30,10 +30,9 @@ class NameList {
   std::size_t size() const { return m_ends.size(); }
   bool empty() const { return m_ends.empty(); }
   void Clear();
-  // Bytes held, for the benchmark's memory figures.
-  std::size_t Capacity() const { return m_bytes.capacity() + m_ends.capacity() * sizeof(std::uint32_t); }
 
  private:
+  friend class MftEnumProbe;  // the benchmark's memory figures
   std::string m_bytes;
   std::vector<std::uint32_t> m_ends;
 };

@@ -23,11 +23,9 @@ class ReferenceIndex {
   bool Find(std::uint64_t key, std::uint32_t& value) const;
   std::size_t size() const { return m_count + (m_hasZero ? 1 : 0); }
   void Clear();
-  std::size_t Capacity() const {
-    return m_keys.capacity() * sizeof(std::uint64_t) + m_values.capacity() * sizeof(std::uint32_t);
-  }
 
  private:
+  friend class MftEnumProbe;  // the benchmark's memory figures
   std::size_t Slot(std::uint64_t key) const;
   void Grow();
 

@@ -28,10 +28,6 @@ class Event {
 
   static int WaitAny(const Event& first, const Event& second);
 
-  // How many threads are asleep in Wait or WaitAny right now, on any event. For tests that must
-  // know a thread has reached a wait before they go on.
-  static int SleepingThreads();
-
  private:
   std::atomic<bool> m_set;
 };

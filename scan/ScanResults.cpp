@@ -68,8 +68,8 @@ void ScanResults::Reset() {
   m_map.clear();
   m_counts.fill(0);
   m_sizes.fill(0);
-  m_stopRequested = 0;
-  m_closeRequested = 0;
+  m_stopRequested = false;
+  m_closeRequested = false;
 }
 
 }  // namespace scan

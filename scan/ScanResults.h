@@ -52,10 +52,10 @@ class ScanResults {
   void Reset();
 
   // The window's request flags, cleared by Reset.
-  bool StopRequested() const { return m_stopRequested != 0; }
-  void SetStopRequested(bool on) { m_stopRequested = on ? 1 : 0; }
-  bool CloseRequested() const { return m_closeRequested != 0; }
-  void SetCloseRequested(bool on) { m_closeRequested = on ? 1 : 0; }
+  bool StopRequested() const { return m_stopRequested; }
+  void SetStopRequested(bool on) { m_stopRequested = on; }
+  bool CloseRequested() const { return m_closeRequested; }
+  void SetCloseRequested(bool on) { m_closeRequested = on; }
 
   // The lock Add holds; the window's Start/Pause/Resume handler holds it too while it runs.
   std::recursive_mutex& Lock() { return m_lock; }
@@ -67,8 +67,8 @@ class ScanResults {
   std::unordered_map<std::wstring, std::unique_ptr<RecordList>> m_map;
   std::array<std::int32_t, kCategoryCount> m_counts{};
   std::array<std::int64_t, kCategoryCount> m_sizes{};
-  std::int32_t m_stopRequested = 0;
-  std::int32_t m_closeRequested = 0;
+  bool m_stopRequested = false;
+  bool m_closeRequested = false;
   std::recursive_mutex m_lock;
 };
 

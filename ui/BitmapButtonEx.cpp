@@ -74,7 +74,7 @@ void CBitmapButtonEx::DoEnable(bool enable) {
     // A disabled button gets no leave notice; it must not keep its hover look. Nor may it keep
     // the pointer: its release would never come here, and the whole desktop's mouse would stay
     // captured.
-    m_bHover = 0;
+    m_bHover = false;
     m_mouseDown = m_mouseInside = m_spaceDown = m_enterDown = false;
     if (HasCapture()) ReleaseMouse();
   }
@@ -88,7 +88,7 @@ void CBitmapButtonEx::OnPaint(wxPaintEvent&) {
   PaintParentBackground(this, dc);
   FaceState state;
   state.pressed = (m_mouseDown && m_mouseInside) || m_spaceDown;
-  state.focused = HasFocus() || m_bHover != 0;
+  state.focused = HasFocus() || m_bHover;
   state.disabled = !IsThisEnabled();
   const bool has[4] = {m_faces[0].IsOk(), m_faces[1].IsOk(), m_faces[2].IsOk(), m_faces[3].IsOk()};
   const wxBitmap& face = m_faces[static_cast<int>(ChooseFace(state, has))];
@@ -96,14 +96,14 @@ void CBitmapButtonEx::OnPaint(wxPaintEvent&) {
 }
 
 void CBitmapButtonEx::OnEnter(wxMouseEvent& event) {
-  m_bHover = 1;
+  m_bHover = true;
   m_mouseInside = true;
   Refresh();
   event.Skip();
 }
 
 void CBitmapButtonEx::OnLeave(wxMouseEvent& event) {
-  m_bHover = 0;
+  m_bHover = false;
   m_mouseInside = false;
   Refresh();
   event.Skip();
@@ -135,7 +135,7 @@ void CBitmapButtonEx::OnLeftUp(wxMouseEvent& event) {
   m_mouseDown = false;
   if (HasCapture()) ReleaseMouse();
   m_mouseInside = inside;
-  m_bHover = inside ? 1 : 0;
+  m_bHover = inside;
   Refresh();
   if (inside) Click();
 }

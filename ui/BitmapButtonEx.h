@@ -37,7 +37,7 @@ class CBitmapButtonEx : public wxControl {
   // Clicks the button: wxEVT_BUTTON with its id, processed now.
   void Click();
 
-  bool IsHovered() const { return m_bHover != 0; }
+  bool IsHovered() const { return m_bHover; }
   bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
   bool AcceptsFocusFromKeyboard() const override { return AcceptsFocus(); }
 
@@ -60,7 +60,7 @@ class CBitmapButtonEx : public wxControl {
 
   wxBitmap m_faces[4];
   wxCursor m_cursor;
-  int m_bHover = 0;
+  bool m_bHover = false;
   std::wstring m_strToolTip;
   bool m_mouseDown = false;    // left button went down here and is still held
   bool m_mouseInside = false;  // ... and the pointer is over the button

@@ -66,7 +66,7 @@ bool CBitmapDlg::OnInitDialog() {
   Centre(wxBOTH);
   Refresh();
   SetupControls();
-  m_bInitialized = 1;
+  m_bInitialized = true;
   return true;
 }
 

@@ -55,7 +55,7 @@ class CBitmapDlg : public wxDialog {
   void PaintBackground(wxDC& dc, const wxRect& area) const;
 
   unsigned GetBitmapId() const { return m_nBitmapId; }
-  bool IsInitialized() const { return m_bInitialized != 0; }
+  bool IsInitialized() const { return m_bInitialized; }
   // The background in use; invalid when there is none.
   const wxBitmap& GetBackground() const { return m_background; }
 
@@ -81,7 +81,7 @@ class CBitmapDlg : public wxDialog {
   wxIconBundle m_icon;
   unsigned m_nBitmapId = 0;
   DialogFrame m_frame = DialogFrame::None;
-  int m_bInitialized = 0;
+  bool m_bInitialized = false;
   wxBitmap m_background;
 };
 

@@ -59,14 +59,14 @@ void CHyperLink::OnPaint(wxPaintEvent&) {
 }
 
 void CHyperLink::OnEnter(wxMouseEvent& event) {
-  m_bHover = 1;
+  m_bHover = true;
   Refresh();
   Update();
   event.Skip();
 }
 
 void CHyperLink::OnLeave(wxMouseEvent& event) {
-  m_bHover = 0;
+  m_bHover = false;
   Refresh();
   Update();
   event.Skip();
@@ -80,7 +80,7 @@ void CHyperLink::OnLeftDown(wxMouseEvent& event) {
   m_lastPress = secondPress ? 0 : now;
   if (secondPress) return;
   if (!OpenLink(m_strLink)) PostToParent(this, EVT_HYPERLINK_CLICKED, WM_HYPERLINK_CLICKED);
-  m_bVisited = 1;
+  m_bVisited = true;
   Refresh();
 }
 

@@ -26,8 +26,8 @@ class CHyperLink : public wxControl {
   wxColour m_crHover{255, 0, 0};
   wxColour m_crVisited{132, 0, 132};
 
-  bool IsHovered() const { return m_bHover != 0; }
-  bool IsVisited() const { return m_bVisited != 0; }
+  bool IsHovered() const { return m_bHover; }
+  bool IsVisited() const { return m_bVisited; }
   // The colour the text is drawn in now.
   wxColour CurrentColour() const;
 
@@ -44,8 +44,8 @@ class CHyperLink : public wxControl {
   void OnLeftDown(wxMouseEvent& event);
 
   wxCursor m_cursor;
-  int m_bHover = 0;
-  int m_bVisited = 0;
+  bool m_bHover = false;
+  bool m_bVisited = false;
   long m_lastPress = 0;  // time of the last press that counted as a click
   wxFont m_linkFont;
   std::wstring m_strToolTip;

@@ -10,7 +10,7 @@ CScanResultBanner::CScanResultBanner(wxWindow* parent, int id, const wxPoint& po
 
 void CScanResultBanner::SetResults(bool resultsPresent, std::int64_t documents, std::int64_t images,
                                    std::int64_t music, std::int64_t video) {
-  m_bResultsPresent = resultsPresent ? 1 : 0;
+  m_bResultsPresent = resultsPresent;
   m_nDocuments = GigabyteCount(documents);
   m_nImages = GigabyteCount(images);
   m_nMusic = GigabyteCount(music);

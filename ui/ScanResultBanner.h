@@ -35,7 +35,7 @@ class CScanResultBanner : public CStaticBanner {
   std::int64_t m_nMusic = 0;
   std::int64_t m_nImages = 0;
   std::int64_t m_nVideo = 0;
-  int m_bResultsPresent = 0;
+  bool m_bResultsPresent = false;
 };
 
 }  // namespace ui

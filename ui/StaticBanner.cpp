@@ -50,25 +50,25 @@ void CStaticBanner::OnPaint(wxPaintEvent&) {
 }
 
 void CStaticBanner::OnEnter(wxMouseEvent& event) {
-  m_bPressed = wxGetMouseState().LeftIsDown() ? 1 : 0;
+  m_bPressed = wxGetMouseState().LeftIsDown();
   ShowPicture(m_bPressed ? m_pressed : m_hover);
   event.Skip();
 }
 
 void CStaticBanner::OnLeave(wxMouseEvent& event) {
-  m_bPressed = 0;
+  m_bPressed = false;
   ShowPicture(m_normal);
   event.Skip();
 }
 
 void CStaticBanner::OnLeftDown(wxMouseEvent& event) {
-  m_bPressed = 1;
+  m_bPressed = true;
   ShowPicture(m_pressed);
   event.Skip();
 }
 
 void CStaticBanner::OnLeftUp(wxMouseEvent& event) {
-  m_bPressed = 0;
+  m_bPressed = false;
   // The toolkit delivers the release to the banner even when the pointer has left it since the
   // press; only a release over the banner is a click.
   if (!wxRect(GetClientSize()).Contains(event.GetPosition())) {

@@ -26,7 +26,7 @@ class CStaticBanner : public wxControl {
   void SetLinkAddress(const std::wstring& address) { m_strLink = address; }
   const std::wstring& GetLinkAddress() const { return m_strLink; }
 
-  bool IsPressed() const { return m_bPressed != 0; }
+  bool IsPressed() const { return m_bPressed; }
   bool AcceptsFocus() const override { return false; }
 
  protected:
@@ -45,7 +45,7 @@ class CStaticBanner : public wxControl {
 
   wxCursor m_cursor;
   std::wstring m_strToolTip;
-  int m_bPressed = 0;
+  bool m_bPressed = false;
   wxBitmap m_normal, m_hover, m_pressed;
   wxBitmap m_shown;  // the picture on screen
 };

@@ -21,15 +21,21 @@ class MftEnumProbe {
 
   // Bytes reserved by the directory index and by the gathered files.
   std::size_t DirectoryMemory() const {
-    return m_e.dirNames.Capacity() + m_e.dirParents.capacity() * sizeof(std::uint64_t) +
-           m_e.dirIndex.Capacity();
+    return Bytes(m_e.dirNames) + m_e.dirParents.capacity() * sizeof(std::uint64_t) + Bytes(m_e.dirIndex);
   }
   std::size_t FileMemory() const {
-    return m_e.fileNames.Capacity() + m_e.fileParents.capacity() * sizeof(std::uint64_t) +
+    return Bytes(m_e.fileNames) + m_e.fileParents.capacity() * sizeof(std::uint64_t) +
            m_e.fileCategories.capacity();
   }
 
  private:
+  static std::size_t Bytes(const NameList& names) {
+    return names.m_bytes.capacity() + names.m_ends.capacity() * sizeof(std::uint32_t);
+  }
+  static std::size_t Bytes(const ReferenceIndex& index) {
+    return index.m_keys.capacity() * sizeof(std::uint64_t) + index.m_values.capacity() * sizeof(std::uint32_t);
+  }
+
   const CMftEnum& m_e;
 };
 

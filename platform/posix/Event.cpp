@@ -1,4 +1,5 @@
 #include "platform/Event.h"
+#include "platform/testing/EventProbe.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -53,10 +54,14 @@ int Event::WaitAny(const Event& first, const Event& second) {
   }
 }
 
-int Event::SleepingThreads() {
+namespace testing {
+
+int SleepingThreads() {
   Sleepers& s = Shared();
   std::lock_guard<std::mutex> lock(s.mutex);
   return s.sleeping;
 }
+
+}  // namespace testing
 
 }  // namespace platform

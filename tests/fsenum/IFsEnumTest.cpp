@@ -10,6 +10,7 @@
 #include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/IFsEnum.h"
 #include "platform/Event.h"
+#include "platform/testing/EventProbe.h"
 #include "platform/MessageTarget.h"
 #include "scan/Categories.h"
 #include "scan/ScanEvents.h"
@@ -266,7 +267,7 @@ TEST_F(ScanFixture, APauseOrAStopFirstSendsWhatWasCollected) {
     e.afterReport = [stop](std::size_t n) {
       if (n == 4) stop ? scan::StopScan() : scan::ToggleResume();
     };
-    const int sleepingBefore = platform::Event::SleepingThreads();
+    const int sleepingBefore = platform::testing::SleepingThreads();
     Start(e);
     if (stop) {
       PumpUntilDone();
@@ -276,7 +277,7 @@ TEST_F(ScanFixture, APauseOrAStopFirstSendsWhatWasCollected) {
     // The four files come while the worker waits at the gate of the fifth, and nothing after
     // them: the worker sleeps in the paused scan with nothing in flight.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((received.size() < 4 || platform::Event::SleepingThreads() <= sleepingBefore) &&
+    while ((received.size() < 4 || platform::testing::SleepingThreads() <= sleepingBefore) &&
            std::chrono::steady_clock::now() < deadline)
       window->PumpWait(std::chrono::milliseconds(5));
     EXPECT_EQ(received, Expected(4));

@@ -9,6 +9,7 @@
 #include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/SimpleEnum.h"
 #include "platform/Event.h"
+#include "platform/testing/EventProbe.h"
 #include "TreeFixture.h"
 #include "tests/platform/WithoutSyscall.h"
 
@@ -388,11 +389,11 @@ TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
   // Acts at one particular file: each file is its own send, as the window would see it.
   const fsenum::HandOverProbe oneFileASend(1);
   for (int i = 0; i < 30; ++i) MakeFile("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".doc");
-  const int sleepingBefore = platform::Event::SleepingThreads();
+  const int sleepingBefore = platform::testing::SleepingThreads();
   bool stopped = false;
   whilePumping = [&] {
     // Once the walker sleeps in the gate of the paused scan, stop it.
-    if (!stopped && scan::IsPaused() && platform::Event::SleepingThreads() > sleepingBefore) {
+    if (!stopped && scan::IsPaused() && platform::testing::SleepingThreads() > sleepingBefore) {
       scan::StopScan();
       stopped = true;
     }
@@ -411,10 +412,10 @@ TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
   // pauses there, every file grows meanwhile, and the rest must be reported at their new size.
   constexpr int kFiles = 200;
   for (int i = 0; i < kFiles; ++i) MakeFile("f" + std::to_string(i) + ".jpg", 1);
-  const int sleepingBefore = platform::Event::SleepingThreads();
+  const int sleepingBefore = platform::testing::SleepingThreads();
   bool resized = false;
   whilePumping = [&] {
-    if (!resized && scan::IsPaused() && platform::Event::SleepingThreads() > sleepingBefore) {
+    if (!resized && scan::IsPaused() && platform::testing::SleepingThreads() > sleepingBefore) {
       for (int i = 0; i < kFiles; ++i)
         ASSERT_EQ(truncate(Abs("f" + std::to_string(i) + ".jpg").c_str(), 5), 0);
       resized = true;

@@ -31,7 +31,11 @@ foreach(folder IN LISTS project_folders)
         list(APPEND failures "${where}: ${folder}/ must not include ${header}")
       endif()
       # Views made for tests and benchmark drivers stay out of the program.
-      if(header MATCHES "/testing/" AND NOT folder STREQUAL "tools")
+      # The one exception: X.cpp may include its folder's XProbe.h, to define what the view
+      # declares (a count kept in X.cpp that only tests read).
+      get_filename_component(stem ${file} NAME_WE)
+      if(header MATCHES "/testing/" AND NOT folder STREQUAL "tools"
+         AND NOT (file MATCHES "\\.cpp$" AND header STREQUAL "${folder}/testing/${stem}Probe.h"))
         list(APPEND failures "${where}: only tests and tools may include ${header}")
       endif()
       if(folder IN_LIST engine_folders AND header MATCHES "${forbidden_in_engine}")

@@ -7,6 +7,7 @@
 
 #include "fsenum/testing/HandOverProbe.h"
 #include "platform/Text.h"
+#include "platform/testing/EventProbe.h"
 #include "ScanHarness.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
@@ -426,7 +427,7 @@ TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePause
   }
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   ScanRun run;
-  const int sleepingBefore = platform::Event::SleepingThreads();
+  const int sleepingBefore = platform::testing::SleepingThreads();
   int heldPauses = 0;
   std::size_t atSleep = 0;
   bool seenAsleep = false, movedWhileAsleep = false;
@@ -438,7 +439,7 @@ TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePause
       }
       return;
     }
-    if (platform::Event::SleepingThreads() <= sleepingBefore) return;  // not yet at the gate
+    if (platform::testing::SleepingThreads() <= sleepingBefore) return;  // not yet at the gate
     if (!seenAsleep) {
       // The worker sleeps in the paused scan: what it found before is here already.
       seenAsleep = true;

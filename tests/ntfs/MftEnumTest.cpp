@@ -12,6 +12,7 @@
 #include "fsenum/MftEnum.h"
 #include "fsenum/testing/MftEnumProbe.h"
 #include "platform/Event.h"
+#include "platform/testing/EventProbe.h"
 #include "platform/SystemError.h"
 #include "tests/ntfs/FakeVolumeJournal.h"
 #include "tests/ntfs/Harness.h"
@@ -286,7 +287,7 @@ TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
     b.File(Ref(20 + i), kRoot, std::u16string(name.begin(), name.end()));
   }
   script->answers.push_back({0, b.bytes});
-  const int sleepingBefore = platform::Event::SleepingThreads();
+  const int sleepingBefore = platform::testing::SleepingThreads();
   std::thread resumer;
   collector.afterReport = [&](std::size_t count) {
     if (count != kPauseAfter) return;
@@ -294,7 +295,7 @@ TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
     resumer = std::thread([sleepingBefore] {
       // Once the enumerator sleeps in the gate of the paused scan, resume it.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (platform::Event::SleepingThreads() <= sleepingBefore &&
+      while (platform::testing::SleepingThreads() <= sleepingBefore &&
              std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       scan::ResumeEvent.Set();
