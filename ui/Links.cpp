@@ -1,9 +1,12 @@
 #include "ui/Links.h"
 
+#include <functional>
+
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include "ui/SkinText.h"
+#include "ui/testing/LinksProbe.h"
 
 namespace ui {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/VolumeJournal.h"
+#include "platform/testing/UsnSegmentsProbe.h"
 
 namespace platform::ntfs {
 
@@ -27,7 +28,7 @@ std::uint64_t StartNumber(std::uint64_t record, std::uint32_t name) {
 // drive's own thread keeps the cores busy, so helpers give way.
 std::atomic<int> g_readers{0};
 std::atomic<int> g_helpers{0};
-std::atomic<std::size_t> g_started{0};
+std::atomic<std::size_t> g_started{0};  // only tests read it
 
 bool RoomForHelper() {
   static const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -53,7 +54,13 @@ std::size_t RecordLength(const PendingName& n) {
 
 }  // namespace
 
-std::size_t HelpersStarted() { return g_started.load(); }
+}  // namespace platform::ntfs
+
+namespace platform::testing {
+std::size_t HelpersStarted() { return ntfs::g_started.load(); }
+}  // namespace platform::testing
+
+namespace platform::ntfs {
 
 UsnSegments::UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, std::uint64_t start,
                          std::uint64_t end, SegmentSplit split)

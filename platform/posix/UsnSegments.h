@@ -46,9 +46,6 @@ struct SegmentSplit {
   bool callerReads = true;     // false: with a helper, it reads every segment (tests)
 };
 
-// How many helpers this process has started so far (for tests).
-std::size_t HelpersStarted();
-
 class UsnSegments {
  public:
   UsnSegments(TableNames& own, std::unique_ptr<TableNames> helper, std::uint64_t start,

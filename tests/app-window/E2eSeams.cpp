@@ -40,6 +40,7 @@
 #include "ui/BitmapButtonEx.h"
 #include "ui/FinishDlg.h"
 #include "ui/Links.h"
+#include "ui/testing/LinksProbe.h"
 #include "ui/MainDlg.h"
 #include "ui/StaticEx.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/posix/NtfsVolumeJournal.h"
+#include "platform/testing/UsnSegmentsProbe.h"
 #include "tests/ntfs/Harness.h"
 
 namespace ntfs_test {
@@ -142,18 +143,18 @@ TEST_F(TableSegments, AHelperOnlyWhileACoreIsFree) {
     ASSERT_TRUE(devices.back()) << error;
   }
   // Each device's first request starts a walk that stays open: a table being read.
-  const std::size_t before = platform::ntfs::HelpersStarted();
+  const std::size_t before = platform::testing::HelpersStarted();
   WalkFrom(*devices[0], 0, kSmallest, 1);
-  EXPECT_EQ(platform::ntfs::HelpersStarted() - before, cores >= 2 ? 1u : 0u)
+  EXPECT_EQ(platform::testing::HelpersStarted() - before, cores >= 2 ? 1u : 0u)
       << "a table read alone on " << cores << " cores";
   for (std::size_t i = 1; i < cores; ++i) WalkFrom(*devices[i], 0, kSmallest, 1);
-  const std::size_t filled = platform::ntfs::HelpersStarted();
+  const std::size_t filled = platform::testing::HelpersStarted();
   std::uint32_t error = 0;
   auto last = platform::OpenNtfsVolumeJournal(image, error, split, true);
   ASSERT_TRUE(last) << error;
   const Walk got = WalkFrom(*last, 0, kSmallest, 1);
   EXPECT_EQ(got.end, 0u);
-  EXPECT_EQ(platform::ntfs::HelpersStarted(), filled) << "the cores are taken: no helper";
+  EXPECT_EQ(platform::testing::HelpersStarted(), filled) << "the cores are taken: no helper";
 }
 
 // A request that does not go on where the last one ended reads afresh from its own start number,

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/Links.h"
+#include "ui/testing/LinksProbe.h"
 
 namespace ui {
 namespace {

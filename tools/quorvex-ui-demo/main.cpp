@@ -65,6 +65,7 @@
 #include "ui/StaticBanner.h"
 #include "ui/StaticEx.h"
 #include "TargetDemo.h"
+#include "ui/testing/LinksProbe.h"
 
 namespace {
 
