@@ -9,7 +9,7 @@
 //   LOG_AT(level, pieces);
 //
 // The threshold test comes first: when log_threshold() is greater than the level nothing else
-// happens and no piece of the message is evaluated. Otherwise a log_statement is made on the
+// happens and no piece of the message is evaluated. Otherwise a Statement is made on the
 // caller's stack, stamped with the thread id, the location tag " [File: <__FILE__>] [Line: <n>]"
 // (a static wide literal) and the level; the pieces are written into its wide stream, and the
 // record goes to the logger when the statement ends.
@@ -20,8 +20,8 @@
 // shows it as the original byte), single characters, integers and anything else a
 // std::wostream can print. EmptyMarked(text) writes "<Empty>" for an empty text.
 //
-// This header is all a file that logs needs. The logger itself, its cache of the records made
-// before set-up and the writer that formats and writes them are in log/Writer.h.
+// This header is all a file that logs needs. The logger itself, its records held before set-up
+// and the writer that formats and writes them are in log/Writer.h.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -48,10 +48,10 @@ inline std::uint32_t g_threshold = threshold_all;
 // Read without a lock; only set-up writes it, on the main thread, before other threads exist.
 inline std::uint32_t& log_threshold() noexcept { return detail::g_threshold; }
 
-class logger;  // log/Writer.h
+class Logger;  // log/Writer.h
 
 // The process-wide logger. Created on first use (and at static initialisation), never destroyed.
-logger& log_instance() noexcept;
+Logger& log_instance() noexcept;
 
 // A text that may be empty, inserted as "<Empty>" when it is.
 struct EmptyMarked {
@@ -62,91 +62,90 @@ struct EmptyMarked {
 // The statement's message stream. Narrow text is decoded as the file system's bytes; everything
 // else goes to a std::wostringstream, made with the process-wide locale of the moment (made and
 // read in Log.cpp, so that call sites need not see the string stream).
-class ostream_like {
+class MessageStream {
  public:
-  ostream_like();
-  ~ostream_like();
-  ostream_like(const ostream_like&) = delete;
-  ostream_like& operator=(const ostream_like&) = delete;
+  MessageStream();
+  ~MessageStream();
+  MessageStream(const MessageStream&) = delete;
+  MessageStream& operator=(const MessageStream&) = delete;
 
   template <class T>
-  ostream_like& operator<<(const T& value) {
+  MessageStream& operator<<(const T& value) {
     *out_ << value;
     return *this;
   }
-  ostream_like& operator<<(const std::wstring& s) {
+  MessageStream& operator<<(const std::wstring& s) {
     *out_ << s;
     return *this;
   }
-  ostream_like& operator<<(const wchar_t* s) {
+  MessageStream& operator<<(const wchar_t* s) {
     if (s) *out_ << s;
     return *this;
   }
-  ostream_like& operator<<(wchar_t c) {
+  MessageStream& operator<<(wchar_t c) {
     *out_ << c;
     return *this;
   }
-  ostream_like& operator<<(char c) {
-    widen(std::string_view(&c, 1));
+  MessageStream& operator<<(char c) {
+    Widen(std::string_view(&c, 1));
     return *this;
   }
-  ostream_like& operator<<(const char* s) {
-    if (s) widen(s);
+  MessageStream& operator<<(const char* s) {
+    if (s) Widen(s);
     return *this;
   }
-  ostream_like& operator<<(const std::string& s) {
-    widen(s);
+  MessageStream& operator<<(const std::string& s) {
+    Widen(s);
     return *this;
   }
-  ostream_like& operator<<(std::string_view s) {
-    widen(s);
+  MessageStream& operator<<(std::string_view s) {
+    Widen(s);
     return *this;
   }
-  ostream_like& operator<<(const EmptyMarked& m) {
+  MessageStream& operator<<(const EmptyMarked& m) {
     if (m.text.empty())
       *out_ << L"<Empty>";
     else
       *out_ << m.text;
     return *this;
   }
-  ostream_like& operator<<(std::wostream& (*manip)(std::wostream&)) {
+  MessageStream& operator<<(std::wostream& (*manip)(std::wostream&)) {
     manip(*out_);
     return *this;
   }
 
-  std::wstring str() const;
-  std::wostream& stream() noexcept { return *out_; }
+  std::wstring Text() const;
 
  private:
-  void widen(std::string_view s);
+  void Widen(std::string_view s);
   std::wostream* out_;  // a std::wostringstream owned by this object
 };
 
 // One record in the making; lives on the call site's stack. Its end hands the record to the
 // logger, on the normal path and when unwinding alike.
-class log_statement {
+class Statement {
  public:
-  explicit log_statement(logger& target);
-  ~log_statement();
-  log_statement(const log_statement&) = delete;
-  log_statement& operator=(const log_statement&) = delete;
+  explicit Statement(Logger& target);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
 
-  log_statement& set_location(const wchar_t* static_tag) noexcept {
-    location_ = static_tag ? static_tag : L"";
+  Statement& SetLocation(const wchar_t* staticTag) noexcept {
+    location_ = staticTag ? staticTag : L"";
     return *this;
   }
-  log_statement& set_level(std::uint32_t level) noexcept {
+  Statement& SetLevel(std::uint32_t level) noexcept {
     level_ = level;
     return *this;
   }
-  ostream_like& stream() noexcept { return stream_; }
+  MessageStream& Stream() noexcept { return stream_; }
 
  private:
-  logger& target_;
-  std::uint32_t thread_id_;
+  Logger& target_;
+  std::uint32_t threadId_;
   const wchar_t* location_ = L"";
   std::uint32_t level_ = 0;
-  ostream_like stream_;
+  MessageStream stream_;
 };
 
 }  // namespace qlog
@@ -163,9 +162,9 @@ class log_statement {
   do {                                                                                \
     const std::uint32_t qlog_level_ = static_cast<std::uint32_t>(level);              \
     if (!(::qlog::log_threshold() > qlog_level_)) {                                   \
-      ::qlog::log_statement qlog_statement_(::qlog::log_instance());                  \
-      qlog_statement_.set_location(QLOG_LOCATION).set_level(qlog_level_);             \
-      qlog_statement_.stream() << __VA_ARGS__;                                        \
+      ::qlog::Statement qlog_statement_(::qlog::log_instance());                      \
+      qlog_statement_.SetLocation(QLOG_LOCATION).SetLevel(qlog_level_);               \
+      qlog_statement_.Stream() << __VA_ARGS__;                                        \
     }                                                                                 \
   } while (0)
 

@@ -20,7 +20,7 @@
 //
 // A running copy of the program claims P (an advisory lock held as long as the destination
 // lives). A destination created on a set whose P another live destination has claimed, in this
-// or another process, touches nothing, writes nothing and says so through in_use(): a second
+// or another process, touches nothing, writes nothing and says so through InUse(): a second
 // copy never erases the files of the first. Nothing here throws out of write().
 #include <cstdint>
 #include <memory>
@@ -31,50 +31,48 @@
 
 namespace qlog {
 
-struct rotation_settings {
-  std::int32_t size_limit = 0x200000;  // bytes
-  std::int32_t rotation_count = 1;     // files in the set, at least 1
-  bool erase_at_start = false;         // empty every file of the set on creation
-  bool resume_below_limit = true;      // start at the first file missing or below the limit
+struct RotationSettings {
+  std::int32_t sizeLimit = 0x200000;  // bytes
+  std::int32_t fileCount = 1;         // files in the set, at least 1
+  bool eraseAtStart = false;          // empty every file of the set on creation
+  bool resumeBelowLimit = true;       // start at the first file missing or below the limit
 };
 
-class rolling_file_t : public destination {
+class RollingFile : public destination {
  public:
   // The set named by a path: its folder is opened as the path names it. Erases (if asked),
   // chooses the start file and opens it.
-  rolling_file_t(std::string name_prefix, rotation_settings settings);
-  // The set `leaf`, `leaf`.2, ... in a folder already held open; `folder_path` only names it.
-  // The folder is shared: set-up may make a second set in the same folder.
-  rolling_file_t(std::shared_ptr<const platform::PrivateFolder> folder, std::string folder_path,
-                 std::string leaf, rotation_settings settings);
+  RollingFile(std::string namePrefix, RotationSettings settings);
+  // The set `leaf`, `leaf`.2, ... in a folder already held open. The folder is shared: set-up
+  // may make a second set in the same folder.
+  RollingFile(std::shared_ptr<const platform::PrivateFolder> folder, std::string leaf, RotationSettings settings);
 
   // Each record reaches the file before this returns: the file is written unbuffered.
   void write(const std::wstring& text) override;
 
-  // P for index 0, P.<index+1> otherwise, with the folder's path in front.
-  std::string file_name(std::int32_t index) const;
-  std::int32_t current_index() const noexcept { return current_index_; }
   // True when another live destination (another running copy) had claimed the set: this one
   // then did and does nothing.
-  bool in_use() const noexcept { return in_use_; }
+  bool InUse() const noexcept { return inUse_; }
 
  private:
-  void start();
-  // Opens P and takes the claim on it; false (and in_use_ set) when another writer holds it.
-  bool claim_set();
-  std::string leaf_name(std::int32_t index) const;
+  friend class RollingFileProbe;  // log/testing/RollingFileProbe.h
+
+  void Start();
+  // Opens P and takes the claim on it; false (and inUse_ set) when another writer holds it.
+  bool ClaimSet();
+  // P for index 0, P.<index+1> otherwise.
+  std::string LeafName(std::int32_t index) const;
   // Opens the current file; empties it when `incoming` more bytes would take it past the limit.
-  void open_current(std::size_t incoming);
+  void OpenCurrent(std::size_t incoming);
 
   std::shared_ptr<const platform::PrivateFolder> folder_;
-  std::string folder_path_;  // the file system's bytes, for file_name()
-  std::string leaf_;         // P's name inside the folder
-  rotation_settings settings_;
-  std::int32_t current_index_ = 0;
-  platform::SafeFile out_;   // the current file; records as UTF-8 bytes, each whole or not at all
-  bool out_failed_ = false;  // a record could not be written: the file is opened again first
+  std::string leaf_;  // P's name inside the folder
+  RotationSettings settings_;
+  std::int32_t currentIndex_ = 0;
+  platform::SafeFile out_;  // the current file; records as UTF-8 bytes, each whole or not at all
+  bool outFailed_ = false;  // a record could not be written: the file is opened again first
   platform::SafeFile claim_;  // P, locked while this destination lives
-  bool in_use_ = false;
+  bool inUse_ = false;
 };
 
 }  // namespace qlog

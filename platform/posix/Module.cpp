@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/Text.h"
-#include "res/VersionBlock.h"
+#include "res/Settings.h"
 
 namespace platform {
 
@@ -58,9 +58,10 @@ std::wstring ModuleFileName(ModuleHandle module) {
   return FromFsBytes(resolved);
 }
 
-std::span<const unsigned char> ModuleVersionResource(ModuleHandle module) noexcept {
-  if (module == nullptr || module == OwnModule()) return QuorvexVersionResource();
-  return {};
+std::optional<FileVersion> ModuleFileVersion(ModuleHandle module) {
+  if (module != nullptr && module != OwnModule()) return std::nullopt;
+  // A project version of three parts leaves the fourth empty: it counts as 0.
+  return FileVersion{{QUORVEX_VERSION_MAJOR, QUORVEX_VERSION_MINOR, QUORVEX_VERSION_PATCH, QUORVEX_VERSION_TWEAK + 0}};
 }
 
 }  // namespace platform

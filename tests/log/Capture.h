@@ -30,9 +30,8 @@ class capture : public qlog::destination {
 // "<level>|<location>|<thread id>|<message>".
 class tags_formatter : public qlog::formatter {
  public:
-  void format(qlog::tag::holder& r) override {
-    r.string.prepend_string(std::to_wstring(r.level) + L"|" + r.nimbo_file_line + L"|" +
-                            std::to_wstring(r.thread_id) + L"|");
+  std::wstring format(const qlog::Record& r) override {
+    return std::to_wstring(r.level) + L"|" + r.location + L"|" + std::to_wstring(r.threadId) + L"|" + r.message;
   }
 };
 

@@ -11,72 +11,20 @@
 
 namespace {
 
-using qlog::cache_string_one_str;
-
-// ---------------------------------------------------------------------------------------------
-// The text buffer with free room on both sides
-
-struct BufferCase {
-  const char* label;
-  std::vector<std::pair<char, std::wstring>> ops;  // 'p' prepend, 'a' append
-  std::wstring full;
-  std::size_t before;
-  std::size_t after;
-};
-
-TEST(CacheString, PrependAndAppendUseTheFreeRoomThenGrow) {
-  const BufferCase cases[] = {
-      {"untouched", {}, L"msg", 10, 10},
-      {"short pieces fit", {{'p', L"ab"}, {'a', L"cd"}}, L"abmsgcd", 8, 8},
-      {"exactly the room", {{'p', L"0123456789"}, {'a', L"9876543210"}}, L"0123456789msg9876543210", 0, 0},
-      {"longer prepend grows by the step", {{'p', L"0123456789AB"}}, L"0123456789ABmsg", 10, 10},
-      {"longer append grows by the step", {{'a', L"0123456789AB"}}, L"msg0123456789AB", 10, 10},
-      {"room used up then grown", {{'p', L"123456"}, {'p', L"abcdef"}}, L"abcdef123456msg", 10, 10},
-      {"empty pieces", {{'p', L""}, {'a', L""}}, L"msg", 10, 10},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    cache_string_one_str s(L"msg");
-    for (const auto& [op, piece] : c.ops) {
-      if (op == 'p')
-        s.prepend_string(piece);
-      else
-        s.append_string(piece);
-    }
-    EXPECT_EQ(s.full_string(), c.full);
-    EXPECT_EQ(s.room_before(), c.before);
-    EXPECT_EQ(s.room_after(), c.after);
-  }
-}
-
-TEST(CacheString, FullTextIsRecomputedAfterEveryChange) {
-  cache_string_one_str s(L"x");
-  EXPECT_EQ(s.full_string(), L"x");
-  s.prepend_string(L"<");
-  EXPECT_EQ(s.full_string(), L"<x");
-  s.append_string(L">");
-  EXPECT_EQ(s.full_string(), L"<x>");
-}
-
 // ---------------------------------------------------------------------------------------------
 // A logger of its own: caching, replay, direct writes
 
-qlog::tag::holder Record(const std::wstring& text, std::uint32_t level, const wchar_t* tag) {
-  qlog::tag::holder h;
-  h.string = cache_string_one_str(text);
-  h.level = level;
-  h.nimbo_file_line = tag;
-  h.thread_id = 77;
-  return h;
+qlog::Record Record(const std::wstring& text, std::uint32_t level, const wchar_t* tag) {
+  return qlog::Record{text, 77, tag, level};
 }
 
 TEST(Logger, HoldsRecordsUntilCachingEndsThenReplaysThemInOrder) {
-  qlog::logger l;
+  qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
   auto a = Record(L"first", 1000, L" [A]");
   auto b = Record(L"second", 4000, L" [B]");
-  l.write(a);
-  l.write(b);
+  l.Write(a);
+  l.Write(b);
   l.writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
   l.writer().add_destination(sink);
   EXPECT_TRUE(sink->take().empty()) << "nothing is written while caching";
@@ -85,7 +33,7 @@ TEST(Logger, HoldsRecordsUntilCachingEndsThenReplaysThemInOrder) {
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"1000| [A]|77|first", L"4000| [B]|77|second"}));
 
   auto c = Record(L"third", 0, L"");
-  l.write(c);
+  l.Write(c);
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"0||77|third"}));
 
   l.end_caching();  // a second end changes nothing
@@ -93,14 +41,14 @@ TEST(Logger, HoldsRecordsUntilCachingEndsThenReplaysThemInOrder) {
 }
 
 TEST(Logger, RecordsHeldWithoutAWriterAreDroppedWhenCachingEnds) {
-  qlog::logger l;
+  qlog::Logger l;
   auto a = Record(L"lost", 1000, L"");
-  l.write(a);
+  l.Write(a);
   l.end_caching();
   auto sink = std::make_shared<qlog_test::capture>();
   l.writer().add_destination(sink);
   auto b = Record(L"kept", 1000, L"");
-  l.write(b);
+  l.Write(b);
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"kept"}));
 }
 
@@ -110,42 +58,42 @@ class throwing_destination : public qlog::destination {
 };
 
 TEST(Logger, AFailingDestinationLosesTheRecordOnly) {
-  qlog::logger l;
+  qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
   l.writer().add_destination(sink);
   l.writer().add_destination(std::make_shared<throwing_destination>());
   l.end_caching();
   auto a = Record(L"one", 1000, L"");
   auto b = Record(L"two", 1000, L"");
-  EXPECT_NO_THROW(l.write(a));
-  EXPECT_NO_THROW(l.write(b));
+  EXPECT_NO_THROW(l.Write(a));
+  EXPECT_NO_THROW(l.Write(b));
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"one", L"two"}));
 }
 
 TEST(Logger, StatementForAPrivateLogger) {
-  qlog::logger l;
+  qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
   l.writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
   l.writer().add_destination(sink);
   l.end_caching();
-  { qlog::log_statement s(l); }  // nothing written, tag and level never set
+  { qlog::Statement s(l); }  // nothing written, tag and level never set
   {
-    qlog::log_statement s(l);
-    s.set_location(L" [here]").set_level(2000);
-    s.stream() << L"n=" << 5;
+    qlog::Statement s(l);
+    s.SetLocation(L" [here]").SetLevel(2000);
+    s.Stream() << L"n=" << 5;
   }
   const std::wstring id = std::to_wstring(platform::CurrentThreadId());
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"0||" + id + L"|", L"2000| [here]|" + id + L"|n=5"}));
 }
 
 TEST(Logger, StatementEndsOnTheUnwindingPathToo) {
-  qlog::logger l;
+  qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
   l.writer().add_destination(sink);
   l.end_caching();
   try {
-    qlog::log_statement s(l);
-    s.stream() << L"before the throw";
+    qlog::Statement s(l);
+    s.Stream() << L"before the throw";
     throw 1;
   } catch (int) {
   }

@@ -10,35 +10,38 @@
 #include <string>
 
 #include "log/RollingFile.h"
+#include "log/testing/RollingFileProbe.h"
 #include "platform/Text.h"
 #include "tests/log/TempDir.h"
 
 namespace {
 
-using qlog::rolling_file_t;
-using qlog::rotation_settings;
+using qlog::RollingFile;
+using qlog::RotationSettings;
 using qlog_test::ReadFile;
 using qlog_test::TempDir;
 using qlog_test::WriteFile;
 
-rotation_settings Settings(std::int32_t limit, std::int32_t count, bool erase) {
-  rotation_settings s;
-  s.size_limit = limit;
-  s.rotation_count = count;
-  s.erase_at_start = erase;
+RotationSettings Settings(std::int32_t limit, std::int32_t count, bool erase) {
+  RotationSettings s;
+  s.sizeLimit = limit;
+  s.fileCount = count;
+  s.eraseAtStart = erase;
   return s;
 }
+
+std::int32_t CurrentIndex(const RollingFile& f) { return qlog::RollingFileProbe(f).CurrentIndex(); }
 
 // A record of exactly n bytes (ASCII), recognisable by its letter.
 std::wstring Rec(wchar_t letter, std::size_t n) { return std::wstring(n - 1, letter) + L"\n"; }
 std::string Bytes(char letter, std::size_t n) { return std::string(n - 1, letter) + "\n"; }
 
+// P, P.2, P.3: no file is numbered 1.
 TEST(RollingFile, FileNamesOfTheSet) {
   TempDir dir;
-  rolling_file_t f(dir / "P", Settings(100, 3, false));
-  EXPECT_EQ(f.file_name(0), dir / "P");
-  EXPECT_EQ(f.file_name(1), dir / "P.2");
-  EXPECT_EQ(f.file_name(2), dir / "P.3");
+  RollingFile f(dir / "P", Settings(10, 3, false));
+  for (wchar_t c : {L'a', L'b', L'c'}) f.write(Rec(c, 8));
+  EXPECT_EQ(dir.Listing(), "P 8\nP.2 8\nP.3 8\n");
 }
 
 TEST(RollingFile, EraseAtStartRemovesEveryFileOfTheSet) {
@@ -46,7 +49,7 @@ TEST(RollingFile, EraseAtStartRemovesEveryFileOfTheSet) {
   WriteFile(dir / "P", "old run\n");
   WriteFile(dir / "P.2", "older\n");
   WriteFile(dir / "P.4", "not of the set\n");
-  rolling_file_t f(dir / "P", Settings(100, 2, true));
+  RollingFile f(dir / "P", Settings(100, 2, true));
   f.write(L"new\n");
   EXPECT_EQ(dir.Listing(), "P 4\nP.4 15\n");
   EXPECT_EQ(ReadFile(dir / "P"), "new\n");
@@ -56,7 +59,7 @@ TEST(RollingFile, EraseAtStartRemovesEveryFileOfTheSet) {
 // rotation loses the older records, never that one.
 TEST(RollingFile, OneFileIsEmptiedBeforeTheRecordThatWouldCrossTheLimit) {
   TempDir dir;
-  rolling_file_t f(dir / "P", Settings(100, 1, true));
+  RollingFile f(dir / "P", Settings(100, 1, true));
   for (wchar_t c : {L'a', L'b', L'c'}) f.write(Rec(c, 30));
   EXPECT_EQ(dir.Listing(), "P 90\n");
   f.write(Rec(L'd', 30));  // 120 > 100: the file is emptied first
@@ -67,22 +70,22 @@ TEST(RollingFile, OneFileIsEmptiedBeforeTheRecordThatWouldCrossTheLimit) {
 
 TEST(RollingFile, ExactlyAtTheLimitStillFits) {
   TempDir dir;
-  rolling_file_t f(dir / "P", Settings(60, 2, true));
+  RollingFile f(dir / "P", Settings(60, 2, true));
   f.write(Rec(L'a', 30));
   f.write(Rec(L'b', 30));  // 60: not above the limit, no rotation
-  EXPECT_EQ(f.current_index(), 0);
+  EXPECT_EQ(CurrentIndex(f), 0);
   f.write(Rec(L'c', 1));   // 61 would be above: on to P.2
   f.write(Rec(L'd', 30));
   EXPECT_EQ(dir.Listing(), "P 60\nP.2 31\n");
-  EXPECT_EQ(f.current_index(), 1);
+  EXPECT_EQ(CurrentIndex(f), 1);
 }
 
 TEST(RollingFile, ResumesAtTheFirstFileBelowTheLimit) {
   TempDir dir;
   WriteFile(dir / "P", Bytes('f', 100));
   WriteFile(dir / "P.2", "small\n");
-  rolling_file_t f(dir / "P", Settings(100, 3, false));
-  EXPECT_EQ(f.current_index(), 1);
+  RollingFile f(dir / "P", Settings(100, 3, false));
+  EXPECT_EQ(CurrentIndex(f), 1);
   f.write(L"more\n");
   EXPECT_EQ(ReadFile(dir / "P.2"), "small\nmore\n");
   EXPECT_EQ(dir.Listing(), "P 100\nP.2 11\n");
@@ -105,8 +108,8 @@ TEST(RollingFile, AllFullStartsWithTheFirstFile) {
     WriteFile(dir / "P", Bytes('p', c.first_size));
     WriteFile(dir / "P.2", Bytes('q', 100));
     WriteFile(dir / "P.3", Bytes('r', 120));
-    rolling_file_t f(dir / "P", Settings(100, 3, false));
-    EXPECT_EQ(f.current_index(), 0);
+    RollingFile f(dir / "P", Settings(100, 3, false));
+    EXPECT_EQ(CurrentIndex(f), 0);
     f.write(L"new!\n");
     EXPECT_EQ(dir.Listing(), c.listing_after_write);
   }
@@ -114,13 +117,13 @@ TEST(RollingFile, AllFullStartsWithTheFirstFile) {
 
 TEST(RollingFile, AfterTheLastFileComesTheFirstAgain) {
   TempDir dir;
-  rolling_file_t f(dir / "P", Settings(10, 3, true));
+  RollingFile f(dir / "P", Settings(10, 3, true));
   f.write(Rec(L'a', 8));
   f.write(Rec(L'b', 8));  // P cannot take it: on to P.2
   f.write(Rec(L'c', 8));  // on to P.3
-  EXPECT_EQ(f.current_index(), 2);
+  EXPECT_EQ(CurrentIndex(f), 2);
   f.write(Rec(L'd', 5));  // back to P, which is emptied for it
-  EXPECT_EQ(f.current_index(), 0);
+  EXPECT_EQ(CurrentIndex(f), 0);
   EXPECT_EQ(dir.Listing(), "P 5\nP.2 8\nP.3 8\n");
   EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 5));
 }
@@ -128,11 +131,11 @@ TEST(RollingFile, AfterTheLastFileComesTheFirstAgain) {
 // A record longer than the limit goes whole into a file of its own; the next record moves on.
 TEST(RollingFile, ARecordLongerThanTheLimitIsWrittenWhole) {
   TempDir dir;
-  rolling_file_t f(dir / "P", Settings(10, 3, true));
+  RollingFile f(dir / "P", Settings(10, 3, true));
   f.write(Rec(L'a', 4));
   f.write(Rec(L'x', 50));
   EXPECT_EQ(ReadFile(dir / "P.2"), Bytes('x', 50));
-  EXPECT_EQ(f.current_index(), 1);
+  EXPECT_EQ(CurrentIndex(f), 1);
   f.write(Rec(L'b', 4));
   EXPECT_EQ(dir.Listing(), "P 4\nP.2 50\nP.3 4\n");
 }
@@ -151,7 +154,7 @@ TEST(RollingFile, WritesUtf8WhateverTheLocaleAndFileNamesWithTheirBytes) {
     TempDir dir;
     const std::locale saved = std::locale::global(loc);
     {
-      rolling_file_t f(dir / "P", Settings(1000, 1, true));
+      RollingFile f(dir / "P", Settings(1000, 1, true));
       f.write(L"caf\u00E9 \u2014 ok\n");
       f.write(platform::FromFsBytes("Latin-1 name: r\xE9sum\xE9.doc\n"));
     }
@@ -174,7 +177,7 @@ TEST(RollingFile, ARecordIsWrittenWholeOrNotAtAllAndTheNextOneTriesAgain) {
         rlimit small = saved;
         small.rlim_cur = 1000;
         ::setrlimit(RLIMIT_FSIZE, &small);
-        rolling_file_t f(path, Settings(100000, 1, true));
+        RollingFile f(path, Settings(100000, 1, true));
         for (wchar_t c : {L'a', L'b', L'c', L'd'}) f.write(Rec(c, 300));  // d does not fit
         const bool cut = ReadFile(path).size() == 900;
         ::setrlimit(RLIMIT_FSIZE, &saved);  // room again
@@ -190,7 +193,7 @@ TEST(RollingFile, ARecordIsWrittenWholeOrNotAtAllAndTheNextOneTriesAgain) {
 TEST(RollingFile, TheFolderIsHeldNotItsPath) {
   TempDir dir;
   qlog_test::stdfs::create_directory(dir / "logs");
-  rolling_file_t f(dir / "logs/P", Settings(10, 1, true));
+  RollingFile f(dir / "logs/P", Settings(10, 1, true));
   f.write(Rec(L'a', 8));
   qlog_test::stdfs::rename(dir / "logs", dir / "moved");
   qlog_test::stdfs::create_directory(dir / "logs");
@@ -203,29 +206,29 @@ TEST(RollingFile, TheFolderIsHeldNotItsPath) {
 TEST(RollingFile, ASetInUseIsLeftToItsWriter) {
   TempDir dir;
   {
-    rolling_file_t first(dir / "P", Settings(1000, 2, true));
+    RollingFile first(dir / "P", Settings(1000, 2, true));
     first.write(L"first\n");
-    EXPECT_FALSE(first.in_use());
-    rolling_file_t second(dir / "P", Settings(1000, 2, true));
-    EXPECT_TRUE(second.in_use());
+    EXPECT_FALSE(first.InUse());
+    RollingFile second(dir / "P", Settings(1000, 2, true));
+    EXPECT_TRUE(second.InUse());
     second.write(L"second\n");
     first.write(L"third\n");
     EXPECT_EQ(dir.Listing(), "P 12\n");
     EXPECT_EQ(ReadFile(dir / "P"), "first\nthird\n");
   }
   // Once its writer is gone, the set is free again.
-  rolling_file_t later(dir / "P", Settings(1000, 2, true));
-  EXPECT_FALSE(later.in_use());
+  RollingFile later(dir / "P", Settings(1000, 2, true));
+  EXPECT_FALSE(later.InUse());
   later.write(L"later\n");
   EXPECT_EQ(ReadFile(dir / "P"), "later\n");
 }
 
 TEST(RollingFile, AFileThatCannotBeOpenedDropsRecordsQuietly) {
   TempDir dir;
-  rolling_file_t f(dir / "missing/P", Settings(10, 2, true));
+  RollingFile f(dir / "missing/P", Settings(10, 2, true));
   EXPECT_NO_THROW(f.write(Rec(L'a', 50)));
   EXPECT_NO_THROW(f.write(Rec(L'b', 50)));
-  EXPECT_EQ(f.current_index(), 0);  // no file, nothing to rotate
+  EXPECT_EQ(CurrentIndex(f), 0);  // no file, nothing to rotate
   EXPECT_EQ(dir.Listing(), "");
 }
 
@@ -244,7 +247,7 @@ TEST(RollingFile, PlantedLinksAreNeverFollowed) {
     TempDir dir;
     WriteFile(dir / "target.txt", "secret\n");
     ASSERT_EQ(::symlink((dir / "target.txt").c_str(), (dir / "P").c_str()), 0);
-    rolling_file_t f(dir / "P", Settings(1000, 1, c.erase));
+    RollingFile f(dir / "P", Settings(1000, 1, c.erase));
     f.write(L"new\n");
     std::string want = c.listing;
     if (auto at = want.find("TARGET"); at != std::string::npos) want.replace(at, 6, dir / "target.txt");
@@ -256,7 +259,7 @@ TEST(RollingFile, PlantedLinksAreNeverFollowed) {
 TEST(RollingFile, DanglingLinkIsNotCreatedThrough) {
   TempDir dir;
   ASSERT_EQ(::symlink((dir / "created-through-link").c_str(), (dir / "P").c_str()), 0);
-  rolling_file_t f(dir / "P", Settings(1000, 1, false));
+  RollingFile f(dir / "P", Settings(1000, 1, false));
   f.write(L"x\n");
   EXPECT_FALSE(qlog_test::stdfs::exists(dir / "created-through-link"));
 }
@@ -266,7 +269,7 @@ TEST(RollingFile, AFileOfAnotherUserIsNotTouched) {
   TempDir dir;
   WriteFile(dir / "P", "theirs\n");
   ASSERT_EQ(::chown((dir / "P").c_str(), 12345, 12345), 0);
-  rolling_file_t f(dir / "P", Settings(3, 1, false));  // above the limit: would be emptied if ours
+  RollingFile f(dir / "P", Settings(3, 1, false));  // above the limit: would be emptied if ours
   f.write(L"ours\n");
   EXPECT_EQ(ReadFile(dir / "P"), "theirs\n");
 }
@@ -275,7 +278,7 @@ TEST(RollingFile, AHardLinkToAnotherFileIsNotWritten) {
   TempDir dir;
   WriteFile(dir / "elsewhere", "keep\n");
   ASSERT_EQ(::link((dir / "elsewhere").c_str(), (dir / "P").c_str()), 0);
-  rolling_file_t f(dir / "P", Settings(2, 1, false));
+  RollingFile f(dir / "P", Settings(2, 1, false));
   f.write(L"x\n");
   EXPECT_EQ(ReadFile(dir / "elsewhere"), "keep\n");
 }

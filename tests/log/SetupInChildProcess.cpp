@@ -22,6 +22,8 @@
 #include "log/Log.h"
 #include "log/Module.h"
 #include "log/Setup.h"
+#include "log/testing/LevelName.h"
+#include "res/Settings.h"
 #include "tests/log/TempDir.h"
 
 namespace {
@@ -114,7 +116,7 @@ TEST_F(Setup, StartupArgumentsReplayHeldRecordsThenWriteTheHeader) {
   InChild([] {
     LOG_DEBUG(L"before set-up on the main thread");
     std::thread([] { LOG_ERROR(L"before set-up on another thread " << 42); }).join();
-    qlog::configure_log(L"%TEMP%/Quorvex/", qlog::module_file_name(qlog::own_module()) + L".log", 0x200000, 1,
+    qlog::configure_log(L"%TEMP%/Quorvex/", qlog::ModuleFileName(platform::OwnModule()) + L".log", 0x200000, 1,
                         L"full", true);
     LOG_DEBUG(L"after set-up: caf\u00E9");
     return Check(qlog::log_threshold() == 0, "threshold 0 for full");
@@ -150,7 +152,7 @@ TEST_F(Setup, LevelNamesSetTheThresholdAndDecideTheHeader) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
-    EXPECT_EQ(qlog::threshold_from_level_name(c.name), c.threshold);
+    EXPECT_EQ(qlog::ThresholdFromLevelName(c.name), c.threshold);
   }
   for (const auto& c : {cases[1], cases[3], cases[4], cases[6]}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));

@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "platform/Environment.h"
+#include "platform/LocalTime.h"
 #include "platform/Module.h"
 #include "platform/SafeFile.h"
 #include "platform/ThreadId.h"
+#include "res/Settings.h"
 
 namespace {
 
@@ -164,16 +166,36 @@ TEST(Module, ARemovedExecutableKeepsItsName) {
   stdfs::remove_all(dir);
 }
 
-TEST(Module, ExecutablePathAndVersionResource) {
+TEST(Module, ExecutablePathAndVersion) {
   const std::wstring exe = stdfs::read_symlink("/proc/self/exe").wstring();
   EXPECT_EQ(platform::ModuleFileName(nullptr), exe);
   EXPECT_EQ(platform::ModuleFileName(platform::OwnModule()), exe);
   EXPECT_NE(platform::OwnModule(), nullptr);
-  EXPECT_FALSE(platform::ModuleVersionResource(platform::OwnModule()).empty());
+  // The build's version, the executable's and the own module's alike.
+  const std::string text = QUORVEX_VERSION_TEXT;
+  for (platform::ModuleHandle module : {platform::OwnModule(), platform::ModuleHandle{nullptr}}) {
+    const auto version = platform::ModuleFileVersion(module);
+    ASSERT_TRUE(version.has_value());
+    const auto& p = version->parts;
+    EXPECT_EQ(std::to_string(p[0]) + "." + std::to_string(p[1]) + "." + std::to_string(p[2]) + "." +
+                  std::to_string(p[3]),
+              text);
+  }
   // An address that is no module's load address.
   int local = 0;
   EXPECT_EQ(platform::ModuleFileName(&local), L"");
-  EXPECT_TRUE(platform::ModuleVersionResource(&local).empty());
+  EXPECT_FALSE(platform::ModuleFileVersion(&local).has_value());
+}
+
+// The log's time stamp shows whole milliseconds: what is left of the second is dropped, never
+// rounded up into the next second.
+TEST(LocalTime, MillisecondsAreTruncated) {
+  const std::pair<std::int32_t, int> cases[] = {{0, 0}, {999999, 0}, {1000000, 1}, {123456789, 123}, {999999999, 999}};
+  for (const auto& [nanoseconds, milliseconds] : cases) {
+    platform::CalendarTime t;
+    ASSERT_TRUE(platform::UtcToLocal(1700000000, nanoseconds, t));
+    EXPECT_EQ(t.milliseconds, milliseconds) << nanoseconds << " ns";
+  }
 }
 
 class PrivateFolder : public ::testing::Test {

@@ -1,0 +1,13 @@
+#pragma once
+// The level names of configure_log, for the tests that check them without setting the log up.
+// The program itself never includes this header.
+#include <cstdint>
+#include <string_view>
+
+namespace qlog {
+
+// "none" 0xFFFFFFFF, "error" 4000, "info" 2000, "debug" 1000, "full" 0, in any case; anything
+// else 4000. Defined in log/Setup.cpp.
+std::uint32_t ThresholdFromLevelName(std::wstring_view name);
+
+}  // namespace qlog

@@ -1,0 +1,20 @@
+#pragma once
+// RollingFileProbe: which file of its set a rolling file writes now, for the tests of rotation.
+// The program itself never includes this header; RollingFile only names the probe as a friend.
+#include <cstdint>
+
+#include "log/RollingFile.h"
+
+namespace qlog {
+
+class RollingFileProbe {
+ public:
+  explicit RollingFileProbe(const RollingFile& f) : f_(f) {}
+  // 0 for P, 1 for P.2, ...
+  std::int32_t CurrentIndex() const { return f_.currentIndex_; }
+
+ private:
+  const RollingFile& f_;
+};
+
+}  // namespace qlog
