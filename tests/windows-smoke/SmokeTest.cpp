@@ -57,6 +57,8 @@ struct ParseCase {
     bool json;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
 class ProgramOptions : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ProgramOptions, ParsesLikeTheHeadlessScanner)
