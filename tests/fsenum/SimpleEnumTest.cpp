@@ -547,9 +547,8 @@ TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryIsToldWithItsFolder) {
 TEST_F(SimpleEnumTest, OverlappingPatternsReportTheCategoryFirstInTableOrder) {
   MakeFile("clip.mp4");
   CSimpleEnum e;
-  e.AddCategory(L"Video", L"*.mp4");
-  e.AddCategory(L"Music", L"*.mp4");
-  EXPECT_TRUE(SamePaths({"Music:clip.mp4"}, Walk(e)));
+  for (const wchar_t* name : {L"Video", L"Music", L"Images", L"Documents"}) e.AddCategory(name, L"*.mp4");
+  EXPECT_TRUE(SamePaths({"Documents:clip.mp4"}, Walk(e)));
 }
 
 TEST_F(SimpleEnumTest, GeneralPatternsSeeTheFullPath) {
