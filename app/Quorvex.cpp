@@ -80,6 +80,7 @@ void CQuorvexApp::InitInstance() {
     PublishMainWindow(&window);
     WatchMainWindow(window);
   });
+  dialog.SetScanRoots(WindowScanRoots);
   SetTopWindow(&dialog);
   dialog.ShowModal();
   PublishMainWindow(nullptr);
@@ -90,7 +91,7 @@ int CQuorvexApp::OnRun() {
   InitInstance();
   // No loop runs any more, so nothing can block a manager thread that is finishing: its last
   // record is written whole before the log goes away.
-  scan::WaitManagerThreads();
+  engine::WaitManagerThreads();
   CloseSingleInstance();
   return 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Link-time seams of the window program. The shipped program links ShippedSeams.cpp, which asks
-// the system; the end-to-end test build links its own definitions, which take the drive list and
+// the system; the end-to-end test build links its own definitions, which take the folders to scan and
 // the system version from the test. The shipped program therefore has no such setting at all.
 #include <string>
 
+#include "engine/ScanRoots.h"
 #include "platform/OsVersion.h"
 
 namespace ui {
@@ -18,6 +19,8 @@ void InstallSeams();
 bool QueryStartupOsVersion(platform::OsVersion& version);
 // The name of the single-instance guard.
 std::string InstanceName();
+// What the main window's Start scans.
+engine::ScanRoots WindowScanRoots();
 // Runs once the main window is set up, before it is first shown.
 void WatchMainWindow(ui::CMainDlg& window);
 

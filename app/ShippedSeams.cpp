@@ -6,6 +6,9 @@ void InstallSeams() {}
 
 bool QueryStartupOsVersion(platform::OsVersion& version) { return platform::QueryOsVersion(version); }
 
+// The system's drives, listed by the scan manager when the scan begins.
+engine::ScanRoots WindowScanRoots() { return {}; }
+
 void WatchMainWindow(ui::CMainDlg&) {}
 
 // One fixed braced GUID, chosen for this program.

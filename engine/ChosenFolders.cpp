@@ -3,21 +3,14 @@
 #include "platform/Mounts.h"
 #include "platform/Text.h"
 
-namespace scan {
+namespace engine {
 
-ChosenFolderList::ChosenFolderList(std::vector<platform::Drive> folders)
-    : m_folders(std::move(folders)) {
-  for (platform::Drive& folder : m_folders) folder.type = platform::DriveType::Fixed;
-}
-
-std::vector<platform::Drive> ChosenFolderList::Drives() { return m_folders; }
-
-std::wstring ChosenFolderList::FileSystemName(const platform::Drive& drive) {
-  return platform::SystemDriveList().FileSystemName(drive);
-}
-
-RootKind RootKindOf(const platform::IDriveList& list) {
-  return dynamic_cast<const ChosenFolderList*>(&list) ? RootKind::ChosenFolder : RootKind::Drive;
+ScanRoots ChosenFolderRoots(std::vector<platform::Drive> folders) {
+  for (platform::Drive& folder : folders) folder.type = platform::DriveType::Fixed;
+  ScanRoots roots;
+  roots.roots = std::move(folders);
+  roots.kind = RootKind::ChosenFolder;
+  return roots;
 }
 
 void DropNestedFolders(std::vector<platform::Drive>& folders) {
@@ -35,4 +28,4 @@ void DropNestedFolders(std::vector<platform::Drive>& folders) {
   folders = std::move(kept);
 }
 
-}  // namespace scan
+}  // namespace engine

@@ -1,8 +1,9 @@
 #include "engine/EnumMgr.h"
 
+#include <algorithm>
 #include <atomic>
-#include <cwctype>
 #include <exception>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string_view>
@@ -11,19 +12,26 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ChosenFolders.h"
 #include "engine/Exclusions.h"
 #include "fsenum/IFsEnum.h"
 #include "fsenum/MftEnum.h"
 #include "fsenum/SimpleEnum.h"
 #include "log/Log.h"
 #include "platform/Drives.h"
+#include "platform/CaseFold.h"
 #include "platform/KnownFolders.h"
 #include "platform/SystemError.h"
 #include "res/StringTable.h"
 #include "scan/ScanEvents.h"
 
-namespace scan {
+namespace engine {
+
+// Declared for tests in engine/testing/ManagerProbe.h: the program never includes it, so the hook
+// stays empty there.
+namespace probe {
+void SetBeforeRelease(std::function<void()> hook);
+}
+
 namespace {
 
 // Manager threads end on their own; they are kept here only so that the process can wait for
@@ -49,18 +57,9 @@ void ReapFinishedManagers() {
   }
 }
 
-std::function<void(ManagerPoint)> g_managerHook;
-
-void AtPoint(ManagerPoint point) {
-  if (g_managerHook) g_managerHook(point);
-}
-
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-  return i == a.size() && !b[i];
-}
+// Where a test holds the manager: every worker has been created and waits, ResumeEvent is not
+// yet signalled.
+std::function<void()> g_beforeRelease;
 
 // The message of a failure that reached the manager or a worker: a system error code, or the
 // code inside a standard library system_error (a thread that could not be created).
@@ -70,26 +69,28 @@ std::wstring MessageOf(std::uint32_t code) { return platform::SystemMessage(code
 // only for an NTFS drive whose root is its mount point and whose mount shows the whole volume. A
 // folder below a mount point, and a mount of a subtree, are walked like any other file system.
 bool ReadsFileTable(const platform::Drive& drive, const std::wstring& fileSystem) {
-  return EqualsNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint &&
+  return platform::EqualNoCase(fileSystem, L"NTFS") && drive.root == drive.mountPoint &&
          drive.volumeRoot == "/";
 }
 
 }  // namespace
 
-bool StartScan(platform::TargetHandle window) {
+bool StartScan(platform::TargetHandle window, ScanRoots roots) {
+  using namespace scan;
   if (!EnumFinished.IsSet()) return false;
   ResumeEvent.Reset();
   ForceEvent.Reset();
   EnumFinished.Reset();
   NotifyWindow.store(window);
+  if (!roots.statistics) roots.statistics = std::make_shared<ScanStatistics>();
 
   std::lock_guard lock(g_managersLock);
   ReapFinishedManagers();
   ManagerSlot& slot = g_managers.emplace_back();
   try {
-    slot.thread = std::thread([done = slot.done] {
+    slot.thread = std::thread([done = slot.done, roots = std::move(roots)] {
       try {
-        ManagerThread();
+        ManagerThread(roots);
       } catch (...) {
         // Only the finish notice's handler can throw here; the scan has already ended.
         LOG_ERROR(L"The scan failed");
@@ -106,7 +107,7 @@ bool StartScan(platform::TargetHandle window) {
   return true;
 }
 
-void SetManagerHook(std::function<void(ManagerPoint)> hook) { g_managerHook = std::move(hook); }
+void probe::SetBeforeRelease(std::function<void()> hook) { g_beforeRelease = std::move(hook); }
 
 void WaitManagerThreads() {
   for (;;) {
@@ -122,10 +123,14 @@ void WaitManagerThreads() {
   }
 }
 
-unsigned ManagerThread() {
+unsigned ManagerThread(const ScanRoots& request) {
+  using namespace scan;
   LOG_DEBUG(L"Manager Thread is started");
   // The events stay as the Start operation left them: a stop given since then must hold.
 
+  platform::IDriveList& volumes = request.volumes ? *request.volumes : platform::SystemDriveList();
+  const std::shared_ptr<ScanStatistics> statistics =
+      request.statistics ? request.statistics : std::make_shared<ScanStatistics>();
   std::vector<platform::Drive> fixed;
   std::vector<std::thread> workers;
   // The drives handed to the workers; they stay put until every worker has been joined.
@@ -133,9 +138,8 @@ unsigned ManagerThread() {
   std::unique_ptr<platform::FolderFacts> facts;
   bool released = false;
   try {
-    const RootKind kind = RootKindOf(platform::CurrentDriveList());
     LOG_DEBUG(L"Enumerating user's drives");
-    for (const platform::Drive& drive : platform::GetDrives()) {
+    for (const platform::Drive& drive : request.roots ? *request.roots : volumes.Drives()) {
       if (drive.type == platform::DriveType::Fixed) fixed.push_back(drive);
       LOG_DEBUG(L"Type of " << drive.root << L" is " << platform::DriveTypeName(drive.type));
     }
@@ -146,9 +150,9 @@ unsigned ManagerThread() {
     for (const platform::Drive& drive : fixed) {
       roots.push_back(std::make_unique<platform::Drive>(drive));
       const platform::Drive* handed = roots.back().get();
-      workers.emplace_back([handed, shared = facts.get(), kind] {
+      workers.emplace_back([handed, shared = facts.get(), &request, stats = statistics.get()] {
         try {
-          WorkingThread(*handed, *shared, kind);
+          WorkingThread(*handed, *shared, request, *stats);
         } catch (...) {
           // Outside its own error section (its enumerators could not even be made): the thread
           // must still end normally, or the process would be terminated.
@@ -159,7 +163,7 @@ unsigned ManagerThread() {
     LOG_DEBUG(fixed.size() << L" working threads were created");
 
     LOG_DEBUG(L"Resume all the threads and wait for them to finish");
-    AtPoint(ManagerPoint::BeforeRelease);
+    if (g_beforeRelease) g_beforeRelease();
     ResumeEvent.Set();
     released = true;
     for (std::thread& worker : workers) worker.join();
@@ -194,17 +198,16 @@ unsigned ManagerThread() {
   return 0;
 }
 
-unsigned WorkingThread(const platform::Drive& drive) {
-  return WorkingThread(drive, platform::SystemFolderFacts(),
-                       RootKindOf(platform::CurrentDriveList()));
-}
-
 unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts& facts,
-                       RootKind kind) {
+                       const ScanRoots& roots, ScanStatistics& statistics) {
+  using namespace scan;
   const std::wstring& root = drive.root;
   LOG_DEBUG(L"Working thread for drive " << root << L" started");
 
-  fsenum::CMftEnum mft(drive.source);
+  platform::IDriveList& volumes = roots.volumes ? *roots.volumes : platform::SystemDriveList();
+  fsenum::CMftEnum mft(drive.source, roots.journals ? roots.journals
+                                                    : platform::VolumeJournalFactory(
+                                                          platform::OpenNtfsVolumeJournal));
   fsenum::CSimpleEnum simple;
 
   if (platform::Event::WaitAny(ForceEvent, ResumeEvent) == 0) {
@@ -213,9 +216,16 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
     return 0;
   }
 
+  // A folder the enumerator could not read: one record, and the scan's count.
+  auto notRead = [&root, &statistics](const std::wstring& folder, const std::wstring& reason) {
+    LOG_ERROR(root << kRecordSeparator << L"Folder cannot be read: " << folder << L" ("
+                   << qlog::EmptyMarked(reason) << L")");
+    statistics.AddUnreadableFolder(folder);
+  };
+
   try {
     if (!root.empty()) {
-      std::wstring fileSystem = platform::CurrentDriveList().FileSystemName(drive);
+      std::wstring fileSystem = volumes.FileSystemName(drive);
       LOG_DEBUG(root << kRecordSeparator << L"File system of " << root << L" is "
                      << qlog::EmptyMarked(fileSystem));
 
@@ -230,24 +240,31 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
                        << L" group is added with the following filter: "
                        << qlog::EmptyMarked(patterns));
       }
-      for (const std::wstring& folder : ExclusionFolders(drive, kind, facts)) {
+      std::vector<std::wstring> excluded;
+      for (const std::wstring& folder : ExclusionFolders(drive, roots.kind, facts)) {
         for (fsenum::IFsEnum* e : enumerators) e->AddExclusion(folder);
         LOG_DEBUG(root << kRecordSeparator << L"Exclusion filter is added: "
                        << qlog::EmptyMarked(folder));
+        if (std::find(excluded.begin(), excluded.end(), folder) == excluded.end())
+          excluded.push_back(folder);
       }
+      // Each one is there on this drive (ExclusionFolders lists no other): left out by rule.
+      statistics.AddExcludedFolders(excluded.size());
       if (!facts.mounts.empty()) {
         std::vector<std::string> mountPoints;
         for (const auto& m : facts.mounts) mountPoints.push_back(m.mountPoint);
         mft.SetMountPoints(mountPoints);
         simple.SetMountPoints(std::move(mountPoints));
       }
+      for (fsenum::IFsEnum* e : enumerators) e->SetUnreadFolderSink(notRead);
 
       // The file table is tried first where it can be read at all; the raw volume may still
       // refuse to open (no root rights, not in the disk group), and then the drive is walked so
       // that its files are still found.
       bool walk = !ReadsFileTable(drive, fileSystem);
+      bool enumerated = true;
       if (!walk) {
-        mft.EnumerateRoot(root);
+        enumerated = mft.EnumerateRoot(root);
         walk = mft.OpenError() != 0;
         if (walk) {
           LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
@@ -255,7 +272,9 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
                          << L"); the directory walk is used instead");
         }
       }
-      if (walk) simple.EnumerateRoot(root);
+      if (walk) enumerated = simple.EnumerateRoot(root);
+      // A stopped enumeration answers false too; only one that failed on its own lost files.
+      if (!enumerated && !ForceEvent.IsSet()) notRead(root, L"the drive's enumeration failed");
     }
   } catch (const platform::SystemError& e) {
     LOG_ERROR(root << kRecordSeparator << MessageOf(e.code));
@@ -271,4 +290,4 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
   return 0;
 }
 
-}  // namespace scan
+}  // namespace engine

@@ -3,7 +3,7 @@
 #include "platform/Mounts.h"
 #include "platform/Text.h"
 
-namespace scan {
+namespace engine {
 namespace {
 
 std::string Join(const std::string& dir, const std::string& name) {
@@ -97,4 +97,4 @@ std::vector<std::wstring> ExclusionFolders(const platform::Drive& drive, RootKin
   return c.Take();
 }
 
-}  // namespace scan
+}  // namespace engine

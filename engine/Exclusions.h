@@ -24,7 +24,7 @@
 #include "platform/Drives.h"
 #include "platform/KnownFolders.h"
 
-namespace scan {
+namespace engine {
 
 // How a root came to be scanned: as one of the system's drives, or as a folder the user chose
 // to scan as if it were a drive's root (engine/ChosenFolders.h).
@@ -33,4 +33,4 @@ enum class RootKind { Drive, ChosenFolder };
 std::vector<std::wstring> ExclusionFolders(const platform::Drive& drive, RootKind kind,
                                            const platform::FolderFacts& facts);
 
-}  // namespace scan
+}  // namespace engine

@@ -1,5 +1,7 @@
 #include "fsenum/DirectoryLevels.h"
 
+#include "platform/SystemError.h"
+
 namespace fsenum {
 
 namespace {
@@ -22,17 +24,23 @@ platform::Directory& DirectoryLevels::Level(std::size_t depth) {
   return *m_levels[depth];
 }
 
-bool DirectoryLevels::OpenChild(std::size_t depth, const std::string& path) {
+bool DirectoryLevels::OpenChild(std::size_t depth, const std::string& path, std::uint32_t* error) {
   platform::Directory& parent = Level(depth);
   platform::Directory& child = Level(depth + 1);
   // The name as the tail of `path`, NUL-terminated there.
   const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-  if (!GivesHandleBack(depth)) return child.OpenAt(parent, name);
+  // The reason is taken at once: what follows the open may change the thread's last error.
+  auto answer = [error](bool opened) {
+    if (!opened && error) *error = platform::LastError();
+    return opened;
+  };
+  if (!GivesHandleBack(depth)) return answer(child.OpenAt(parent, name));
   // The parent may have lost its handle when an earlier child could not lead it back; then the
   // child is reached from the deepest level that keeps its handle: names keptDepth+1 .. depth+1.
-  const bool opened = parent.HasHandle()
-                          ? child.OpenAt(parent, name)
-                          : child.OpenBelow(Level(m_keptDepth), NamesBefore(path, 0, depth + 1 - m_keptDepth));
+  const bool opened =
+      answer(parent.HasHandle()
+                 ? child.OpenAt(parent, name)
+                 : child.OpenBelow(Level(m_keptDepth), NamesBefore(path, 0, depth + 1 - m_keptDepth)));
   parent.Detach();
   return opened;
 }

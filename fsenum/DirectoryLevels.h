@@ -15,9 +15,9 @@
 //     "/"-separated name per level down to level depth + 1, the last one being the child's. The
 //     root path may itself hold "/"; names never do. It lives in a std::string, so that its last
 //     name is followed by a NUL byte (Directory::OpenAt needs one).
-//   - OpenChild(depth, path): opens the child (the last name of `path`) of the open level `depth`
-//     as level depth + 1, without following a link. False when it cannot be opened; then level
-//     depth + 1 is left closed.
+//   - OpenChild(depth, path, error): opens the child (the last name of `path`) of the open level
+//     `depth` as level depth + 1, without following a link. False when it cannot be opened; then
+//     level depth + 1 is left closed and `error`, when given, holds the system's error code.
 //   - CloseChild(depth, path): closes level depth + 1 and gives level `depth` its handle back where
 //     it gave it up: through the child's ".." when that is still the same directory (one step),
 //     otherwise by opening the chain of names again below level keptDepth. When even that fails
@@ -26,6 +26,7 @@
 //     keptDepth. Every OpenChild is followed by one CloseChild, whatever it answered.
 //   - Not thread-safe: one walk, one thread.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,7 +42,7 @@ class DirectoryLevels {
 
   platform::Directory& Level(std::size_t depth);
 
-  bool OpenChild(std::size_t depth, const std::string& path);
+  bool OpenChild(std::size_t depth, const std::string& path, std::uint32_t* error = nullptr);
   void CloseChild(std::size_t depth, const std::string& path);
 
  private:

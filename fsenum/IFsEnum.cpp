@@ -80,4 +80,13 @@ const std::wstring& IFsEnum::KeptName(const std::wstring& category) {
 
 void IFsEnum::FlushReports() { m_handOver.Send(); }
 
+void IFsEnum::FolderNotRead(const std::wstring& path, const std::wstring& reason) noexcept {
+  if (!m_unreadFolderSink) return;
+  try {
+    m_unreadFolderSink(path, reason);
+  } catch (...) {
+    // The folder's files are lost either way; the rest of the drive is not.
+  }
+}
+
 }  // namespace fsenum

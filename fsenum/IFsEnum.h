@@ -36,11 +36,16 @@
 //   - EnumerateRoot(root): enumerates the tree under `root` (a mount point, or any folder treated
 //     as a drive root) and reports every file that matches a category and is not excluded (never
 //     a directory, never a symbolic link). Returns when done or stopped; no system error leaves it.
+//   - SetUnreadFolderSink(sink): where the enumeration tells of each folder it could not read, or
+//     not to its end: the folder's path and the reason (the system's text for the error, or the
+//     failure's). The drive worker records and counts them; without a sink (the default) such a
+//     folder is passed over without a word. A sink that throws is ignored: the enumeration goes on.
 //
 // Drives on Linux are named by their root path, so the worker calls EnumerateRoot. The per-letter
 // EnumerateDrive of the Windows build is not declared here: it would have no meaning on this
 // platform; the Windows build adds it beside EnumerateRoot.
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +70,10 @@ class IFsEnum {
   bool AddExclusion(const std::wstring& path);
   bool IsExcluded(std::wstring_view path) const;
 
+  using UnreadFolderSink =
+      std::function<void(const std::wstring& path, const std::wstring& reason)>;
+  void SetUnreadFolderSink(UnreadFolderSink sink) { m_unreadFolderSink = std::move(sink); }
+
   bool WaitForRunOrStop();
   bool WaitForRunOrStop(bool& paused);
   void ReportFile(const std::wstring& category, scan::FileProperty record);
@@ -73,6 +82,8 @@ class IFsEnum {
  protected:
   const scan::CategoryTable& Categories() const { return m_categories; }
   const std::vector<std::wstring>& Exclusions() const { return m_exclusions; }
+  // Tells the sink of a folder that could not be read; never throws.
+  void FolderNotRead(const std::wstring& path, const std::wstring& reason) noexcept;
 
  private:
   const std::wstring& KeptName(const std::wstring& category);
@@ -81,6 +92,7 @@ class IFsEnum {
   std::vector<std::wstring> m_exclusions;
   std::deque<std::wstring> m_otherNames;  // names reported that the table does not hold
   HandOver m_handOver;
+  UnreadFolderSink m_unreadFolderSink;
 };
 
 // Sends an enumeration's last files however the enumeration ends; a failing send at the end of a

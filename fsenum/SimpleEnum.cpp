@@ -86,6 +86,7 @@ struct CSimpleEnum::Walk {
   std::wstring WidePath() const { return platform::FromFsBytes(path); }
 
   Level& Ahead(std::size_t depth);
+  void NotRead(std::uint32_t code, std::string_view reason = {}) noexcept;
   bool List(platform::Directory& dir, Level& level, const std::vector<int>& live);
   void Dir(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live);
   void Enter(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live,
@@ -98,9 +99,23 @@ void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
   if (!mountPoints.empty() && mountPoints.count(path)) return;
   // The table's mount points are never even opened (a hung network mount must not hold the walk);
   // one mounted since the walk began is refused by the open itself.
-  if (levels.OpenChild(depth, path))
+  std::uint32_t error = 0;
+  if (levels.OpenChild(depth, path, &error))
     Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
+  else
+    NotRead(error);
   levels.CloseChild(depth, path);
+}
+
+// Tells the owner that the folder at `path` could not be read (or not to its end), with the
+// system's text for `code`, or `reason` when that is given.
+void CSimpleEnum::Walk::NotRead(std::uint32_t code, std::string_view reason) noexcept {
+  try {
+    self.FolderNotRead(WidePath(), reason.empty() ? platform::SystemMessage(code)
+                                                  : platform::FromUtf8(reason));
+  } catch (...) {
+    // Not even the path could be made: the folder stays untold, the walk goes on.
+  }
 }
 
 // One level's look ahead: the entries listed from its directory and not yet handled.
@@ -247,8 +262,14 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
                                                                   {st.mtimeSeconds, st.mtimeNanoseconds}));
       }
     }
+  } catch (const platform::SystemError& e) {
+    // This level ends as if its directory had ended, and says so; the parent goes on with its
+    // next entry. (Every scope inside the try has given `path` back: it names this directory.)
+    NotRead(e.code);
+  } catch (const std::exception& e) {
+    NotRead(0, e.what());
   } catch (...) {
-    // This level ends as if its directory had ended; the parent goes on with its next entry.
+    NotRead(0, "unknown failure");
   }
 }
 
@@ -278,7 +299,10 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
     }
 
     platform::Directory& top = w.levels.Level(0);
-    if (!top.OpenPath(w.path)) return true;
+    if (!top.OpenPath(w.path)) {
+      w.NotRead(platform::LastError());
+      return true;
+    }
 
     const Components rootParts = Split(platform::FromFsBytes(w.path));
     std::vector<int> live;
@@ -296,8 +320,11 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
       w.exclusions.push_back(std::move(c));
     }
     w.Dir(0, rootParts.parts.size(), live);
+  } catch (const std::exception& e) {
+    // No failure leaves the walk; the root was not read.
+    FolderNotRead(root, platform::FromUtf8(e.what()));
   } catch (...) {
-    // No failure leaves the walk.
+    FolderNotRead(root, L"unknown failure");
   }
   return true;
 }

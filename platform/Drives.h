@@ -16,9 +16,8 @@
 //     A walk stops at every mount point, so a subtree reached only through a mount point of its
 //     own (a folder bound onto itself, or one hidden under another mount) stays a drive.
 //   - The list is sorted by mount point (byte order).
-//   - The list comes from the current drive list: the system's, or one put in place with
-//     SetDriveList (tests, test builds, and quorvex-scan for its --root folders). The window
-//     program never replaces it.
+//   - Nothing here is global state: whoever starts a scan hands it the roots to scan, and a test
+//     hands it a drive list of its own (IDriveList) for the volumes' answers.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -91,15 +90,10 @@ class IDriveList {
   virtual std::wstring FileSystemName(const Drive& drive) = 0;
 };
 
-// The system's drive list, whatever list is in force.
+// The system's drive list.
 IDriveList& SystemDriveList();
-// The drive list in force: the system's unless it was replaced.
-IDriveList& CurrentDriveList();
-// Replaces the drive list; nullptr restores the system's. Not thread-safe: call it while no
-// scan runs. Tests use it, and the headless scanner to scan the folders it was given.
-void SetDriveList(IDriveList* list);
 
-// Shortcuts on the current drive list.
+// Shortcuts on the system's drive list.
 std::vector<Drive> GetDrives();
 // The kind of the drive with this root; NoRootDir when no listed drive has it.
 DriveType GetDriveType(std::wstring_view root);

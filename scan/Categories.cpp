@@ -49,7 +49,22 @@ constexpr std::size_t kShortExtension = 64;
 }  // namespace
 
 void CategoryTable::Add(const std::wstring& name, const std::wstring& patterns) {
-  m_table[name] = patterns;
+  auto same = std::find_if(m_table.begin(), m_table.end(),
+                           [&](const auto& entry) { return entry.first == name; });
+  if (same != m_table.end()) {
+    same->second = patterns;
+  } else {
+    // One of the four goes before every later one of the four and before every other name.
+    const int index = CategoryIndex(name);
+    auto at = m_table.end();
+    if (index >= 0) {
+      at = std::find_if(m_table.begin(), m_table.end(), [&](const auto& entry) {
+        const int other = CategoryIndex(entry.first);
+        return other < 0 || other > index;
+      });
+    }
+    m_table.emplace(at, name, patterns);
+  }
   Compile();
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace scan {
@@ -30,8 +31,10 @@ int CategoryIndex(std::wstring_view name);        // 0..3 for an exact name, els
 
 std::vector<std::wstring> SplitPatterns(std::wstring_view list);
 
-// Category table: name -> pattern list, consulted in the map's own iteration order. A text belongs
-// to the first category in that order that has a matching token.
+// Category table: name -> pattern list, consulted in table order: the four categories in the order
+// above, then any other name in the order it was first added (whatever order the four were added
+// in). A text belongs to the first category in that order that has a matching token, so where
+// pattern lists overlap the answer is fixed.
 //
 // Match answers exactly as MatchByRule (the rule, token by token), faster: a token "*.ext" (ext
 // without "*", "?", "." or "/") matches a text exactly when the text's last "." is followed by
@@ -43,7 +46,7 @@ class CategoryTable {
   // Stores or replaces the pattern list of `name`.
   void Add(const std::wstring& name, const std::wstring& patterns);
   bool Empty() const { return m_table.empty(); }
-  const std::unordered_map<std::wstring, std::wstring>& Entries() const { return m_table; }
+  const std::vector<std::pair<std::wstring, std::wstring>>& Entries() const { return m_table; }
 
   // The category name of the first matching category, or nullptr. The pointer stays valid until
   // the next Add.
@@ -78,8 +81,8 @@ class CategoryTable {
     return priority < 0 ? nullptr : m_order[static_cast<std::size_t>(priority)];
   }
 
-  std::unordered_map<std::wstring, std::wstring> m_table;
-  // Compiled form: categories in iteration order (index = priority).
+  std::vector<std::pair<std::wstring, std::wstring>> m_table;  // name, patterns; table order
+  // Compiled form: categories in table order (index = priority).
   std::vector<const std::wstring*> m_order;
   std::unordered_map<std::wstring, int, ExtensionHash, std::equal_to<>> m_byExtension;
   std::size_t m_longestExtension = 0;  // no longer extension can be a key

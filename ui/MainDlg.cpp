@@ -266,7 +266,7 @@ void CMainDlg::OnStartPauseResume() {
     m_start->Refresh();
     DisableDetails();
     m_results.Reset();
-    if (!scan::StartScan(m_target->Handle())) {
+    if (!engine::StartScan(m_target->Handle(), m_scanRoots ? m_scanRoots() : engine::ScanRoots{})) {
       // Nothing will ever send a finish notice: the window must not wait for one.
       LOG_ERROR(L"The scan could not be started.");
       ShowReady();

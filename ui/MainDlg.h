@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/ScanRoots.h"
 #include "platform/MessageTarget.h"
 #include "scan/ScanResults.h"
 #include "ui/BitmapDlg.h"
@@ -59,6 +60,9 @@ class CMainDlg : public CBitmapDlg {
   CActivityBar* ActivityBar() const { return m_progress; }
   CScanResultBanner* Banner() const { return m_banner; }
 
+  // What Start scans: `roots` is asked at each Start. Unset, the system's drives.
+  void SetScanRoots(std::function<engine::ScanRoots()> roots) { m_scanRoots = std::move(roots); }
+
   // Writes the list file of the category whose name is string `nameId`.
   void WriteCategoryList(unsigned nameId);
 
@@ -84,6 +88,7 @@ class CMainDlg : public CBitmapDlg {
   void GiveBannerResults(bool present);
 
   std::function<void(CMainDlg&)> m_onInitialized;
+  std::function<engine::ScanRoots()> m_scanRoots;
   std::unique_ptr<CWindowTarget> m_target;
   scan::ScanResults m_results;
   // In tab order: the details buttons, Start, Stop, Close.

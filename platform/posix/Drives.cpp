@@ -84,8 +84,6 @@ class SystemList final : public IDriveList {
   }
 };
 
-IDriveList* g_override = nullptr;
-
 }  // namespace
 
 const wchar_t* DriveTypeName(DriveType type) {
@@ -226,11 +224,7 @@ IDriveList& SystemDriveList() {
   return system;
 }
 
-IDriveList& CurrentDriveList() { return g_override ? *g_override : SystemDriveList(); }
-
-void SetDriveList(IDriveList* list) { g_override = list; }
-
-std::vector<Drive> GetDrives() { return CurrentDriveList().Drives(); }
+std::vector<Drive> GetDrives() { return SystemDriveList().Drives(); }
 
 DriveType GetDriveType(std::wstring_view root) {
   for (const Drive& d : GetDrives())

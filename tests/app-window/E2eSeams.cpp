@@ -55,19 +55,25 @@ std::string Env(const char* name) {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-// The test's folders, scanned as chosen folders; a gated root waits for the test before its scan.
-class TestDriveList final : public scan::ChosenFolderList {
+// The test's folders answer for their volumes as the system does, except that a gated root waits
+// for the test before its scan.
+class GatedVolumes final : public platform::IDriveList {
  public:
-  using ChosenFolderList::ChosenFolderList;
+  std::vector<platform::Drive> Drives() override { return {}; }
   std::wstring FileSystemName(const platform::Drive& drive) override {
     const std::string gate = Env("QUORVEX_E2E_GATE");
     if (!gate.empty() && drive.root.ends_with(L".gated")) {
       while (!Exists(gate))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return ChosenFolderList::FileSystemName(drive);
+    return platform::SystemDriveList().FileSystemName(drive);
   }
 };
+
+// The folders the window scans, scanned as chosen folders; none: the system's drives.
+bool g_rootsGiven = false;
+std::vector<platform::Drive> g_roots;
+GatedVolumes g_volumes;
 
 std::string Utf8(const wxString& text) { return platform::ToUtf8(text.ToStdWstring()); }
 
@@ -148,8 +154,8 @@ void InstallSeams() {
       if (root.empty()) continue;
       drives.push_back(platform::DriveForFolder(platform::FromFsBytes(root)));
     }
-    static TestDriveList list(std::move(drives));
-    platform::SetDriveList(&list);
+    g_roots = std::move(drives);
+    g_rootsGiven = true;
   }
   const std::string links = Env("QUORVEX_E2E_LINKS");
   if (!links.empty()) {
@@ -157,6 +163,13 @@ void InstallSeams() {
       std::ofstream(links, std::ios::app) << platform::ToUtf8(address) << "\n";
     });
   }
+}
+
+engine::ScanRoots WindowScanRoots() {
+  if (!g_rootsGiven) return {};
+  engine::ScanRoots roots = engine::ChosenFolderRoots(g_roots);
+  roots.volumes = &g_volumes;
+  return roots;
 }
 
 bool QueryStartupOsVersion(platform::OsVersion& version) {

@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fsenum/testing/HandOverProbe.h"
@@ -62,6 +63,43 @@ TEST(IFsEnum, MatchCategoryEmptiesTheOutNameFirst) {
   EXPECT_EQ(category, L"Images");
   EXPECT_TRUE(e.AddCategory(L"Images", L"*.png"));
   EXPECT_FALSE(e.MatchCategory(L"/home/ann/Holiday.JPG", category));
+}
+
+// Where pattern lists overlap, the first category in table order wins (Documents, Images, Music,
+// Video, then other names in the order first added), whatever order they were registered in; the
+// enumerators report what MatchCategory answers.
+TEST(IFsEnum, OverlappingPatternsFollowTableOrder) {
+  using Entry = std::pair<std::wstring, std::wstring>;
+  const struct {
+    const char* label;
+    std::vector<Entry> registered;  // in registration order
+    const wchar_t* path;
+    const wchar_t* winner;
+  } cases[] = {
+      {"Video before Music", {{L"Video", L"*.mp4"}, {L"Music", L"*.mp4;*.mp3"}}, L"/m/a.mp4", L"Music"},
+      {"all four, last first",
+       {{L"Video", L"*.x"}, {L"Music", L"*.x"}, {L"Images", L"*.x"}, {L"Documents", L"*.x"}},
+       L"/m/a.X", L"Documents"},
+      {"all four, mixed",
+       {{L"Music", L"*.x"}, {L"Video", L"*.x"}, {L"Images", L"*.x"}, {L"Documents", L"*.y"}},
+       L"/m/a.x", L"Images"},
+      {"general patterns", {{L"Video", L"*clip*"}, {L"Images", L"*clip*"}}, L"/m/clip.bin",
+       L"Images"},
+      {"a general pattern of an earlier category beats an extension",
+       {{L"Music", L"*.doc"}, {L"Documents", L"*report*"}}, L"/m/report.doc", L"Documents"},
+      {"other names after the four", {{L"Reports", L"*.pdf"}, {L"Documents", L"*.pdf"}},
+       L"/m/a.pdf", L"Documents"},
+      {"other names in the order first added",
+       {{L"Zeta", L"*.q"}, {L"Alpha", L"*.q"}, {L"Zeta", L"*.q;*.r"}}, L"/m/a.q", L"Zeta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ListEnum e({c.path});
+    for (const auto& [name, patterns] : c.registered) e.AddCategory(name, patterns);
+    std::wstring category;
+    EXPECT_TRUE(e.MatchCategory(c.path, category));
+    EXPECT_EQ(category, c.winner);
+  }
 }
 
 TEST(IFsEnum, ExclusionsByWholeComponents) {

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 #include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/SimpleEnum.h"
@@ -232,6 +234,44 @@ TEST_F(SimpleEnumTest, UnreadableDirectoriesAreSkippedSilently) {
       fprintf(stderr, "%s\n", result.message());
       return 2;
     }
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << (status == 90 ? "could not drop privileges" : "see the child's output above");
+}
+
+// The folders the walk could not open, and a root it could not list, are told to the sink with the
+// system's reason; the walk goes on with the rest as before.
+TEST_F(SimpleEnumTest, UnreadableDirectoriesAreToldToTheSink) {
+  MakeFile("open/a.doc");
+  MakeFile("locked/b.doc");
+  MakeFile("after/d.doc");
+  MakeDir("locked", 0000);
+  MakeDir("closed/inner", 0755);
+  MakeDir("closed", 0000);
+  const int status = AsUnprivileged([&] {
+    std::vector<std::string> told;
+    auto sink = [&](const std::wstring& path, const std::wstring& reason) {
+      told.push_back(platform::ToFsBytes(path) + " (" + platform::ToFsBytes(reason) + ")");
+    };
+    Reports got;
+    CSimpleEnum e;
+    AddBuiltInCategories(e);
+    e.SetUnreadFolderSink(sink);
+    if (!WalkInline(e, got)) return 1;
+    std::sort(told.begin(), told.end());
+    const std::vector<std::string> want = {Abs("closed") + " (Permission denied)",
+                                           Abs("locked") + " (Permission denied)"};
+    if (told != want || !SamePaths({"Documents:open/a.doc", "Documents:after/d.doc"}, got)) {
+      for (const auto& t : told) fprintf(stderr, "told: %s\n", t.c_str());
+      return 2;
+    }
+    // A root that cannot be listed at all.
+    told.clear();
+    CSimpleEnum top;
+    AddBuiltInCategories(top);
+    top.SetUnreadFolderSink(sink);
+    if (!top.EnumerateRoot(platform::FromFsBytes(Abs("locked")))) return 3;
+    if (told != std::vector<std::string>{Abs("locked") + " (Permission denied)"}) return 4;
     return 0;
   });
   EXPECT_EQ(status, 0) << (status == 90 ? "could not drop privileges" : "see the child's output above");
@@ -471,6 +511,45 @@ TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryEndsOnlyThatLevel) {
   scan::NotifyWindow = window.Handle();
   EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
   EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc", "Documents:top.doc"}, got));
+}
+
+// A level that fails is told to the sink with its own folder's path and the failure, once; the
+// parent goes on.
+TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryIsToldWithItsFolder) {
+  const fsenum::HandOverProbe oneFileASend(1);
+  MakeFile("a/boom.doc");
+  MakeFile("a/sub/later.doc");
+  MakeFile("b/ok.doc");
+  std::vector<std::pair<std::string, std::string>> told;
+  walker.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {
+    told.emplace_back(platform::ToFsBytes(path), platform::ToFsBytes(reason));
+  });
+  Reports got;
+  platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
+    auto* batch = message.Body<scan::FoundBatch>();
+    if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+    for (const scan::FoundFile& file : batch->files) {
+      got.push_back(Entry(*file.category, file.record));
+      if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
+    }
+    return 0;
+  });
+  scan::NotifyWindow = window.Handle();
+  EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
+  EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc"}, got) ||
+              SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc", "Documents:a/sub/later.doc"}, got))
+      << "the rest of the failing folder may or may not have come first";
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, Abs("a"));
+  EXPECT_EQ(told[0].second, "std::bad_alloc");
+}
+
+// Where pattern lists overlap, the walk reports the category that comes first in table order.
+TEST_F(SimpleEnumTest, OverlappingPatternsReportTheCategoryFirstInTableOrder) {
+  MakeFile("clip.mp4");
+  CSimpleEnum e;
+  for (const wchar_t* name : {L"Video", L"Music", L"Images", L"Documents"}) e.AddCategory(name, L"*.mp4");
+  EXPECT_TRUE(SamePaths({"Documents:clip.mp4"}, Walk(e)));
 }
 
 TEST_F(SimpleEnumTest, GeneralPatternsSeeTheFullPath) {

@@ -28,27 +28,26 @@ TEST(ChosenFolders, NestedChosenFoldersScanTheOuterOneOnly) {
       FolderOn(L"/home/ann/Photos/2024", L"/home"), FolderOn(L"/home/ann/usb", L"/home/ann/usb"),
       FolderOn(L"/home/annex", L"/home"),           FolderOn(L"/home/ann", L"/home"),
   };
-  scan::DropNestedFolders(drives);
+  engine::DropNestedFolders(drives);
   EXPECT_EQ(RootsOf(drives),
             (std::vector<std::wstring>{L"/home/ann", L"/home/ann/usb", L"/home/annex"}));
 }
 
-// The list hands its folders to the manager as fixed drives, whatever their mounts are, and its
-// roots (and those of a list made from it) are scanned as chosen folders; no other list's are.
-TEST(ChosenFolders, ListGivesFixedDrivesScannedAsChosenFolders) {
+// Chosen folders reach the manager as fixed drives, whatever their mounts are, in the order given,
+// and are scanned as chosen folders; a scan of the system's drives is not.
+TEST(ChosenFolders, RootsAreFixedDrivesScannedAsChosenFolders) {
   platform::Drive cd = FolderOn(L"/media/cd/photos", L"/media/cd");
   cd.type = platform::DriveType::CdRom;
-  scan::ChosenFolderList list({FolderOn(L"/srv/b", L"/"), cd});
-  const auto drives = list.Drives();
-  EXPECT_EQ(RootsOf(drives), (std::vector<std::wstring>{L"/srv/b", L"/media/cd/photos"}));
-  for (const auto& d : drives) EXPECT_EQ(d.type, platform::DriveType::Fixed) << d.root;
-  EXPECT_EQ(scan::RootKindOf(list), scan::RootKind::ChosenFolder);
+  const engine::ScanRoots roots = engine::ChosenFolderRoots({FolderOn(L"/srv/b", L"/"), cd});
+  ASSERT_TRUE(roots.roots.has_value());
+  EXPECT_EQ(RootsOf(*roots.roots), (std::vector<std::wstring>{L"/srv/b", L"/media/cd/photos"}));
+  for (const auto& d : *roots.roots) EXPECT_EQ(d.type, platform::DriveType::Fixed) << d.root;
+  EXPECT_EQ(roots.kind, engine::RootKind::ChosenFolder);
+  EXPECT_EQ(roots.volumes, nullptr) << "file-system names come from the system";
 
-  struct Gated : scan::ChosenFolderList {
-    using ChosenFolderList::ChosenFolderList;
-  } gated(std::vector<platform::Drive>{});
-  EXPECT_EQ(scan::RootKindOf(gated), scan::RootKind::ChosenFolder);
-  EXPECT_EQ(scan::RootKindOf(platform::SystemDriveList()), scan::RootKind::Drive);
+  EXPECT_EQ(engine::ChosenFolderRoots({}).kind, engine::RootKind::ChosenFolder);
+  EXPECT_EQ(engine::ScanRoots{}.kind, engine::RootKind::Drive);
+  EXPECT_FALSE(engine::ScanRoots{}.roots.has_value()) << "the system's drives, listed by the manager";
 }
 
 }  // namespace

@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 
+#include "../ntfs/FakeVolumeJournal.h"
 #include "fsenum/testing/HandOverProbe.h"
+#include "platform/Event.h"
+#include "platform/MessageTarget.h"
 #include "platform/Text.h"
 #include "platform/testing/EventProbe.h"
 #include "ScanHarness.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
+#include "engine/testing/ManagerProbe.h"
 #include "scan/ScanEvents.h"
 
 namespace {
@@ -29,11 +39,15 @@ class EnumMgrTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(scan::IsIdle());
     RecordLog::Instance().Clear();
-    platform::SetDriveList(&drives);
   }
-  void TearDown() override {
-    scan::WaitManagerThreads();
-    platform::SetDriveList(nullptr);
+  void TearDown() override { engine::WaitManagerThreads(); }
+
+  // A scan of the drives of `list` (the fixture's own by default), whose file-system names it
+  // answers too.
+  engine::ScanRoots Roots(platform::IDriveList* list = nullptr) {
+    engine::ScanRoots roots;
+    roots.volumes = list ? list : &drives;
+    return roots;
   }
 
   // Two drives with a few files each; `expected` holds the files the scan must report.
@@ -65,7 +79,7 @@ TEST_F(EnumMgrTest, ScansTheFixedDrivesOnly) {
   drives.Add(d.WideRoot(), DriveType::Fixed, L"FAT32");
   drives.Add(e.WideRoot(), DriveType::CdRom, L"iso9660");
 
-  ScanRun run;
+  ScanRun run(Roots());
   run.RunToEnd();
 
   EXPECT_EQ(PathsOf(run.files), expected);
@@ -108,7 +122,7 @@ TEST_F(EnumMgrTest, WorkerRecordsForAWalkedDrive) {
   c.Folder(".Trash");
   c.Folder("RECYCLER");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run;
+  ScanRun run(Roots());
   run.RunToEnd();
 
   const std::wstring root = c.WideRoot();
@@ -149,10 +163,8 @@ TEST_F(EnumMgrTest, NtfsDriveThatCannotBeOpenedIsWalked) {
     n.File("$RECYCLE.BIN/S-1/gone.doc", 3);
     FakeDriveList list;
     list.Add(n.WideRoot(), DriveType::Fixed, name);
-    platform::SetDriveList(&list);
-    ScanRun run;
+    ScanRun run(Roots(&list));
     run.RunToEnd();
-    platform::SetDriveList(&drives);
 
     const std::wstring root = n.WideRoot();
     EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/a/report.pdf"});
@@ -196,10 +208,8 @@ TEST_F(EnumMgrTest, NtfsSubtreeMountIsWalked) {
   FakeDriveList list;
   list.Add(n.WideRoot(), DriveType::Fixed, L"NTFS");
   list.entries.back().drive.volumeRoot = "/Users";
-  platform::SetDriveList(&list);
-  ScanRun run;
+  ScanRun run(Roots(&list));
   run.RunToEnd();
-  platform::SetDriveList(&drives);
 
   EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{n.WideRoot() + L"/a/report.pdf"});
   EXPECT_EQ(RecordLog::Instance().Matching(L"directory walk is used instead").size(), 0u);
@@ -217,16 +227,12 @@ TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
 
   FakeDriveList asDrive;
   asDrive.Add(t.WideRoot(), DriveType::Fixed, L"ext4");
-  platform::SetDriveList(&asDrive);
-  ScanRun driveRun;
+  ScanRun driveRun(Roots(&asDrive));
   driveRun.RunToEnd();
 
-  scan::ChosenFolderList asChosen({platform::DriveForFolder(t.WideRoot())});
-  platform::SetDriveList(&asChosen);
-  ScanRun chosenRun;
+  ScanRun chosenRun(engine::ChosenFolderRoots({platform::DriveForFolder(t.WideRoot())}));
   chosenRun.RunToEnd();
 
-  platform::SetDriveList(&drives);
   if (before)
     ::setenv("TMPDIR", before->c_str(), 1);
   else
@@ -240,12 +246,132 @@ TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
       1u);
 }
 
+// The file-system name is compared with one fixed folding, whatever the locale: "NTF" + long s is
+// no NTFS name, though the locale's upper case makes it one in a UTF-8 locale.
+TEST_F(EnumMgrTest, FileSystemNameIsComparedTheSameInEveryLocale) {
+  c.File("a/report.pdf", 3);
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    if (std::setlocale(LC_ALL, locale) == nullptr) {
+      ADD_FAILURE() << "locale " << locale << " is missing here";
+      continue;
+    }
+    RecordLog::Instance().Clear();
+    FakeDriveList list;
+    list.Add(c.WideRoot(), DriveType::Fixed, L"NTF\u017F");
+    ScanRun run(Roots(&list));
+    run.RunToEnd();
+    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{c.WideRoot() + L"/a/report.pdf"});
+    EXPECT_EQ(RecordLog::Instance().Matching(L"MFT enumeration is started").size(), 0u)
+        << "the file table was tried for a name that is not NTFS";
+  }
+  std::setlocale(LC_ALL, before.c_str());
+}
+
+// What a worker could not read: one error record per folder, with the folder's path, and the
+// scan's count; the excluded folders present on the drive are counted too. Here the failure is
+// one inside a folder's walk (the receiving handler fails at one file), which also happens as root.
+TEST_F(EnumMgrTest, AFolderWhoseWalkFailsIsRecordedAndCounted) {
+  const fsenum::HandOverProbe oneFileASend(1);
+  c.File("a/boom.doc");
+  c.File("b/ok.doc");
+  c.Folder(".Trash");
+  c.Folder("RECYCLER");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  engine::ScanRoots roots = Roots();
+  roots.statistics = std::make_shared<engine::ScanStatistics>();
+
+  std::vector<std::wstring> files;
+  bool thrown = false;
+  platform::Event finished;
+  platform::LockedMessageTarget target([&](const platform::Message& message) -> platform::LResult {
+    if (message.id == scan::WM_ENUM_FINISH) finished.Set();
+    auto* batch = message.Body<scan::FoundBatch>();
+    if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+    for (const scan::FoundFile& file : batch->files) {
+      files.push_back(file.record.Path);
+      if (file.record.GetName() == L"boom.doc" && !thrown) {
+        thrown = true;
+        throw std::bad_alloc();
+      }
+    }
+    return 0;
+  });
+  ASSERT_TRUE(engine::StartScan(target.Handle(), roots));
+  finished.Wait();
+  engine::WaitManagerThreads();
+
+  const std::wstring root = c.WideRoot();
+  EXPECT_TRUE(thrown);
+  EXPECT_NE(std::find(files.begin(), files.end(), root + L"/b/ok.doc"), files.end());
+  const auto records = RecordLog::Instance().Matching(L"Folder cannot be read: ");
+  EXPECT_EQ(records, (std::vector<std::wstring>{root + kSep + L"Folder cannot be read: " + root +
+                                                L"/a (std::bad_alloc)"}));
+  const engine::ScanSummary summary = roots.statistics->Summary();
+  EXPECT_EQ(summary.unreadableFolders, 1u);
+  EXPECT_EQ(summary.unreadablePaths, std::vector<std::wstring>{root + L"/a"});
+  EXPECT_EQ(summary.excludedFolders, 2u);
+}
+
+// A folder of mode 000: its record and count. Root reads such a folder, so this needs a user.
+TEST_F(EnumMgrTest, AFolderThatCannotBeOpenedIsRecordedAndCounted) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads a folder of mode 000";
+  c.File("locked/x.doc");
+  c.File("open/y.doc");
+  std::filesystem::permissions(c.Root() / "locked", std::filesystem::perms::none);
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  engine::ScanRoots roots = Roots();
+  roots.statistics = std::make_shared<engine::ScanStatistics>();
+  ScanRun run(roots);
+  run.RunToEnd();
+  std::filesystem::permissions(c.Root() / "locked", std::filesystem::perms::owner_all);
+
+  const std::wstring root = c.WideRoot();
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/open/y.doc"});
+  EXPECT_EQ(RecordLog::Instance().Matching(L"Folder cannot be read: ").size(), 1u);
+  EXPECT_EQ(RecordLog::Instance()
+                .Matching(root + kSep + L"Folder cannot be read: " + root + L"/locked (Permission denied)")
+                .size(),
+            1u);
+  EXPECT_EQ(roots.statistics->Summary().unreadableFolders, 1u);
+}
+
+// An enumeration that fails on its own (here the file table's journal query answers an error it
+// cannot handle) loses the drive's files: one record naming the root, and the count.
+TEST_F(EnumMgrTest, AFailedEnumerationIsRecordedAndCounted) {
+  c.File("x.doc");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"NTFS");
+  auto script = std::make_shared<ntfs_test::Script>();
+  script->queryAnswers = {EIO};
+  engine::ScanRoots roots = Roots();
+  roots.journals = [script](const std::string&, std::uint32_t& error) {
+    error = 0;
+    return std::make_unique<ntfs_test::FakeVolumeJournal>(script);
+  };
+  roots.statistics = std::make_shared<engine::ScanStatistics>();
+  ScanRun run(roots);
+  run.RunToEnd();
+
+  const std::wstring root = c.WideRoot();
+  EXPECT_TRUE(run.files.empty());
+  EXPECT_GE(script->queries, 1);
+  EXPECT_EQ(RecordLog::Instance()
+                .Matching(root + kSep + L"Folder cannot be read: " + root +
+                          L" (the drive's enumeration failed)")
+                .size(),
+            1u);
+  const engine::ScanSummary summary = roots.statistics->Summary();
+  EXPECT_EQ(summary.unreadableFolders, 1u);
+  EXPECT_EQ(summary.unreadablePaths, std::vector<std::wstring>{root});
+}
+
 TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {
   c.File("x.doc");
   d.File("y.doc");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"");  // the query fails with EIO
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run;
+  ScanRun run(Roots());
   run.RunToEnd();
   EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{d.WideRoot() + L"/y.doc"});
   auto& log = RecordLog::Instance();
@@ -263,7 +389,7 @@ TEST_F(EnumMgrTest, AnyFailureEndsItsDriveAndTheScanFinishes) {
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
   drives.throwFor = c.WideRoot();
   {
-    ScanRun run;
+    ScanRun run(Roots());
     run.RunToEnd();
     EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{d.WideRoot() + L"/y.doc"});
     EXPECT_EQ(run.finishNotices, 1);
@@ -277,7 +403,7 @@ TEST_F(EnumMgrTest, AnyFailureEndsItsDriveAndTheScanFinishes) {
   drives.throwFor.clear();
   drives.failListing = true;
   {
-    ScanRun run;
+    ScanRun run(Roots());
     run.RunToEnd();
     EXPECT_TRUE(run.files.empty());
     EXPECT_EQ(run.finishNotices, 1);
@@ -293,19 +419,19 @@ TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {
   // The manager is held where every worker exists and none has been released; the stop is given
   // there, whatever the threads' speed.
   platform::Event reached, go;
-  scan::SetManagerHook([&](scan::ManagerPoint point) {
-    if (point != scan::ManagerPoint::BeforeRelease) return;
+  engine::SetManagerHook([&](engine::ManagerPoint point) {
+    if (point != engine::ManagerPoint::BeforeRelease) return;
     reached.Set();
     go.Wait();
   });
-  ScanRun run;
-  ASSERT_TRUE(scan::StartScan(run.Handle()));
+  ScanRun run(Roots());
+  ASSERT_TRUE(engine::StartScan(run.Handle(), Roots()));
   reached.Wait();
   scan::StopScan();
   go.Set();
   while (run.finishNotices == 0) run.PumpOnce();
-  scan::WaitManagerThreads();
-  scan::SetManagerHook(nullptr);
+  engine::WaitManagerThreads();
+  engine::SetManagerHook(nullptr);
 
   EXPECT_TRUE(run.files.empty());
   EXPECT_EQ(drives.volumeQueries, 0);
@@ -329,7 +455,7 @@ TEST_F(EnumMgrTest, StopWhilePausedEndsEveryWorker) {
   for (int i = 0; i < 50; ++i) d.File("g" + std::to_string(i) + ".jpg");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run;
+  ScanRun run(Roots());
   int idlePumps = 0;
   run.onFile = [](const std::wstring&, const std::wstring&, std::size_t n) {
     if (n == 3) scan::ToggleResume();  // pause
@@ -352,7 +478,7 @@ TEST_F(EnumMgrTest, PauseAndResumeLoseNothingAndRepeatNothing) {
   for (int i = 0; i < 40; ++i) d.File("g" + std::to_string(i) + ".png");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run;
+  ScanRun run(Roots());
   int pausedPumps = 0;
   int pauses = 0;
   run.onFile = [&](const std::wstring&, const std::wstring&, std::size_t n) {
@@ -376,7 +502,7 @@ TEST_F(EnumMgrTest, PauseAndResumeLoseNothingAndRepeatNothing) {
 TEST_F(EnumMgrTest, NoFixedDriveStillSendsTheFinishNotice) {
   a.File("x.doc");
   drives.Add(a.WideRoot(), DriveType::Removable, L"vfat");
-  ScanRun run;
+  ScanRun run(Roots());
   run.RunToEnd();
   EXPECT_TRUE(run.files.empty());
   EXPECT_EQ(run.finishNotices, 1);
@@ -388,12 +514,12 @@ TEST_F(EnumMgrTest, NoTargetDropsFilesAndSendsNoFinishNotice) {
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   platform::TargetHandle gone;
   {
-    ScanRun run;
+    ScanRun run(Roots());
     gone = run.Handle();
   }
   ASSERT_FALSE(platform::IsTarget(gone));
-  ASSERT_TRUE(scan::StartScan(gone));
-  scan::WaitManagerThreads();
+  ASSERT_TRUE(engine::StartScan(gone, Roots()));
+  engine::WaitManagerThreads();
   EXPECT_TRUE(scan::IsIdle());
   auto& log = RecordLog::Instance();
   EXPECT_EQ(log.Matching(L"Working thread for drive " + c.WideRoot() + L" finished").size(), 1u);
@@ -403,10 +529,10 @@ TEST_F(EnumMgrTest, NoTargetDropsFilesAndSendsNoFinishNotice) {
 TEST_F(EnumMgrTest, SecondStartIsRefusedWhileAScanRuns) {
   c.File("x.doc");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run;
+  ScanRun run(Roots());
   bool refused = false;
   run.onFile = [&](const std::wstring&, const std::wstring&, std::size_t) {
-    refused = !scan::StartScan(run.Handle());
+    refused = !engine::StartScan(run.Handle(), Roots());
   };
   run.RunToEnd();
   EXPECT_TRUE(refused);
@@ -426,7 +552,7 @@ TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePause
     want.insert(c.WideRoot() + L"/" + platform::FromFsBytes(rel));
   }
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run;
+  ScanRun run(Roots());
   const int sleepingBefore = platform::testing::SleepingThreads();
   int heldPauses = 0;
   std::size_t atSleep = 0;

@@ -61,7 +61,7 @@ platform::Drive DriveAt(const wchar_t* root) {
   return d;
 }
 
-using scan::RootKind;
+using engine::RootKind;
 
 const std::set<std::string> kLinuxSystem = {
     "/usr", "/bin", "/sbin", "/lib", "/lib64", "/boot", "/etc", "/opt", "/var/lib",
@@ -121,7 +121,7 @@ TEST(Exclusions, ExclusionsOfEachDriveInOrder) {
     w.paths = kLinuxSystem;
     w.paths.insert(c.extraPaths.begin(), c.extraPaths.end());
     w.env = c.env;
-    EXPECT_EQ(scan::ExclusionFolders(DriveAt(c.root), c.kind, w.Facts()), c.want);
+    EXPECT_EQ(engine::ExclusionFolders(DriveAt(c.root), c.kind, w.Facts()), c.want);
   }
 }
 
@@ -130,9 +130,9 @@ TEST(Exclusions, TempPathIsResolvedBeforeItIsPlaced) {
   w.paths = {"/tmp", "/home/ann/.cache"};
   w.links["/tmp"] = "/home/tmp-real";  // /tmp is a link into the home drive
   w.paths.insert("/home/tmp-real");
-  auto home = scan::ExclusionFolders(DriveAt(L"/home"), RootKind::Drive, w.Facts());
+  auto home = engine::ExclusionFolders(DriveAt(L"/home"), RootKind::Drive, w.Facts());
   EXPECT_EQ(home, (std::vector<std::wstring>{L"/home/ann/.cache", L"/home/tmp-real"}));
-  auto root = scan::ExclusionFolders(DriveAt(L"/"), RootKind::Drive, w.Facts());
+  auto root = engine::ExclusionFolders(DriveAt(L"/"), RootKind::Drive, w.Facts());
   EXPECT_EQ(root, std::vector<std::wstring>{});
 }
 

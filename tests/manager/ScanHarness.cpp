@@ -115,7 +115,7 @@ void TempTree::Folder(const std::string& relative) {
   std::filesystem::create_directories(m_root / relative);
 }
 
-ScanRun::ScanRun() {
+ScanRun::ScanRun(engine::ScanRoots roots) : m_roots(std::move(roots)) {
   m_target = std::make_unique<platform::QueueMessageTarget>(
       [this](const platform::Message& message) -> platform::LResult {
         if (message.id == scan::WM_ENUM_FILE_FOUND) {
@@ -144,12 +144,12 @@ platform::TargetHandle ScanRun::Handle() const { return m_target->Handle(); }
 void ScanRun::PumpOnce() { m_target->PumpWait(std::chrono::milliseconds(20)); }
 
 void ScanRun::RunToEnd() {
-  ASSERT_TRUE(scan::StartScan(Handle()));
+  ASSERT_TRUE(engine::StartScan(Handle(), m_roots));
   while (finishNotices == 0) {
     PumpOnce();
     if (onIdle) onIdle();
   }
-  scan::WaitManagerThreads();
+  engine::WaitManagerThreads();
 }
 
 std::multiset<std::wstring> PathsOf(

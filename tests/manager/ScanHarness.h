@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ScanRoots.h"
 #include "platform/Drives.h"
 #include "platform/MessageTarget.h"
 
@@ -85,7 +86,8 @@ class ScanRun {
   bool emptySend = false;  // a file-found send without a file
   std::size_t sends = 0;   // file-found sends
 
-  ScanRun();
+  // What the scan is given: a test hands its own drive list or roots, never the system's.
+  explicit ScanRun(engine::ScanRoots roots);
   ~ScanRun();
   platform::TargetHandle Handle() const;
   // Starts the scan and pumps until the finish notice; then waits for the manager thread.
@@ -95,6 +97,7 @@ class ScanRun {
 
  private:
   std::unique_ptr<platform::QueueMessageTarget> m_target;
+  engine::ScanRoots m_roots;
 };
 
 std::multiset<std::wstring> PathsOf(const std::vector<std::pair<std::wstring, std::wstring>>& f);

@@ -155,7 +155,9 @@ run)
 Images              1  2.00 KB
 Music               1  7 B
 Video               0  0 B
-Total               4  6.99 KB"
+Total               4  6.99 KB
+Folders that could not be read: 0
+Excluded folders that were left out: 1"
   [ "$got" = "$expected" ] || { fail "counts of the tree"; diff <(echo "$expected") <(echo "$got") || true; }
   ;;
 

@@ -216,8 +216,9 @@ TEST(Drives, DriveForFolderTakesItsMountsFacts) {
   std::filesystem::remove_all(dir);
 }
 
-// A test drive list replaces the system's and is answered by the shortcuts.
-TEST(Drives, TestDriveListReplacesTheSystemsOne) {
+// The shortcuts answer from the system's list; a test's own list answers only where it is handed
+// (a scan's roots), never in place of the system's.
+TEST(Drives, ShortcutsAnswerFromTheSystemsList) {
   struct Fake : platform::IDriveList {
     std::vector<platform::Drive> Drives() override {
       platform::Drive a;
@@ -227,12 +228,12 @@ TEST(Drives, TestDriveListReplacesTheSystemsOne) {
     }
     std::wstring FileSystemName(const platform::Drive&) override { return L"FAT32"; }
   } fake;
-  platform::SetDriveList(&fake);
-  EXPECT_EQ(platform::GetDrives().size(), 1u);
-  EXPECT_EQ(platform::GetDriveType(L"/fake"), DriveType::Fixed);
-  EXPECT_EQ(platform::GetDriveType(L"/other"), DriveType::NoRootDir);
-  platform::SetDriveList(nullptr);
+  EXPECT_EQ(fake.Drives().size(), 1u);
   EXPECT_EQ(platform::GetDriveType(L"/fake"), DriveType::NoRootDir);
+  EXPECT_EQ(platform::GetDriveType(L"/other"), DriveType::NoRootDir);
+  const auto system = platform::SystemDriveList().Drives();
+  EXPECT_EQ(platform::GetDrives().size(), system.size());
+  for (const platform::Drive& d : system) EXPECT_EQ(platform::GetDriveType(d.root), d.type) << d.root;
 }
 
 }  // namespace

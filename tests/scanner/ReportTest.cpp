@@ -54,6 +54,29 @@ TEST(Report, JsonCarriesCountsBytesAndSizeTexts) {
   EXPECT_EQ(doc["total"]["size"], "4.66 GB");
 }
 
+// What was not scanned ends the text summary and has its own object in the JSON; without a scan's
+// statistics both say nothing was left out.
+TEST(Report, WhatWasNotScannedInTextAndJson) {
+  engine::ScanSummary n;
+  n.unreadableFolders = 12;
+  n.unreadablePaths = {L"/a/locked", L"/b/caf\u00e9"};
+  n.excludedFolders = 3;
+  EXPECT_EQ(quorvex_scan::FormatNotScanned(n),
+            "Folders that could not be read: 12\n"
+            "Excluded folders that were left out: 3\n");
+  auto doc = nlohmann::json::parse(quorvex_scan::FormatJson(Sample(), false, n));
+  EXPECT_EQ(doc["not_scanned"]["unreadable_folders"], 12);
+  EXPECT_EQ(doc["not_scanned"]["unreadable_paths"],
+            nlohmann::json::array({"/a/locked", "/b/caf\xC3\xA9"}));
+  EXPECT_EQ(doc["not_scanned"]["excluded_folders"], 3);
+  EXPECT_EQ(doc["total"]["count"], 4) << "the rest stays as it was";
+
+  auto none = nlohmann::json::parse(quorvex_scan::FormatJson(Sample(), false));
+  EXPECT_EQ(none["not_scanned"]["unreadable_folders"], 0);
+  EXPECT_TRUE(none["not_scanned"]["unreadable_paths"].empty());
+  EXPECT_EQ(none["not_scanned"]["excluded_folders"], 0);
+}
+
 class ListFiles : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -136,6 +136,43 @@ compare "two roots" "$docs" "$two"
 nested=$("$SCAN" --root "$root/a" --root "$root" --json | from_json)
 compare "nested roots" "$want" "$nested"
 
+# ---------------------------------------------------------------- what was not scanned
+# A folder that cannot be read (mode 000) and an excluded folder that is there: the summary ends
+# with both numbers, the JSON carries them with the unreadable path, and the log has one record
+# for the folder. Root reads a folder of mode 000, so root runs the scanner as nobody.
+nr="$work/notread"
+nr_tmp="$work/notread-tmp"
+mkdir -p "$nr/open" "$nr/locked/inner" "$nr/.Trash" "$nr_tmp"
+head -c 10 /dev/zero >"$nr/open/a.doc"
+: >"$nr/locked/b.doc"
+: >"$nr/.Trash/c.doc"
+chmod 000 "$nr/locked"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  if command -v setpriv >/dev/null; then
+    chmod 755 "$work"
+    chown 65534:65534 "$nr_tmp"
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  else
+    as_user=(skip)
+    echo "SKIP: unreadable folder part (root, and no setpriv to run as another user)"
+  fi
+fi
+if [ "${as_user[0]:-}" != skip ]; then
+  text=$(TMPDIR="$nr_tmp" "${as_user[@]}" "$SCAN" --root "$nr" --debug)
+  [ "$(echo "$text" | tail -n 2)" = "Folders that could not be read: 1
+Excluded folders that were left out: 1" ] || { fail "text summary of what was not scanned"; echo "$text"; }
+  echo "$text" | grep -Eq '^Documents +1  10 B$' || { fail "the readable file is counted"; echo "$text"; }
+  json=$(TMPDIR="$nr_tmp" "${as_user[@]}" "$SCAN" --root "$nr" --json)
+  got=$(echo "$json" | perl -MJSON::PP -e 'local $/; my $n = decode_json(<STDIN>)->{not_scanned};
+    print join("|", $n->{unreadable_folders}, join(",", @{$n->{unreadable_paths}}), $n->{excluded_folders})')
+  compare "JSON of what was not scanned" "1|$nr/locked|1" "$got"
+  nr_log="$nr_tmp/Quorvex/$(basename "$SCAN").log"
+  records=$(tr -d '\r' <"$nr_log" | grep -F 'Folder cannot be read: ' || true)
+  compare "log record of the unreadable folder" "$nr — Folder cannot be read: $nr/locked (Permission denied)" "$records"
+fi
+chmod 755 "$nr/locked"
+
 # ---------------------------------------------------------------- bad options
 for args in "--bogus" "--root" "--lists" "--root=" "extra" "--json extra" "--json=yes" "-- extra"; do
   set +e

@@ -1,6 +1,7 @@
 #include "tools/quorvex-scan/Report.h"
 
 #include <cstdio>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -45,7 +46,12 @@ std::string FormatText(const Tally& t, bool stopped) {
   return out;
 }
 
-std::string FormatJson(const Tally& t, bool stopped) {
+std::string FormatNotScanned(const engine::ScanSummary& n) {
+  return "Folders that could not be read: " + std::to_string(n.unreadableFolders) +
+         "\nExcluded folders that were left out: " + std::to_string(n.excludedFolders) + "\n";
+}
+
+std::string FormatJson(const Tally& t, bool stopped, const engine::ScanSummary& n) {
   nlohmann::ordered_json doc;
   doc["stopped"] = stopped;
   doc["categories"] = nlohmann::ordered_json::array();
@@ -62,6 +68,12 @@ std::string FormatJson(const Tally& t, bool stopped) {
   total["bytes"] = t.TotalBytes();
   total["size"] = Utf8(scan::SizeText(t.TotalBytes()));
   doc["total"] = std::move(total);
+  nlohmann::ordered_json notScanned;
+  notScanned["unreadable_folders"] = n.unreadableFolders;
+  notScanned["unreadable_paths"] = nlohmann::ordered_json::array();
+  for (const std::wstring& path : n.unreadablePaths) notScanned["unreadable_paths"].push_back(Utf8(path));
+  notScanned["excluded_folders"] = n.excludedFolders;
+  doc["not_scanned"] = std::move(notScanned);
   // A size text in a user's locale may carry a separator that is not valid UTF-8: replace it
   // rather than fail.
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";

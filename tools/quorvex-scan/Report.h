@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ScanStatistics.h"
 #include "scan/Categories.h"
 
 namespace quorvex_scan {
@@ -23,9 +24,15 @@ struct Tally {
 // the scan was stopped when it was.
 std::string FormatText(const Tally& tally, bool stopped);
 
+// The summary's last two lines, what was not scanned: "Folders that could not be read: N" and
+// "Excluded folders that were left out: M" (present on the drives scanned).
+std::string FormatNotScanned(const engine::ScanSummary& notScanned);
+
 // {"stopped": bool, "categories": [{"name", "count", "bytes", "size"} x 4 in fixed order],
-//  "total": {"count", "bytes", "size"}}, indented, ending in a newline.
-std::string FormatJson(const Tally& tally, bool stopped);
+//  "total": {"count", "bytes", "size"},
+//  "not_scanned": {"unreadable_folders", "unreadable_paths": [the first few], "excluded_folders"}},
+// indented, ending in a newline.
+std::string FormatJson(const Tally& tally, bool stopped, const engine::ScanSummary& notScanned = {});
 
 // Writes <dir>/<Category>.log for every category with files (a missing folder is made private
 // to the user; files are opened without following links and truncated). Others are left as

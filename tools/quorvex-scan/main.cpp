@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     qlog::configure_log(L"%TEMP%/Quorvex/", exe + L".log", 0x200000, 1, L"full", true);
   }
 
-  std::unique_ptr<scan::ChosenFolderList> chosen;
+  engine::ScanRoots roots;
   if (!options->roots.empty()) {
     std::vector<platform::Drive> drives;
     for (const std::string& root : options->roots) {
@@ -166,10 +166,12 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    scan::DropNestedFolders(drives);  // a folder inside another is scanned with it
-    chosen = std::make_unique<scan::ChosenFolderList>(std::move(drives));
-    platform::SetDriveList(chosen.get());
+    engine::DropNestedFolders(drives);  // a folder inside another is scanned with it
+    roots = engine::ChosenFolderRoots(std::move(drives));
   }
+  // What the scan could not read, and what it left out, for the summary's end.
+  const auto statistics = std::make_shared<engine::ScanStatistics>();
+  roots.statistics = statistics;
 
   quorvex_scan::Tally tally;
   bool finished = false;
@@ -199,7 +201,7 @@ int main(int argc, char** argv) {
 
   const bool progress = platform::IsTerminal(2);
   bool stopped = false;
-  if (!scan::StartScan(target->Handle())) {
+  if (!engine::StartScan(target->Handle(), std::move(roots))) {
     std::fprintf(stderr, "quorvex-scan: the scan could not be started\n");
     return 1;
   }
@@ -218,12 +220,11 @@ int main(int argc, char** argv) {
     }
   }
   if (progress) std::fprintf(stderr, "\r\033[K");
-  scan::WaitManagerThreads();
+  engine::WaitManagerThreads();
   {
     std::lock_guard lock(wakeLock);
     wakeable = nullptr;
   }
-  platform::SetDriveList(nullptr);
 
   bool listsOk = true;
   if (options->listsDir) {
@@ -232,8 +233,10 @@ int main(int argc, char** argv) {
       listsOk = false;
     }
   }
-  std::string report = options->json ? quorvex_scan::FormatJson(tally, stopped)
-                                     : quorvex_scan::FormatText(tally, stopped);
+  const engine::ScanSummary notScanned = statistics->Summary();
+  std::string report = options->json ? quorvex_scan::FormatJson(tally, stopped, notScanned)
+                                     : quorvex_scan::FormatText(tally, stopped) +
+                                           quorvex_scan::FormatNotScanned(notScanned);
   std::fputs(report.c_str(), stdout);
   std::fflush(stdout);
   return listsOk ? 0 : 1;
