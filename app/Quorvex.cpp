@@ -62,7 +62,7 @@ void CQuorvexApp::InitInstance() {
   ParseCommandLine(Arguments(argc, argv), cmdInfo);
   if (cmdInfo.m_bDebug) {
     std::wstring name(platform::FindFileName(platform::ModuleFileName(nullptr)));
-    qlog::configure_log(L"%TEMP%/Quorvex/", name + L".log", 0x200000, 1, L"full", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", name + L".log", 0x200000, 1, L"full", true);
   }
 
   platform::OsVersion version;

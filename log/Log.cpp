@@ -8,23 +8,23 @@
 
 namespace qlog {
 
-MessageStream::MessageStream() : out_(new std::wostringstream) {}
+MessageStream::MessageStream() : m_out(new std::wostringstream) {}
 
-MessageStream::~MessageStream() { delete out_; }
+MessageStream::~MessageStream() { delete m_out; }
 
-std::wstring MessageStream::Text() const { return static_cast<const std::wostringstream*>(out_)->str(); }
+std::wstring MessageStream::Text() const { return static_cast<const std::wostringstream*>(m_out)->str(); }
 
 void MessageStream::Widen(std::string_view s) {
   // Narrow text here is mostly file names and system texts: bytes decoded as UTF-8, a byte that
   // is not part of a character kept as its escape, so that the log can show the original bytes.
-  *out_ << platform::FromFsBytes(s);
+  *m_out << platform::FromFsBytes(s);
 }
 
-Statement::Statement(Logger& target) : target_(target), threadId_(platform::CurrentThreadId()) {}
+Statement::Statement(Logger& target) : m_target(target), m_threadId(platform::CurrentThreadId()) {}
 
 Statement::~Statement() {
   try {
-    target_.Write(Record{stream_.Text(), threadId_, location_, level_});
+    m_target.Write(Record{m_stream.Text(), m_threadId, m_location, m_level});
   } catch (...) {
     // Out of memory while building the record: it is lost, the caller goes on.
   }

@@ -8,7 +8,7 @@
 //   LOG_ERROR(L"Cannot open volume " << letter);
 //   LOG_AT(level, pieces);
 //
-// The threshold test comes first: when log_threshold() is greater than the level nothing else
+// The threshold test comes first: when LogThreshold() is greater than the level nothing else
 // happens and no piece of the message is evaluated. Otherwise a Statement is made on the
 // caller's stack, stamped with the thread id, the location tag " [File: <__FILE__>] [Line: <n>]"
 // (a static wide literal) and the level; the pieces are written into its wide stream, and the
@@ -30,28 +30,28 @@
 namespace qlog {
 
 // Levels in use. Any other value (0 included) is shown as no level at all.
-inline constexpr std::uint32_t level_debug = 1000;
-inline constexpr std::uint32_t level_info = 2000;
-inline constexpr std::uint32_t level_warn = 3000;
-inline constexpr std::uint32_t level_error = 4000;
-inline constexpr std::uint32_t level_fatal = 5000;
+inline constexpr std::uint32_t kLevelDebug = 1000;
+inline constexpr std::uint32_t kLevelInfo = 2000;
+inline constexpr std::uint32_t kLevelWarn = 3000;
+inline constexpr std::uint32_t kLevelError = 4000;
+inline constexpr std::uint32_t kLevelFatal = 5000;
 // Threshold values with a fixed meaning besides the levels.
-inline constexpr std::uint32_t threshold_all = 0;
-inline constexpr std::uint32_t threshold_none = 0xFFFFFFFFu;
+inline constexpr std::uint32_t kThresholdAll = 0;
+inline constexpr std::uint32_t kThresholdNone = 0xFFFFFFFFu;
 
 namespace detail {
 // Constant-initialised: 0 before any dynamic initialisation runs, never destroyed.
-inline std::uint32_t g_threshold = threshold_all;
+inline std::uint32_t g_threshold = kThresholdAll;
 }  // namespace detail
 
-// The process-wide threshold: a record of level L is made only when log_threshold() <= L.
+// The process-wide threshold: a record of level L is made only when LogThreshold() <= L.
 // Read without a lock; only set-up writes it, on the main thread, before other threads exist.
-inline std::uint32_t& log_threshold() noexcept { return detail::g_threshold; }
+inline std::uint32_t& LogThreshold() noexcept { return detail::g_threshold; }
 
 class Logger;  // log/Writer.h
 
 // The process-wide logger. Created on first use (and at static initialisation), never destroyed.
-Logger& log_instance() noexcept;
+Logger& LogInstance() noexcept;
 
 // A text that may be empty, inserted as "<Empty>" when it is.
 struct EmptyMarked {
@@ -71,19 +71,19 @@ class MessageStream {
 
   template <class T>
   MessageStream& operator<<(const T& value) {
-    *out_ << value;
+    *m_out << value;
     return *this;
   }
   MessageStream& operator<<(const std::wstring& s) {
-    *out_ << s;
+    *m_out << s;
     return *this;
   }
   MessageStream& operator<<(const wchar_t* s) {
-    if (s) *out_ << s;
+    if (s) *m_out << s;
     return *this;
   }
   MessageStream& operator<<(wchar_t c) {
-    *out_ << c;
+    *m_out << c;
     return *this;
   }
   MessageStream& operator<<(char c) {
@@ -104,13 +104,13 @@ class MessageStream {
   }
   MessageStream& operator<<(const EmptyMarked& m) {
     if (m.text.empty())
-      *out_ << L"<Empty>";
+      *m_out << L"<Empty>";
     else
-      *out_ << m.text;
+      *m_out << m.text;
     return *this;
   }
   MessageStream& operator<<(std::wostream& (*manip)(std::wostream&)) {
-    manip(*out_);
+    manip(*m_out);
     return *this;
   }
 
@@ -118,7 +118,7 @@ class MessageStream {
 
  private:
   void Widen(std::string_view s);
-  std::wostream* out_;  // a std::wostringstream owned by this object
+  std::wostream* m_out;  // a std::wostringstream owned by this object
 };
 
 // One record in the making; lives on the call site's stack. Its end hands the record to the
@@ -131,21 +131,21 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   Statement& SetLocation(const wchar_t* staticTag) noexcept {
-    location_ = staticTag ? staticTag : L"";
+    m_location = staticTag ? staticTag : L"";
     return *this;
   }
   Statement& SetLevel(std::uint32_t level) noexcept {
-    level_ = level;
+    m_level = level;
     return *this;
   }
-  MessageStream& Stream() noexcept { return stream_; }
+  MessageStream& Stream() noexcept { return m_stream; }
 
  private:
-  Logger& target_;
-  std::uint32_t threadId_;
-  const wchar_t* location_ = L"";
-  std::uint32_t level_ = 0;
-  MessageStream stream_;
+  Logger& m_target;
+  std::uint32_t m_threadId;
+  const wchar_t* m_location = L"";
+  std::uint32_t m_level = 0;
+  MessageStream m_stream;
 };
 
 }  // namespace qlog
@@ -161,12 +161,12 @@ class Statement {
 #define LOG_AT(level, ...)                                                            \
   do {                                                                                \
     const std::uint32_t qlog_level_ = static_cast<std::uint32_t>(level);              \
-    if (!(::qlog::log_threshold() > qlog_level_)) {                                   \
-      ::qlog::Statement qlog_statement_(::qlog::log_instance());                      \
+    if (!(::qlog::LogThreshold() > qlog_level_)) {                                   \
+      ::qlog::Statement qlog_statement_(::qlog::LogInstance());                      \
       qlog_statement_.SetLocation(QLOG_LOCATION).SetLevel(qlog_level_);               \
       qlog_statement_.Stream() << __VA_ARGS__;                                        \
     }                                                                                 \
   } while (0)
 
-#define LOG_DEBUG(...) LOG_AT(::qlog::level_debug, __VA_ARGS__)
-#define LOG_ERROR(...) LOG_AT(::qlog::level_error, __VA_ARGS__)
+#define LOG_DEBUG(...) LOG_AT(::qlog::kLevelDebug, __VA_ARGS__)
+#define LOG_ERROR(...) LOG_AT(::qlog::kLevelError, __VA_ARGS__)

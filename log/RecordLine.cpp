@@ -9,11 +9,11 @@ namespace {
 
 const wchar_t* LevelText(std::uint32_t level) noexcept {
   switch (level) {
-    case level_debug: return L"[debug] ";
-    case level_info: return L"[info]  ";
-    case level_warn: return L"[warn]  ";
-    case level_error: return L"[ERROR] ";
-    case level_fatal: return L"[FATAL] ";
+    case kLevelDebug: return L"[debug] ";
+    case kLevelInfo: return L"[info]  ";
+    case kLevelWarn: return L"[warn]  ";
+    case kLevelError: return L"[ERROR] ";
+    case kLevelFatal: return L"[FATAL] ";
     default: return L"";
   }
 }
@@ -76,10 +76,10 @@ std::wstring FormatRecordLine(const Record& record, std::int32_t number, const p
   return line;
 }
 
-std::wstring RecordLine::format(const Record& record) {
+std::wstring RecordLine::Format(const Record& record) {
   // Counted in unsigned arithmetic: past the largest number it wraps instead of overflowing.
-  number_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(number_) + 1u);
-  return FormatRecordLine(record, number_, LocalNow());
+  m_number = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_number) + 1u);
+  return FormatRecordLine(record, m_number, LocalNow());
 }
 
 }  // namespace qlog

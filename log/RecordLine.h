@@ -24,12 +24,12 @@ std::wstring FormatRecordLine(const Record& record, std::int32_t number, const p
 
 // The writer's formatter once the log is set up: each record with the local time of the moment
 // it is written, numbered from 1 in the order written (the writer writes one at a time).
-class RecordLine final : public formatter {
+class RecordLine final : public Formatter {
  public:
-  std::wstring format(const Record& record) override;
+  std::wstring Format(const Record& record) override;
 
  private:
-  std::int32_t number_ = 0;
+  std::int32_t m_number = 0;
 };
 
 }  // namespace qlog

@@ -21,7 +21,7 @@
 // A running copy of the program claims P (an advisory lock held as long as the destination
 // lives). A destination created on a set whose P another live destination has claimed, in this
 // or another process, touches nothing, writes nothing and says so through InUse(): a second
-// copy never erases the files of the first. Nothing here throws out of write().
+// copy never erases the files of the first. Nothing here throws out of Write().
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +38,7 @@ struct RotationSettings {
   bool resumeBelowLimit = true;       // start at the first file missing or below the limit
 };
 
-class RollingFile : public destination {
+class RollingFile : public Destination {
  public:
   // The set named by a path: its folder is opened as the path names it. Erases (if asked),
   // chooses the start file and opens it.
@@ -48,31 +48,31 @@ class RollingFile : public destination {
   RollingFile(std::shared_ptr<const platform::PrivateFolder> folder, std::string leaf, RotationSettings settings);
 
   // Each record reaches the file before this returns: the file is written unbuffered.
-  void write(const std::wstring& text) override;
+  void Write(const std::wstring& text) override;
 
   // True when another live destination (another running copy) had claimed the set: this one
   // then did and does nothing.
-  bool InUse() const noexcept { return inUse_; }
+  bool InUse() const noexcept { return m_inUse; }
 
  private:
   friend class RollingFileProbe;  // log/testing/RollingFileProbe.h
 
   void Start();
-  // Opens P and takes the claim on it; false (and inUse_ set) when another writer holds it.
+  // Opens P and takes the claim on it; false (and m_inUse set) when another writer holds it.
   bool ClaimSet();
   // P for index 0, P.<index+1> otherwise.
   std::string LeafName(std::int32_t index) const;
   // Opens the current file; empties it when `incoming` more bytes would take it past the limit.
   void OpenCurrent(std::size_t incoming);
 
-  std::shared_ptr<const platform::PrivateFolder> folder_;
-  std::string leaf_;  // P's name inside the folder
-  RotationSettings settings_;
-  std::int32_t currentIndex_ = 0;
-  platform::SafeFile out_;  // the current file; records as UTF-8 bytes, each whole or not at all
-  bool outFailed_ = false;  // a record could not be written: the file is opened again first
-  platform::SafeFile claim_;  // P, locked while this destination lives
-  bool inUse_ = false;
+  std::shared_ptr<const platform::PrivateFolder> m_folder;
+  std::string m_leaf;  // P's name inside the folder
+  RotationSettings m_settings;
+  std::int32_t m_currentIndex = 0;
+  platform::SafeFile m_out;  // the current file; records as UTF-8 bytes, each whole or not at all
+  bool m_outFailed = false;  // a record could not be written: the file is opened again first
+  platform::SafeFile m_claim;  // P, locked while this destination lives
+  bool m_inUse = false;
 };
 
 }  // namespace qlog

@@ -92,14 +92,14 @@ void Configure(std::wstring folder, std::wstring fileName, std::int32_t sizeLimi
     file = std::move(second);
   }
 
-  Logger& log = log_instance();
-  log.writer().add_formatter(std::make_shared<RecordLine>());
-  log.writer().add_destination(std::move(file));
+  Logger& log = LogInstance();
+  log.GetWriter().SetFormatter(std::make_shared<RecordLine>());
+  log.GetWriter().AddDestination(std::move(file));
 
-  log.end_caching();
-  log_threshold() = ThresholdFromLevelName(levelName);
+  log.EndCaching();
+  LogThreshold() = ThresholdFromLevelName(levelName);
 
-  if (log_threshold() <= level_info) {
+  if (LogThreshold() <= kLevelInfo) {
     Statement header(log);
     header.Stream() << VersionBanner(platform::ModuleFileVersion(own), ModuleFileName(own), ModuleFileName(nullptr));
   }
@@ -113,15 +113,15 @@ std::uint32_t ThresholdFromLevelName(std::wstring_view name) {
     std::uint32_t threshold;
   };
   static constexpr entry table[] = {
-      {L"none", threshold_none}, {L"error", level_error}, {L"info", level_info},
-      {L"debug", level_debug},   {L"full", threshold_all},
+      {L"none", kThresholdNone}, {L"error", kLevelError}, {L"info", kLevelInfo},
+      {L"debug", kLevelDebug},   {L"full", kThresholdAll},
   };
   for (const auto& e : table)
     if (EqualsIgnoringCase(name, e.name)) return e.threshold;
-  return level_error;
+  return kLevelError;
 }
 
-void configure_log(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
+void ConfigureLog(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
                    std::wstring levelName, bool eraseAtStart) {
   try {
     Configure(std::move(folder), std::move(fileName), sizeLimit, fileCount, std::move(levelName), eraseAtStart);

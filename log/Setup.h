@@ -25,7 +25,7 @@ namespace qlog {
 //     and no location tag.
 // The threshold from the level name: "none" 0xFFFFFFFF, "error" 4000, "info" 2000, "debug" 1000,
 // "full" 0, in any case; anything else 4000. Reports nothing and never throws.
-void configure_log(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
+void ConfigureLog(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
                    std::wstring levelName, bool eraseAtStart);
 
 }  // namespace qlog

@@ -5,59 +5,59 @@
 
 namespace qlog {
 
-void Writer::add_formatter(std::shared_ptr<formatter> f) {
-  std::lock_guard<std::mutex> guard(lock_);
-  formatter_ = std::move(f);
+void Writer::SetFormatter(std::shared_ptr<Formatter> f) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_formatter = std::move(f);
 }
 
-void Writer::add_destination(std::shared_ptr<destination> d) {
-  std::lock_guard<std::mutex> guard(lock_);
-  destinations_.push_back(std::move(d));
+void Writer::AddDestination(std::shared_ptr<Destination> d) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_destinations.push_back(std::move(d));
 }
 
 void Writer::Write(const Record& record) noexcept {
   try {
-    std::lock_guard<std::mutex> guard(lock_);
-    const std::wstring text = formatter_ ? formatter_->format(record) : record.message;
-    for (auto& d : destinations_) d->write(text);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const std::wstring text = m_formatter ? m_formatter->Format(record) : record.message;
+    for (auto& d : m_destinations) d->Write(text);
   } catch (...) {
     // The log never ends the program: a record that cannot be formatted or written is lost.
   }
 }
 
 void Logger::Write(const Record& record) noexcept {
-  if (!holdingEnded_.load(std::memory_order_acquire)) {
+  if (!m_holdingEnded.load(std::memory_order_acquire)) {
     try {
-      std::lock_guard<std::mutex> guard(heldLock_);
-      if (holding_) {
-        if (held_.size() < kMaxHeld) held_.push_back(record);
+      std::lock_guard<std::mutex> guard(m_heldLock);
+      if (m_holding) {
+        if (m_held.size() < kMaxHeld) m_held.push_back(record);
         return;
       }
     } catch (...) {
       return;  // out of memory while holding it: the record is dropped
     }
-    holdingEnded_.store(true, std::memory_order_release);
+    m_holdingEnded.store(true, std::memory_order_release);
   }
-  writer_.Write(record);
+  m_writer.Write(record);
 }
 
-void Logger::end_caching() noexcept {
-  if (holdingEnded_.load(std::memory_order_acquire)) return;
+void Logger::EndCaching() noexcept {
+  if (m_holdingEnded.load(std::memory_order_acquire)) return;
   std::vector<Record> held;
   try {
-    std::lock_guard<std::mutex> guard(heldLock_);
-    if (!holding_) return;
-    holding_ = false;
-    held.swap(held_);
+    std::lock_guard<std::mutex> guard(m_heldLock);
+    if (!m_holding) return;
+    m_holding = false;
+    held.swap(m_held);
   } catch (...) {
     return;
   }
-  holdingEnded_.store(true, std::memory_order_release);
+  m_holdingEnded.store(true, std::memory_order_release);
   // The held lock is released before the writer's is taken: never both at once.
-  for (const auto& record : held) writer_.Write(record);
+  for (const auto& record : held) m_writer.Write(record);
 }
 
-Logger& log_instance() noexcept {
+Logger& LogInstance() noexcept {
   // Placement into static storage that is never destroyed: a thread that ends its last record
   // while the process exits still finds a working logger. Before set-up there is no
   // destination, so the records still held at exit are dropped.
@@ -68,7 +68,7 @@ Logger& log_instance() noexcept {
 
 namespace {
 // Bring the logger into being during static initialisation, before the program's own code runs.
-[[maybe_unused]] const bool g_loggerCreated = (log_instance(), true);
+[[maybe_unused]] const bool g_loggerCreated = (LogInstance(), true);
 }  // namespace
 
 }  // namespace qlog

@@ -4,7 +4,7 @@
 // one lock. Used by the log's own code, by set-up and by tests that look at records; a file that
 // only logs includes log/Log.h.
 //
-// Until the log is set up (configure_log, log/Setup.h) the logger holds every record in memory;
+// Until the log is set up (ConfigureLog, log/Setup.h) the logger holds every record in memory;
 // set-up replays them and from then on each record is formatted and written at once, under one
 // lock, so records of different threads never interleave and are numbered in file order.
 //
@@ -33,17 +33,17 @@ struct Record {
 
 // Turns a record into the text the destinations get. Set-up gives the writer the record line
 // (log/RecordLine.h); without a formatter the destinations get the bare message.
-class formatter {
+class Formatter {
  public:
-  virtual ~formatter() = default;
-  virtual std::wstring format(const Record& record) = 0;
+  virtual ~Formatter() = default;
+  virtual std::wstring Format(const Record& record) = 0;
 };
 
 // A place the text of each record goes to.
-class destination {
+class Destination {
  public:
-  virtual ~destination() = default;
-  virtual void write(const std::wstring& text) = 0;
+  virtual ~Destination() = default;
+  virtual void Write(const std::wstring& text) = 0;
 };
 
 // Formats a record and hands its text to every destination, one record at a time. A formatter
@@ -51,14 +51,14 @@ class destination {
 class Writer {
  public:
   // The writer has one formatter: a later one replaces it.
-  void add_formatter(std::shared_ptr<formatter> f);
-  void add_destination(std::shared_ptr<destination> d);
+  void SetFormatter(std::shared_ptr<Formatter> f);
+  void AddDestination(std::shared_ptr<Destination> d);
   void Write(const Record& record) noexcept;
 
  private:
-  std::mutex lock_;
-  std::shared_ptr<formatter> formatter_;
-  std::vector<std::shared_ptr<destination>> destinations_;
+  std::mutex m_lock;
+  std::shared_ptr<Formatter> m_formatter;
+  std::vector<std::shared_ptr<Destination>> m_destinations;
 };
 
 class Logger {
@@ -71,18 +71,18 @@ class Logger {
   Logger(const Logger&) = delete;
   Logger& operator=(const Logger&) = delete;
 
-  // Holds the record until end_caching(), writes it afterwards. Never throws.
+  // Holds the record until EndCaching(), writes it afterwards. Never throws.
   void Write(const Record& record) noexcept;
   // Ends the holding and writes the held records through the writer, in order. Idempotent.
-  void end_caching() noexcept;
-  Writer& writer() noexcept { return writer_; }
+  void EndCaching() noexcept;
+  Writer& GetWriter() noexcept { return m_writer; }
 
  private:
-  std::mutex heldLock_;  // never taken together with the writer's lock
-  bool holding_ = true;
-  std::vector<Record> held_;
-  std::atomic<bool> holdingEnded_{false};  // read without heldLock_ once it is true
-  Writer writer_;
+  std::mutex m_heldLock;  // never taken together with the writer's lock
+  bool m_holding = true;
+  std::vector<Record> m_held;
+  std::atomic<bool> m_holdingEnded{false};  // read without m_heldLock once it is true
+  Writer m_writer;
 };
 
 }  // namespace qlog

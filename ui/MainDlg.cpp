@@ -48,7 +48,7 @@ constexpr int kMarqueeInterval = 20;
 
 wxString CountText(std::int64_t count) { return wxString::Format(L"%ld", static_cast<long>(count)); }
 
-bool DebugRecordsEnabled() { return qlog::log_threshold() <= qlog::level_debug; }
+bool DebugRecordsEnabled() { return qlog::LogThreshold() <= qlog::kLevelDebug; }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #pragma once
-// The level names of configure_log, for the tests that check them without setting the log up.
+// The level names of ConfigureLog, for the tests that check them without setting the log up.
 // The program itself never includes this header.
 #include <cstdint>
 #include <string_view>

@@ -9,12 +9,12 @@ namespace qlog {
 
 class RollingFileProbe {
  public:
-  explicit RollingFileProbe(const RollingFile& f) : f_(f) {}
+  explicit RollingFileProbe(const RollingFile& f) : m_f(f) {}
   // 0 for P, 1 for P.2, ...
-  std::int32_t CurrentIndex() const { return f_.currentIndex_; }
+  std::int32_t CurrentIndex() const { return m_f.m_currentIndex; }
 
  private:
-  const RollingFile& f_;
+  const RollingFile& m_f;
 };
 
 }  // namespace qlog

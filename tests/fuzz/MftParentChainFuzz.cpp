@@ -42,7 +42,7 @@ class Probe : public fsenum::CMftEnum {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
-    qlog::log_threshold() = qlog::threshold_none;  // the log is not what is being tested
+    qlog::LogThreshold() = qlog::kThresholdNone;  // the log is not what is being tested
     scan::ResumeEvent.Set();
     return true;
   }();

@@ -8,9 +8,9 @@
 
 namespace qlog_test {
 
-class capture : public qlog::destination {
+class capture : public qlog::Destination {
  public:
-  void write(const std::wstring& text) override {
+  void Write(const std::wstring& text) override {
     std::lock_guard<std::mutex> guard(lock_);
     texts_.push_back(text);
   }
@@ -28,9 +28,9 @@ class capture : public qlog::destination {
 
 // Writes the record's tags as text around its message, so a test sees what reached the writer:
 // "<level>|<location>|<thread id>|<message>".
-class tags_formatter : public qlog::formatter {
+class TagsFormatter : public qlog::Formatter {
  public:
-  std::wstring format(const qlog::Record& r) override {
+  std::wstring Format(const qlog::Record& r) override {
     return std::to_wstring(r.level) + L"|" + r.location + L"|" + std::to_wstring(r.threadId) + L"|" + r.message;
   }
 };

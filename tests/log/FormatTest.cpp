@@ -68,9 +68,9 @@ TEST(RecordLine, TimeStamps) {
 class LineFormat : public ::testing::Test {
  protected:
   void SetUp() override {
-    log_.writer().add_formatter(std::make_shared<qlog::RecordLine>());
-    log_.writer().add_destination(sink_);
-    log_.end_caching();
+    log_.GetWriter().SetFormatter(std::make_shared<qlog::RecordLine>());
+    log_.GetWriter().AddDestination(sink_);
+    log_.EndCaching();
   }
   qlog::Logger log_;
   std::shared_ptr<qlog_test::capture> sink_ = std::make_shared<qlog_test::capture>();
@@ -136,12 +136,12 @@ TEST_F(LineFormat, ThreadIdAndRecordNumberFollowTheLocalesGrouping) {
 TEST(LineFormatThreads, NoInterleavingAndConsecutiveNumbers) {
   qlog_test::TempDir dir;
   qlog::Logger log;
-  log.writer().add_formatter(std::make_shared<qlog::RecordLine>());
+  log.GetWriter().SetFormatter(std::make_shared<qlog::RecordLine>());
   qlog::RotationSettings settings;
   settings.sizeLimit = 64 * 1024 * 1024;
   settings.fileCount = 1;
-  log.writer().add_destination(std::make_shared<qlog::RollingFile>(dir / "threads.log", settings));
-  log.end_caching();
+  log.GetWriter().AddDestination(std::make_shared<qlog::RollingFile>(dir / "threads.log", settings));
+  log.EndCaching();
 
   constexpr int kThreads = 8, kEach = 300;
   std::vector<std::thread> threads;

@@ -25,18 +25,18 @@ TEST(Logger, HoldsRecordsUntilCachingEndsThenReplaysThemInOrder) {
   auto b = Record(L"second", 4000, L" [B]");
   l.Write(a);
   l.Write(b);
-  l.writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
-  l.writer().add_destination(sink);
+  l.GetWriter().SetFormatter(std::make_shared<qlog_test::TagsFormatter>());
+  l.GetWriter().AddDestination(sink);
   EXPECT_TRUE(sink->take().empty()) << "nothing is written while caching";
 
-  l.end_caching();
+  l.EndCaching();
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"1000| [A]|77|first", L"4000| [B]|77|second"}));
 
   auto c = Record(L"third", 0, L"");
   l.Write(c);
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"0||77|third"}));
 
-  l.end_caching();  // a second end changes nothing
+  l.EndCaching();  // a second end changes nothing
   EXPECT_TRUE(sink->take().empty());
 }
 
@@ -44,25 +44,25 @@ TEST(Logger, RecordsHeldWithoutAWriterAreDroppedWhenCachingEnds) {
   qlog::Logger l;
   auto a = Record(L"lost", 1000, L"");
   l.Write(a);
-  l.end_caching();
+  l.EndCaching();
   auto sink = std::make_shared<qlog_test::capture>();
-  l.writer().add_destination(sink);
+  l.GetWriter().AddDestination(sink);
   auto b = Record(L"kept", 1000, L"");
   l.Write(b);
   EXPECT_EQ(sink->take(), (std::vector<std::wstring>{L"kept"}));
 }
 
-class throwing_destination : public qlog::destination {
+class ThrowingDestination : public qlog::Destination {
  public:
-  void write(const std::wstring&) override { throw std::runtime_error("disk full"); }
+  void Write(const std::wstring&) override { throw std::runtime_error("disk full"); }
 };
 
 TEST(Logger, AFailingDestinationLosesTheRecordOnly) {
   qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
-  l.writer().add_destination(sink);
-  l.writer().add_destination(std::make_shared<throwing_destination>());
-  l.end_caching();
+  l.GetWriter().AddDestination(sink);
+  l.GetWriter().AddDestination(std::make_shared<ThrowingDestination>());
+  l.EndCaching();
   auto a = Record(L"one", 1000, L"");
   auto b = Record(L"two", 1000, L"");
   EXPECT_NO_THROW(l.Write(a));
@@ -73,9 +73,9 @@ TEST(Logger, AFailingDestinationLosesTheRecordOnly) {
 TEST(Logger, StatementForAPrivateLogger) {
   qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
-  l.writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
-  l.writer().add_destination(sink);
-  l.end_caching();
+  l.GetWriter().SetFormatter(std::make_shared<qlog_test::TagsFormatter>());
+  l.GetWriter().AddDestination(sink);
+  l.EndCaching();
   { qlog::Statement s(l); }  // nothing written, tag and level never set
   {
     qlog::Statement s(l);
@@ -89,8 +89,8 @@ TEST(Logger, StatementForAPrivateLogger) {
 TEST(Logger, StatementEndsOnTheUnwindingPathToo) {
   qlog::Logger l;
   auto sink = std::make_shared<qlog_test::capture>();
-  l.writer().add_destination(sink);
-  l.end_caching();
+  l.GetWriter().AddDestination(sink);
+  l.EndCaching();
   try {
     qlog::Statement s(l);
     s.Stream() << L"before the throw";
@@ -110,18 +110,18 @@ class Macros : public ::testing::Test {
   static qlog_test::capture& Sink() {
     static std::shared_ptr<qlog_test::capture> sink = [] {
       auto s = std::make_shared<qlog_test::capture>();
-      qlog::log_instance().writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
-      qlog::log_instance().writer().add_destination(s);
-      qlog::log_instance().end_caching();
+      qlog::LogInstance().GetWriter().SetFormatter(std::make_shared<qlog_test::TagsFormatter>());
+      qlog::LogInstance().GetWriter().AddDestination(s);
+      qlog::LogInstance().EndCaching();
       return s;
     }();
     return *sink;
   }
   void SetUp() override {
     Sink().take();
-    saved_ = qlog::log_threshold();
+    saved_ = qlog::LogThreshold();
   }
-  void TearDown() override { qlog::log_threshold() = saved_; }
+  void TearDown() override { qlog::LogThreshold() = saved_; }
   std::vector<std::wstring> Messages() {
     std::vector<std::wstring> out;
     for (auto& t : Sink().take()) out.push_back(t.substr(t.rfind(L'|') + 1));
@@ -145,7 +145,7 @@ TEST_F(Macros, ThresholdDecidesAndPiecesBelowItAreNotEvaluated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "threshold " << c.threshold << " level " << c.level);
-    qlog::log_threshold() = c.threshold;
+    qlog::LogThreshold() = c.threshold;
     int evaluated = 0;
     auto piece = [&] {
       ++evaluated;
@@ -158,7 +158,7 @@ TEST_F(Macros, ThresholdDecidesAndPiecesBelowItAreNotEvaluated) {
 }
 
 TEST_F(Macros, DebugAndErrorCarryTheirLevelAndLocation) {
-  qlog::log_threshold() = 0;
+  qlog::LogThreshold() = 0;
   // clang-format off
   LOG_DEBUG(L"d"); const int debug_line = __LINE__;
   LOG_ERROR(L"e"); const int error_line = __LINE__;
@@ -172,7 +172,7 @@ TEST_F(Macros, DebugAndErrorCarryTheirLevelAndLocation) {
 }
 
 TEST_F(Macros, ThresholdFourThousandLetsErrorsThroughOnly) {
-  qlog::log_threshold() = 4000;
+  qlog::LogThreshold() = 4000;
   int evaluated = 0;
   LOG_DEBUG(L"debug " << ++evaluated);
   LOG_ERROR(L"error " << ++evaluated);
@@ -181,7 +181,7 @@ TEST_F(Macros, ThresholdFourThousandLetsErrorsThroughOnly) {
 }
 
 TEST_F(Macros, PiecesOfEveryKind) {
-  qlog::log_threshold() = 0;
+  qlog::LogThreshold() = 0;
   const std::wstring empty, root = L"/home";
   const std::string narrow = "narrow";
   struct Case {
@@ -217,14 +217,14 @@ TEST_F(Macros, PiecesOfEveryKind) {
 // their characters, and a byte outside one keeps its identity as an escape (written back as that
 // byte), never one replacement character per byte.
 TEST_F(Macros, NarrowTextIsDecodedAsFileSystemBytes) {
-  qlog::log_threshold() = 0;
+  qlog::LogThreshold() = 0;
   LOG_DEBUG(" \x97 " << L"after");
   LOG_DEBUG(std::string("/home/caf\xC3\xA9/r\xE9sum\xE9.doc") << ' ' << '\xFF');
   EXPECT_EQ(Messages(), (std::vector<std::wstring>{L" \xDC97 after", L"/home/caf\u00E9/r\xDCE9sum\xDCE9.doc \xDCFF"}));
 }
 
 TEST_F(Macros, StatementsOfManyThreadsAllArrive) {
-  qlog::log_threshold() = 0;
+  qlog::LogThreshold() = 0;
   constexpr int kThreads = 8, kEach = 200;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)

@@ -40,7 +40,7 @@ std::string Bytes(char letter, std::size_t n) { return std::string(n - 1, letter
 TEST(RollingFile, FileNamesOfTheSet) {
   TempDir dir;
   RollingFile f(dir / "P", Settings(10, 3, false));
-  for (wchar_t c : {L'a', L'b', L'c'}) f.write(Rec(c, 8));
+  for (wchar_t c : {L'a', L'b', L'c'}) f.Write(Rec(c, 8));
   EXPECT_EQ(dir.Listing(), "P 8\nP.2 8\nP.3 8\n");
 }
 
@@ -50,7 +50,7 @@ TEST(RollingFile, EraseAtStartRemovesEveryFileOfTheSet) {
   WriteFile(dir / "P.2", "older\n");
   WriteFile(dir / "P.4", "not of the set\n");
   RollingFile f(dir / "P", Settings(100, 2, true));
-  f.write(L"new\n");
+  f.Write(L"new\n");
   EXPECT_EQ(dir.Listing(), "P 4\nP.4 15\n");
   EXPECT_EQ(ReadFile(dir / "P"), "new\n");
 }
@@ -60,22 +60,22 @@ TEST(RollingFile, EraseAtStartRemovesEveryFileOfTheSet) {
 TEST(RollingFile, OneFileIsEmptiedBeforeTheRecordThatWouldCrossTheLimit) {
   TempDir dir;
   RollingFile f(dir / "P", Settings(100, 1, true));
-  for (wchar_t c : {L'a', L'b', L'c'}) f.write(Rec(c, 30));
+  for (wchar_t c : {L'a', L'b', L'c'}) f.Write(Rec(c, 30));
   EXPECT_EQ(dir.Listing(), "P 90\n");
-  f.write(Rec(L'd', 30));  // 120 > 100: the file is emptied first
+  f.Write(Rec(L'd', 30));  // 120 > 100: the file is emptied first
   EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 30));
-  f.write(Rec(L'e', 30));
+  f.Write(Rec(L'e', 30));
   EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 30) + Bytes('e', 30));
 }
 
 TEST(RollingFile, ExactlyAtTheLimitStillFits) {
   TempDir dir;
   RollingFile f(dir / "P", Settings(60, 2, true));
-  f.write(Rec(L'a', 30));
-  f.write(Rec(L'b', 30));  // 60: not above the limit, no rotation
+  f.Write(Rec(L'a', 30));
+  f.Write(Rec(L'b', 30));  // 60: not above the limit, no rotation
   EXPECT_EQ(CurrentIndex(f), 0);
-  f.write(Rec(L'c', 1));   // 61 would be above: on to P.2
-  f.write(Rec(L'd', 30));
+  f.Write(Rec(L'c', 1));   // 61 would be above: on to P.2
+  f.Write(Rec(L'd', 30));
   EXPECT_EQ(dir.Listing(), "P 60\nP.2 31\n");
   EXPECT_EQ(CurrentIndex(f), 1);
 }
@@ -86,7 +86,7 @@ TEST(RollingFile, ResumesAtTheFirstFileBelowTheLimit) {
   WriteFile(dir / "P.2", "small\n");
   RollingFile f(dir / "P", Settings(100, 3, false));
   EXPECT_EQ(CurrentIndex(f), 1);
-  f.write(L"more\n");
+  f.Write(L"more\n");
   EXPECT_EQ(ReadFile(dir / "P.2"), "small\nmore\n");
   EXPECT_EQ(dir.Listing(), "P 100\nP.2 11\n");
 }
@@ -110,7 +110,7 @@ TEST(RollingFile, AllFullStartsWithTheFirstFile) {
     WriteFile(dir / "P.3", Bytes('r', 120));
     RollingFile f(dir / "P", Settings(100, 3, false));
     EXPECT_EQ(CurrentIndex(f), 0);
-    f.write(L"new!\n");
+    f.Write(L"new!\n");
     EXPECT_EQ(dir.Listing(), c.listing_after_write);
   }
 }
@@ -118,11 +118,11 @@ TEST(RollingFile, AllFullStartsWithTheFirstFile) {
 TEST(RollingFile, AfterTheLastFileComesTheFirstAgain) {
   TempDir dir;
   RollingFile f(dir / "P", Settings(10, 3, true));
-  f.write(Rec(L'a', 8));
-  f.write(Rec(L'b', 8));  // P cannot take it: on to P.2
-  f.write(Rec(L'c', 8));  // on to P.3
+  f.Write(Rec(L'a', 8));
+  f.Write(Rec(L'b', 8));  // P cannot take it: on to P.2
+  f.Write(Rec(L'c', 8));  // on to P.3
   EXPECT_EQ(CurrentIndex(f), 2);
-  f.write(Rec(L'd', 5));  // back to P, which is emptied for it
+  f.Write(Rec(L'd', 5));  // back to P, which is emptied for it
   EXPECT_EQ(CurrentIndex(f), 0);
   EXPECT_EQ(dir.Listing(), "P 5\nP.2 8\nP.3 8\n");
   EXPECT_EQ(ReadFile(dir / "P"), Bytes('d', 5));
@@ -132,11 +132,11 @@ TEST(RollingFile, AfterTheLastFileComesTheFirstAgain) {
 TEST(RollingFile, ARecordLongerThanTheLimitIsWrittenWhole) {
   TempDir dir;
   RollingFile f(dir / "P", Settings(10, 3, true));
-  f.write(Rec(L'a', 4));
-  f.write(Rec(L'x', 50));
+  f.Write(Rec(L'a', 4));
+  f.Write(Rec(L'x', 50));
   EXPECT_EQ(ReadFile(dir / "P.2"), Bytes('x', 50));
   EXPECT_EQ(CurrentIndex(f), 1);
-  f.write(Rec(L'b', 4));
+  f.Write(Rec(L'b', 4));
   EXPECT_EQ(dir.Listing(), "P 4\nP.2 50\nP.3 4\n");
 }
 
@@ -155,8 +155,8 @@ TEST(RollingFile, WritesUtf8WhateverTheLocaleAndFileNamesWithTheirBytes) {
     const std::locale saved = std::locale::global(loc);
     {
       RollingFile f(dir / "P", Settings(1000, 1, true));
-      f.write(L"caf\u00E9 \u2014 ok\n");
-      f.write(platform::FromFsBytes("Latin-1 name: r\xE9sum\xE9.doc\n"));
+      f.Write(L"caf\u00E9 \u2014 ok\n");
+      f.Write(platform::FromFsBytes("Latin-1 name: r\xE9sum\xE9.doc\n"));
     }
     std::locale::global(saved);
     EXPECT_EQ(ReadFile(dir / "P"), "caf\xC3\xA9 \xE2\x80\x94 ok\nLatin-1 name: r\xE9sum\xE9.doc\n");
@@ -178,10 +178,10 @@ TEST(RollingFile, ARecordIsWrittenWholeOrNotAtAllAndTheNextOneTriesAgain) {
         small.rlim_cur = 1000;
         ::setrlimit(RLIMIT_FSIZE, &small);
         RollingFile f(path, Settings(100000, 1, true));
-        for (wchar_t c : {L'a', L'b', L'c', L'd'}) f.write(Rec(c, 300));  // d does not fit
+        for (wchar_t c : {L'a', L'b', L'c', L'd'}) f.Write(Rec(c, 300));  // d does not fit
         const bool cut = ReadFile(path).size() == 900;
         ::setrlimit(RLIMIT_FSIZE, &saved);  // room again
-        f.write(Rec(L'e', 300));
+        f.Write(Rec(L'e', 300));
         std::exit(cut ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -194,10 +194,10 @@ TEST(RollingFile, TheFolderIsHeldNotItsPath) {
   TempDir dir;
   qlog_test::stdfs::create_directory(dir / "logs");
   RollingFile f(dir / "logs/P", Settings(10, 1, true));
-  f.write(Rec(L'a', 8));
+  f.Write(Rec(L'a', 8));
   qlog_test::stdfs::rename(dir / "logs", dir / "moved");
   qlog_test::stdfs::create_directory(dir / "logs");
-  f.write(Rec(L'b', 8));  // does not fit: the file is opened again, emptied
+  f.Write(Rec(L'b', 8));  // does not fit: the file is opened again, emptied
   EXPECT_EQ(dir.Listing(), "logs/\nmoved/\nmoved/P 8\n");
   EXPECT_EQ(ReadFile(dir / "moved/P"), Bytes('b', 8));
 }
@@ -207,27 +207,27 @@ TEST(RollingFile, ASetInUseIsLeftToItsWriter) {
   TempDir dir;
   {
     RollingFile first(dir / "P", Settings(1000, 2, true));
-    first.write(L"first\n");
+    first.Write(L"first\n");
     EXPECT_FALSE(first.InUse());
     RollingFile second(dir / "P", Settings(1000, 2, true));
     EXPECT_TRUE(second.InUse());
-    second.write(L"second\n");
-    first.write(L"third\n");
+    second.Write(L"second\n");
+    first.Write(L"third\n");
     EXPECT_EQ(dir.Listing(), "P 12\n");
     EXPECT_EQ(ReadFile(dir / "P"), "first\nthird\n");
   }
   // Once its writer is gone, the set is free again.
   RollingFile later(dir / "P", Settings(1000, 2, true));
   EXPECT_FALSE(later.InUse());
-  later.write(L"later\n");
+  later.Write(L"later\n");
   EXPECT_EQ(ReadFile(dir / "P"), "later\n");
 }
 
 TEST(RollingFile, AFileThatCannotBeOpenedDropsRecordsQuietly) {
   TempDir dir;
   RollingFile f(dir / "missing/P", Settings(10, 2, true));
-  EXPECT_NO_THROW(f.write(Rec(L'a', 50)));
-  EXPECT_NO_THROW(f.write(Rec(L'b', 50)));
+  EXPECT_NO_THROW(f.Write(Rec(L'a', 50)));
+  EXPECT_NO_THROW(f.Write(Rec(L'b', 50)));
   EXPECT_EQ(CurrentIndex(f), 0);  // no file, nothing to rotate
   EXPECT_EQ(dir.Listing(), "");
 }
@@ -248,7 +248,7 @@ TEST(RollingFile, PlantedLinksAreNeverFollowed) {
     WriteFile(dir / "target.txt", "secret\n");
     ASSERT_EQ(::symlink((dir / "target.txt").c_str(), (dir / "P").c_str()), 0);
     RollingFile f(dir / "P", Settings(1000, 1, c.erase));
-    f.write(L"new\n");
+    f.Write(L"new\n");
     std::string want = c.listing;
     if (auto at = want.find("TARGET"); at != std::string::npos) want.replace(at, 6, dir / "target.txt");
     EXPECT_EQ(dir.Listing(), want);
@@ -260,7 +260,7 @@ TEST(RollingFile, DanglingLinkIsNotCreatedThrough) {
   TempDir dir;
   ASSERT_EQ(::symlink((dir / "created-through-link").c_str(), (dir / "P").c_str()), 0);
   RollingFile f(dir / "P", Settings(1000, 1, false));
-  f.write(L"x\n");
+  f.Write(L"x\n");
   EXPECT_FALSE(qlog_test::stdfs::exists(dir / "created-through-link"));
 }
 
@@ -270,7 +270,7 @@ TEST(RollingFile, AFileOfAnotherUserIsNotTouched) {
   WriteFile(dir / "P", "theirs\n");
   ASSERT_EQ(::chown((dir / "P").c_str(), 12345, 12345), 0);
   RollingFile f(dir / "P", Settings(3, 1, false));  // above the limit: would be emptied if ours
-  f.write(L"ours\n");
+  f.Write(L"ours\n");
   EXPECT_EQ(ReadFile(dir / "P"), "theirs\n");
 }
 
@@ -279,7 +279,7 @@ TEST(RollingFile, AHardLinkToAnotherFileIsNotWritten) {
   WriteFile(dir / "elsewhere", "keep\n");
   ASSERT_EQ(::link((dir / "elsewhere").c_str(), (dir / "P").c_str()), 0);
   RollingFile f(dir / "P", Settings(2, 1, false));
-  f.write(L"x\n");
+  f.Write(L"x\n");
   EXPECT_EQ(ReadFile(dir / "elsewhere"), "keep\n");
 }
 

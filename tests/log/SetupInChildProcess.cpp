@@ -1,4 +1,4 @@
-// configure_log switches the process-wide log on and can run only once per process, so every
+// ConfigureLog switches the process-wide log on and can run only once per process, so every
 // case sets the log up in a forked child (a death-test style subprocess) and the parent reads
 // the files the child left behind.
 #include <gtest/gtest.h>
@@ -116,10 +116,10 @@ TEST_F(Setup, StartupArgumentsReplayHeldRecordsThenWriteTheHeader) {
   InChild([] {
     LOG_DEBUG(L"before set-up on the main thread");
     std::thread([] { LOG_ERROR(L"before set-up on another thread " << 42); }).join();
-    qlog::configure_log(L"%TEMP%/Quorvex/", qlog::ModuleFileName(platform::OwnModule()) + L".log", 0x200000, 1,
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", qlog::ModuleFileName(platform::OwnModule()) + L".log", 0x200000, 1,
                         L"full", true);
     LOG_DEBUG(L"after set-up: caf\u00E9");
-    return Check(qlog::log_threshold() == 0, "threshold 0 for full");
+    return Check(qlog::LogThreshold() == 0, "threshold 0 for full");
   });
 
   const auto records = Parse(ReadFile(LogPath()));
@@ -159,8 +159,8 @@ TEST_F(Setup, LevelNamesSetTheThresholdAndDecideTheHeader) {
     std::error_code ec;
     stdfs::remove_all(tmp_ / "Quorvex", ec);
     InChild([&] {
-      qlog::configure_log(L"%TEMP%/Quorvex", L"x.log", 0, 1, c.name, true);
-      return Check(qlog::log_threshold() == c.threshold, "threshold");
+      qlog::ConfigureLog(L"%TEMP%/Quorvex", L"x.log", 0, 1, c.name, true);
+      return Check(qlog::LogThreshold() == c.threshold, "threshold");
     });
     struct stat st {};
     ASSERT_EQ(::lstat((tmp_ / "Quorvex").c_str(), &st), 0);
@@ -176,7 +176,7 @@ TEST_F(Setup, LevelNamesSetTheThresholdAndDecideTheHeader) {
 
 TEST_F(Setup, ZeroSizeAndCountBecomeTwoMebibytesAndThreeFiles) {
   InChild([] {
-    qlog::configure_log(L"%TEMP%/Quorvex/", L"big.log", 0, 0, L"debug", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"big.log", 0, 0, L"debug", true);
     const std::wstring filler(1000, L'x');
     for (int i = 0; i < 2200; ++i) LOG_DEBUG(filler);
     return 0;
@@ -197,7 +197,7 @@ TEST_F(Setup, ASecondRunningCopyWritesItsOwnFile) {
   const pid_t first = ::fork();
   ASSERT_GE(first, 0);
   if (first == 0) {
-    qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"debug", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"debug", true);
     LOG_DEBUG(L"first copy, before");
     char c = 0;
     (void)!::write(ready[1], "r", 1);
@@ -210,7 +210,7 @@ TEST_F(Setup, ASecondRunningCopyWritesItsOwnFile) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {
-        qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"debug", true);
+        qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"debug", true);
         LOG_DEBUG(L"second copy");
         std::exit(0);
       },
@@ -250,7 +250,7 @@ TEST_F(Setup, FolderDefaultsNextToTheExecutable) {
     SCOPED_TRACE(c.label);
     const std::wstring file = c.expected_file.filename().wstring();
     InChild([&] {
-      qlog::configure_log(c.folder, file, 0, 1, L"full", true);
+      qlog::ConfigureLog(c.folder, file, 0, 1, L"full", true);
       return 0;
     });
     EXPECT_TRUE(stdfs::is_regular_file(c.expected_file)) << c.expected_file;
@@ -263,9 +263,9 @@ TEST_F(Setup, FolderDefaultsNextToTheExecutable) {
 TEST_F(Setup, EmptyFileNameOnlySwitchesTheLocale) {
   InChild([] {
     LOG_DEBUG(L"held");
-    qlog::configure_log(L"%TEMP%/Quorvex/", L"", 0, 1, L"none", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"", 0, 1, L"none", true);
     return Check(std::locale().name() != "C", "the user's locale is the global one") +
-           Check(qlog::log_threshold() == 0, "threshold untouched");
+           Check(qlog::LogThreshold() == 0, "threshold untouched");
   });
   EXPECT_EQ(tmp_.Listing(), "");
 }
@@ -301,16 +301,16 @@ TEST_F(Setup, UnusableFoldersLeaveTheLogOff) {
     c.plant(t);
     const std::string before = t.Listing();
     InChild([] {
-      qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"full", true);
+      qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"full", true);
       LOG_ERROR(L"must not be written");
-      return Check(qlog::log_threshold() == 0, "threshold stays 0");
+      return Check(qlog::LogThreshold() == 0, "threshold stays 0");
     });
     EXPECT_EQ(t.Listing(), before);
   }
   InChild([] {  // a folder that cannot be created at all
-    qlog::configure_log(L"/proc/qlog-cannot-exist/", L"x.log", 0x200000, 1, L"full", true);
+    qlog::ConfigureLog(L"/proc/qlog-cannot-exist/", L"x.log", 0x200000, 1, L"full", true);
     LOG_ERROR(L"dropped");
-    return Check(qlog::log_threshold() == 0, "threshold stays 0");
+    return Check(qlog::LogThreshold() == 0, "threshold stays 0");
   });
 }
 
@@ -333,7 +333,7 @@ TEST_F(Setup, APlantedLinkAsTheLogFileIsNotFollowed) {
     qlog_test::WriteFile(t / "victim", "keep me\n");
     stdfs::create_symlink(t / "victim", t / "Quorvex/x.log");
     InChild([&] {
-      qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"full", c.erase);
+      qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"full", c.erase);
       LOG_ERROR(L"a record");
       return 0;
     });
@@ -349,7 +349,7 @@ TEST_F(Setup, APlantedLinkAsTheLogFileIsNotFollowed) {
 // its own exit code, not a crash, and every record in the file is whole.
 TEST_F(Setup, ThreadsLoggingThroughExit) {
   InChild([] {
-    qlog::configure_log(L"%TEMP%/Quorvex/", L"exit.log", 0x200000, 1, L"debug", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"exit.log", 0x200000, 1, L"debug", true);
     for (int t = 0; t < 3; ++t)
       std::thread([t] {
         for (long i = 0;; ++i) LOG_DEBUG(L"thread " << t << L" record " << i);
@@ -369,7 +369,7 @@ TEST_F(Setup, AMissingUserLocaleIsNotAFailure) {
   ::setenv("LANG", "xx_YY.UTF-8", 1);
   ::setenv("LC_ALL", "xx_YY.UTF-8", 1);
   InChild([] {
-    qlog::configure_log(L"%TEMP%/Quorvex/", L"x.log", 0, 1, L"debug", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"x.log", 0, 1, L"debug", true);
     LOG_DEBUG(L"plain text");
     return Check(std::locale().name() == "C", "the classic locale stays");
   });

@@ -16,16 +16,16 @@
 namespace testing_manager {
 namespace {
 
-class CaptureDestination : public qlog::destination {
+class CaptureDestination : public qlog::Destination {
  public:
-  void write(const std::wstring& text) override { RecordLog::Instance().Add(text); }
+  void Write(const std::wstring& text) override { RecordLog::Instance().Add(text); }
 };
 
 // Routes every record to RecordLog: a destination with no formatter receives the bare message.
 struct InstallCapture : ::testing::Environment {
   void SetUp() override {
-    qlog::log_instance().writer().add_destination(std::make_shared<CaptureDestination>());
-    qlog::log_instance().end_caching();
+    qlog::LogInstance().GetWriter().AddDestination(std::make_shared<CaptureDestination>());
+    qlog::LogInstance().EndCaching();
   }
 };
 [[maybe_unused]] auto* const g_capture =

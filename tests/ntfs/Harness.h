@@ -138,9 +138,9 @@ class LogCapture {
   LogCapture() {
     static std::shared_ptr<qlog_test::capture> installed = [] {
       auto c = std::make_shared<qlog_test::capture>();
-      qlog::log_instance().writer().add_formatter(std::make_shared<qlog_test::tags_formatter>());
-      qlog::log_instance().writer().add_destination(c);
-      qlog::log_instance().end_caching();
+      qlog::LogInstance().GetWriter().SetFormatter(std::make_shared<qlog_test::TagsFormatter>());
+      qlog::LogInstance().GetWriter().AddDestination(c);
+      qlog::LogInstance().EndCaching();
       return c;
     }();
     m_capture = installed;

@@ -100,7 +100,7 @@ TEST_F(MftEnumTest, EnumeratesAVolumeAndReportsItsMatchingFiles) {
     EXPECT_TRUE(r.record.TypeName.empty());
     EXPECT_EQ(r.record.Modified.GetStatus(), scan::OleDateTime::valid);
   }
-  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}}));
+  EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}}));
   EXPECT_EQ(script->opened, std::vector<std::string>{"/dev/test-volume"});
   EXPECT_EQ(e.OpenError(), 0u);
   // Open, query once, root, then requests until the end of the table; the volume stays open.
@@ -133,9 +133,9 @@ TEST_F(MftEnumTest, WaitsForADeletionCreatesTheJournalAndEnumerates) {
   EXPECT_EQ(script->creates[0].MaximumSize, 8388608u);
   EXPECT_EQ(script->creates[0].AllocationDelta, 1048576u);
   EXPECT_EQ(collector.reports.size(), 2u);
-  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted},
-                                  {qlog::level_debug, kDeleting},
-                                  {qlog::level_debug, kNotActive}}));
+  EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted},
+                                  {qlog::kLevelDebug, kDeleting},
+                                  {qlog::kLevelDebug, kNotActive}}));
 }
 
 // A volume where no journal can ever be created gives up after a bounded number of attempts, like
@@ -148,8 +148,8 @@ TEST_F(MftEnumTest, AJournalThatNeverComesEndsTheQuery) {
   EXPECT_TRUE(collector.reports.empty());
   const Records_t records = Records();
   ASSERT_EQ(records.size(), 1u + fsenum::CMftEnum::kMaxJournalAttempts + 2u);
-  EXPECT_EQ(records[records.size() - 2], std::make_pair(qlog::level_error, std::wstring(kOther)));
-  EXPECT_EQ(records.back(), std::make_pair(qlog::level_error,
+  EXPECT_EQ(records[records.size() - 2], std::make_pair(qlog::kLevelError, std::wstring(kOther)));
+  EXPECT_EQ(records.back(), std::make_pair(qlog::kLevelError,
                                            platform::SystemMessage(platform::kErrorJournalNotActive)));
   EXPECT_EQ(script->closed, 1);
 }
@@ -168,25 +168,25 @@ TEST_F(MftEnumTest, FailureTable) {
       {"volume cannot be opened",
        [](Script& s, TempTree&, std::wstring&) { s.openError = EACCES; }, true,
        [](const std::wstring& root) {
-         return Records_t{{qlog::level_debug, kStarted},
-                          {qlog::level_error, L"Cannot open volume " + root},
-                          {qlog::level_error, platform::SystemMessage(EACCES)}};
+         return Records_t{{qlog::kLevelDebug, kStarted},
+                          {qlog::kLevelError, L"Cannot open volume " + root},
+                          {qlog::kLevelError, platform::SystemMessage(EACCES)}};
        },
        "O"},
       {"other query error", [](Script& s, TempTree&, std::wstring&) { s.queryAnswers = {EIO}; },
        false,
        [](const std::wstring&) {
-         return Records_t{{qlog::level_debug, kStarted},
-                          {qlog::level_error, kOther},
-                          {qlog::level_error, platform::SystemMessage(EIO)}};
+         return Records_t{{qlog::kLevelDebug, kStarted},
+                          {qlog::kLevelError, kOther},
+                          {qlog::kLevelError, platform::SystemMessage(EIO)}};
        },
        "OQX"},
       {"root directory cannot be opened",
        [](Script&, TempTree&, std::wstring& root) { root += L"/missing"; }, true,
        [](const std::wstring& root) {
-         return Records_t{{qlog::level_debug, kStarted},
-                          {qlog::level_error, L"Cannot create file for drive " + root},
-                          {qlog::level_error, platform::SystemMessage(ENOENT)}};
+         return Records_t{{qlog::kLevelDebug, kStarted},
+                          {qlog::kLevelError, L"Cannot create file for drive " + root},
+                          {qlog::kLevelError, platform::SystemMessage(ENOENT)}};
        },
        "OQX"},
       {"root is not a directory",
@@ -196,17 +196,17 @@ TEST_F(MftEnumTest, FailureTable) {
        },
        true,
        [](const std::wstring& root) {
-         return Records_t{{qlog::level_debug, kStarted},
-                          {qlog::level_error, L"Cannot create file for drive " + root},
-                          {qlog::level_error, platform::SystemMessage(ENOTDIR)}};
+         return Records_t{{qlog::kLevelDebug, kStarted},
+                          {qlog::kLevelError, L"Cannot create file for drive " + root},
+                          {qlog::kLevelError, platform::SystemMessage(ENOTDIR)}};
        },
        "OQX"},
       {"root information cannot be read",
        [](Script& s, TempTree&, std::wstring&) { s.rootError = EIO; }, true,
        [](const std::wstring&) {
-         return Records_t{{qlog::level_debug, kStarted},
-                          {qlog::level_error, L"Cannot get file information by handle"},
-                          {qlog::level_error, platform::SystemMessage(EIO)}};
+         return Records_t{{qlog::kLevelDebug, kStarted},
+                          {qlog::kLevelError, L"Cannot get file information by handle"},
+                          {qlog::kLevelError, platform::SystemMessage(EIO)}};
        },
        "OQRX"},
   };
@@ -238,7 +238,7 @@ TEST_F(MftEnumTest, AFailedRequestMidTableKeepsWhatWasGathered) {
   script->answers.push_back({0, BufferBuilder(90).File(Ref(60), kRoot, u"two.mp3").bytes});
   EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
   EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("one.mp3")});
-  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}})) << "no record for the failure";
+  EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}})) << "no record for the failure";
   EXPECT_EQ(script->requests.size(), 2u);
 }
 
@@ -251,7 +251,7 @@ TEST_F(MftEnumTest, AStopDuringTheWalkReportsNothingOfTheVolume) {
   script->answers.push_back(std::move(second));
   EXPECT_FALSE(e.EnumerateRoot(tree.Wide()));
   EXPECT_TRUE(collector.reports.empty()) << "one.mp3 was gathered but must not be reported";
-  EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}}));
+  EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}}));
   EXPECT_EQ(script->closed, 0) << "the volume stays open until the next clean-up";
 }
 
@@ -467,7 +467,7 @@ TEST_F(MftEnumTest, DamagedBuffersEndTheWalk) {
     if (keepsGood) expected.push_back(t.Path("good.mp3"));
     EXPECT_EQ(reports.Paths(), expected);
     EXPECT_EQ(s->requests.size(), 1u) << "the walk ends at the damaged buffer";
-    EXPECT_EQ(Records(), (Records_t{{qlog::level_debug, kStarted}}));
+    EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}}));
   }
 }
 
@@ -543,7 +543,7 @@ TEST_F(MftEnumTest, AnyOtherFailureEndsTheVolumeQuietlyForTheCaller) {
   EXPECT_TRUE(collector.reports.empty());
   const Records_t records = Records();
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1].first, qlog::level_error);
+  EXPECT_EQ(records[1].first, qlog::kLevelError);
   EXPECT_NE(records[1].second.find(L"MFT enumeration failed"), std::wstring::npos);
   EXPECT_EQ(script->closed, 1) << "the volume is closed and the memory given back";
   EXPECT_EQ(fsenum::MftEnumProbe(e).DirectoryCount(), 0u);

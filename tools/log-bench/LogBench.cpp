@@ -12,14 +12,14 @@
 namespace {
 
 void BM_BelowThreshold(benchmark::State& state) {
-  const std::uint32_t saved = qlog::log_threshold();
-  qlog::log_threshold() = qlog::level_error;
+  const std::uint32_t saved = qlog::LogThreshold();
+  qlog::LogThreshold() = qlog::kLevelError;
   std::int64_t i = 0;
   for (auto _ : state) {
     LOG_DEBUG(L"Working thread for drive " << i << L" started");
     benchmark::DoNotOptimize(++i);
   }
-  qlog::log_threshold() = saved;
+  qlog::LogThreshold() = saved;
 }
 BENCHMARK(BM_BelowThreshold);
 
@@ -44,7 +44,7 @@ BENCHMARK(BM_RecordToFile)->Threads(1)->Threads(2)->UseRealTime();
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  qlog::configure_log(L"%TEMP%/Quorvex-bench/", L"log-bench.log", 0x200000, 1, L"debug", true);
+  qlog::ConfigureLog(L"%TEMP%/Quorvex-bench/", L"log-bench.log", 0x200000, 1, L"debug", true);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   if (options->debug) {
     std::wstring exe(platform::FindFileName(platform::ModuleFileName(nullptr)));
     if (exe.empty()) exe = L"quorvex-scan";
-    qlog::configure_log(L"%TEMP%/Quorvex/", exe + L".log", 0x200000, 1, L"full", true);
+    qlog::ConfigureLog(L"%TEMP%/Quorvex/", exe + L".log", 0x200000, 1, L"full", true);
   }
 
   engine::ScanRoots roots;
