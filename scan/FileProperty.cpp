@@ -1,13 +1,8 @@
 #include "scan/FileProperty.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <cwchar>
 
 #include "platform/Path.h"
-#include "platform/TypeName.h"
-#include "res/StringTable.h"
 
 namespace scan {
 
@@ -48,8 +43,6 @@ int DaysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
-
-std::atomic<TypeNameSource> g_typeNameSource{&platform::TypeNameOfExtension};
 }  // namespace
 
 OleDateTime OleDateTime::FromCalendar(const platform::CalendarTime& t) {
@@ -97,14 +90,6 @@ double OleDateTime::TimeValue() const {
   return whole + (whole - m_value);
 }
 
-UtcTime UtcFromFileTime(std::uint64_t ticks) {
-  constexpr std::int64_t kTicksPerSecond = 10000000;
-  constexpr std::int64_t kSeconds1601To1970 = 11644473600;
-  const auto secs = static_cast<std::int64_t>(ticks / kTicksPerSecond);
-  const auto rest = static_cast<std::int32_t>(ticks % kTicksPerSecond);
-  return UtcTime{secs - kSeconds1601To1970, rest * 100};
-}
-
 FileProperty FileProperty::FromFile(std::wstring path, std::int64_t size, UtcTime modified) {
   FileProperty p;
   p.Path = std::move(path);
@@ -131,46 +116,6 @@ std::wstring FileProperty::GetName() const { return std::wstring(platform::FindF
 
 std::wstring FileProperty::GetExtension() const {
   return std::wstring(platform::FindExtension(Path));
-}
-
-std::wstring FileProperty::GetTypeName() {
-  if (TypeName.empty()) TypeName = g_typeNameSource.load()(GetExtension());
-  return TypeName;
-}
-
-std::wstring SizeText(std::int64_t size) {
-  wchar_t buf[64];
-  int n;
-  const double value = static_cast<double>(size);
-  if (size < 1024)
-    n = std::swprintf(buf, 64, res::LoadString(res::IDS_SIZE_BYTES).c_str(),
-                      static_cast<long long>(size));
-  else if (size < 0x100000)
-    n = std::swprintf(buf, 64, res::LoadString(res::IDS_SIZE_KB).c_str(), value / 1024);
-  else if (size < 0x40000000)
-    n = std::swprintf(buf, 64, res::LoadString(res::IDS_SIZE_MB).c_str(), value / 1024 / 1024);
-  else
-    n = std::swprintf(buf, 64, res::LoadString(res::IDS_SIZE_GB).c_str(),
-                      value / 1024 / 1024 / 1024);
-  return n < 0 ? std::wstring() : std::wstring(buf, static_cast<std::size_t>(n));
-}
-
-std::wstring FileProperty::GetSizeText() const { return SizeText(Size); }
-
-std::wstring FileProperty::GetModifiedText() const {
-  static const std::wstring kInvalid = L"Invalid DateTime";
-  auto half = [this](bool date) -> std::wstring {
-    if (Modified.GetStatus() == OleDateTime::null) return {};
-    platform::CalendarTime t;
-    if (!Modified.ToCalendar(t)) return kInvalid;
-    auto text = date ? platform::FormatLocaleDate(t) : platform::FormatLocaleTime(t);
-    return text ? *text : kInvalid;
-  };
-  return half(true) + L" " + half(false);
-}
-
-TypeNameSource SetTypeNameSource(TypeNameSource source) {
-  return g_typeNameSource.exchange(source ? source : &platform::TypeNameOfExtension);
 }
 
 }  // namespace scan

@@ -1,5 +1,6 @@
 #pragma once
-// FileProperty: the record of one found file, and the automation date it carries.
+// FileProperty: the record of one found file, and the automation date it carries. Plain data:
+// the texts that windows show of it (type name, size and date texts) are made where they are shown.
 //
 // Filling rule (every enumerator uses FileProperty::FromFile):
 //   Path      the file's full path as wide text: the drive's root, each directory, the name,
@@ -9,14 +10,12 @@
 //             status invalid; otherwise the local calendar fields turned into an OleDateTime, valid
 //             only when turning that date back into calendar fields gives the same year, month,
 //             day, hour, minute and second (milliseconds play no part)
-//   TypeName  empty; filled later by GetTypeName or by a reader's own per-extension cache
 //
-// Records are plain values: copying one copies its four fields; the same path may occur in two
-// records. Accessors other than GetTypeName leave the record unchanged.
+// Records are plain values: copying one copies its three fields; the same path may occur in two
+// records.
 #include <compare>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/LocalTime.h"
 
@@ -65,12 +64,8 @@ struct UtcTime {
   std::int32_t nanoseconds = 0;  // 0 .. 999,999,999
 };
 
-// A Windows file time (100-nanosecond ticks since 1601-01-01 UTC) as a UtcTime.
-UtcTime UtcFromFileTime(std::uint64_t ticks);
-
 struct FileProperty {
   std::wstring Path;
-  std::wstring TypeName;
   std::int64_t Size = 0;
   OleDateTime Modified;
 
@@ -83,23 +78,6 @@ struct FileProperty {
   std::wstring GetName() const;
   // The extension with its dot, or empty: ".doc".
   std::wstring GetExtension() const;
-  // TypeName; when empty, asks the type-name source for GetExtension() first and keeps a non-empty
-  // answer in TypeName (an empty answer is asked again next time).
-  std::wstring GetTypeName();
-  // Size as text: "%lld B" below 1,024 (negative sizes too), then KB, MB, GB with two decimals in
-  // the C library's current locale (strings 161-164).
-  std::wstring GetSizeText() const;
-  // Date half and time half of Modified in the user's locale, joined by one space. A null date
-  // gives an empty half, an invalid one (or a failed formatting) "Invalid DateTime".
-  std::wstring GetModifiedText() const;
 };
-
-// The size text rule on its own (the window's size labels use it too).
-std::wstring SizeText(std::int64_t size);
-
-// Where GetTypeName asks for a type name: platform::TypeNameOfExtension unless replaced (tests).
-// Returns the previous source. Not meant to be changed while records are being read.
-using TypeNameSource = std::wstring (*)(std::wstring_view extension);
-TypeNameSource SetTypeNameSource(TypeNameSource source);
 
 }  // namespace scan

@@ -9,7 +9,8 @@
 //     number of records in its list and the size the sum of their Size fields (modulo 2^64). A name
 //     that is not one of the four gets a list but touches no counter.
 //   - Records never move: lists only grow at their tail, so the address of a stored record (and a
-//     list returned by Find) stays valid until Reset. Only a record's TypeName changes later.
+//     list returned by Find) stays valid until Reset. A stored record never changes: readers keep
+//     what they derive from it (the details window's type names) beside it.
 //   - Used on the window's thread only. Add holds the (recursive) lock; readers do not take it. An
 //     Add may come between two steps of a reader on the same thread (from a nested message loop);
 //     it only appends, so what a reader holds stays where it is.

@@ -12,7 +12,7 @@ namespace {
 const DialogTemplate kTemplate{169, wxSize(405, 321), DialogFrame::Sizing};
 }
 
-CDetailsDlg::CDetailsDlg(scan::ScanResults::RecordList* records, wxWindow* parent)
+CDetailsDlg::CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent)
     : CBitmapDlg(kTemplate, 0, parent),
       m_closeButton(new CBitmapButtonEx(this, IDCANCEL, L"&Close")),
       m_fileList(new CListDetails(this, IDC_FILE_LIST)),

@@ -6,7 +6,7 @@
 // resize. It opens at its template's size and can be enlarged or maximised but never made smaller
 // than it opened. Close has the focus when it opens, the list comes next in tab order. Enter does
 // not close it (on the list it acts on the rows; on Close it clicks Close); Escape and Close do. The
-// records stay the caller's; the window fills their TypeName.
+// records stay the caller's and are only read.
 #include "scan/ScanResults.h"
 #include "ui/BitmapDlg.h"
 
@@ -19,7 +19,7 @@ class CDetailsDlg : public CBitmapDlg {
  public:
   static constexpr int IDC_FILE_LIST = 1022;
 
-  CDetailsDlg(scan::ScanResults::RecordList* records, wxWindow* parent);
+  CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent);
 
   CListDetails* FileList() const { return m_fileList; }
   CBitmapButtonEx* CloseButton() const { return m_closeButton; }
@@ -33,7 +33,7 @@ class CDetailsDlg : public CBitmapDlg {
  private:
   CBitmapButtonEx* m_closeButton;
   CListDetails* m_fileList;
-  scan::ScanResults::RecordList* m_records;
+  const scan::ScanResults::RecordList* m_records;
   wxRect m_initialRect;
 };
 

@@ -121,14 +121,16 @@ std::uint64_t OrderedBits(double v) {
 }
 }  // namespace
 
-int CompareItems(const FileProperty& first, const FileProperty& second, std::uint32_t param) {
+int CompareItems(const DetailsRow& firstRow, const DetailsRow& secondRow, std::uint32_t param) {
   const int column = static_cast<int>(param & 0xFFFFu);
   const bool ascending = (param >> 16) != 0;
+  const FileProperty& first = firstRow.record;
+  const FileProperty& second = secondRow.record;
   int r = 0;
   switch (column) {
     case kColumnName: r = CompareNoCase(first.GetName(), second.GetName()); break;
     case kColumnPath: r = CompareNoCase(first.GetFolder(), second.GetFolder()); break;
-    case kColumnType: r = CompareNoCase(first.TypeName, second.TypeName); break;
+    case kColumnType: r = CompareNoCase(firstRow.type, secondRow.type); break;
     case kColumnSize: r = first.Size == second.Size ? 0 : (first.Size > second.Size ? 1 : -1); break;
     case kColumnModified: r = CompareTimes(first.Modified, second.Modified); break;
     default: r = 0; break;
@@ -136,9 +138,10 @@ int CompareItems(const FileProperty& first, const FileProperty& second, std::uin
   return ascending ? r : -r;
 }
 
-void SortRecords(const std::vector<FileProperty*>& records, std::vector<std::uint32_t>& order, int column,
-                 bool ascending) {
+void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes& types,
+                 std::vector<std::uint32_t>& order, int column, bool ascending) {
   if (column < 0 || column >= kDetailsColumns || order.size() != records.size()) return;
+  if (column == kColumnType && types.Rows() != records.size()) return;
   // One row per record, in the records' own order: the walk through memory stays sequential, and
   // records of one folder (or one kind) follow each other, which the ranking of texts exploits.
   // `position` is the row's present place, so that equal rows keep their order.
@@ -161,12 +164,17 @@ void SortRecords(const std::vector<FileProperty*>& records, std::vector<std::uin
       rows[i].low = k.low;
     }
     textTies = true;
-  } else if (column == kColumnPath || column == kColumnType) {
+  } else if (column == kColumnType) {
+    // Type names are kept per kind: the few kinds are ranked, and each row takes its kind's rank.
+    const std::vector<std::wstring>& names = types.Names();
+    const std::vector<std::uint32_t> rankOfKind =
+        RankTexts(names.size(), [&](std::size_t k) -> std::wstring_view { return names[k]; });
+    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = rankOfKind[types.KindOf(i)];
+  } else if (column == kColumnPath) {
     // Folders that are not views of their path (unusual forms) are made once and kept here; a
     // deque keeps its strings in place as it grows.
     std::deque<std::wstring> made;
     auto text = [&](std::size_t i) -> std::wstring_view {
-      if (column == kColumnType) return records[i]->TypeName;
       std::wstring_view folder;
       if (FolderView(*records[i], folder)) return folder;
       made.push_back(records[i]->GetFolder());

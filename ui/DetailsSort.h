@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <string_view>
+
 #include "scan/FileProperty.h"
-#include "scan/ScanResults.h"
+#include "ui/RowTypes.h"
 
 namespace ui {
 
@@ -20,23 +22,30 @@ constexpr std::uint32_t SortParam(int column, bool ascending) {
   return (ascending ? 0x10000u : 0u) | (static_cast<std::uint32_t>(column) & 0xFFFFu);
 }
 
-// Compares two records for the column and direction of `param`: negative when `first` goes
-// before `second`, 0 when they are equal for it, positive otherwise; a descending sort negates the
+// A row as the comparison sees it: its record and the type name the window keeps for it.
+struct DetailsRow {
+  const scan::FileProperty& record;
+  std::wstring_view type;
+};
+
+// Compares two rows for the column and direction of `param`: negative when `first` goes before
+// `second`, 0 when they are equal for it, positive otherwise; a descending sort negates the
 // column's answer.
-//   Name, Path, Type: GetName, GetFolder and TypeName (as the window has filled it) without regard
-//     to letter case (each character folded, then compared by code);
+//   Name, Path, Type: GetName, GetFolder and the row's type name without regard to letter case
+//     (each character folded, then compared by code);
 //   Size: the 64-bit sizes;
 //   Date Modified: points in time (dates before 1899-12-30 too); a date that is not valid goes
 //     after every valid one and equals another that is not valid, so the order is consistent.
 //   Any other column: 0.
-int CompareItems(const scan::FileProperty& first, const scan::FileProperty& second, std::uint32_t param);
+int CompareItems(const DetailsRow& first, const DetailsRow& second, std::uint32_t param);
 
 // Puts `order` (the rows as shown: positions in `records`) into the order that CompareItems gives
-// for `column` and `ascending`; rows that compare equal keep their order. `records` is best in the
-// order the records lie in memory (the store's): each is read once, in that order. A Type sort
-// reads TypeName as it stands (fill it first). `order` holds every position once. Needs about
-// 24 bytes per record while it runs (Path and Type: 8 more).
-void SortRecords(const std::vector<scan::FileProperty*>& records, std::vector<std::uint32_t>& order, int column,
-                 bool ascending);
+// for `column` and `ascending`, row i being records[i] with the type name types.Of(i); rows that
+// compare equal keep their order. `records` is best in the order the records lie in memory (the
+// store's): each is read once, in that order. `order` holds every position once; a Type sort
+// needs a type for every record and leaves `order` as it is otherwise. Needs about 24 bytes per
+// record while it runs (Path and Type: 8 more).
+void SortRecords(const std::vector<const scan::FileProperty*>& records, const RowTypes& types,
+                 std::vector<std::uint32_t>& order, int column, bool ascending);
 
 }  // namespace ui

@@ -12,8 +12,9 @@
 
 #include "platform/FileManager.h"
 #include "platform/Path.h"
-#include "platform/TypeName.h"
 #include "res/StringTable.h"
+#include "scan/SizeText.h"
+#include "ui/DateText.h"
 #include "ui/DetailsSort.h"
 #include "ui/TypeIcons.h"
 
@@ -81,39 +82,33 @@ CListDetails::CListDetails(wxWindow* parent, int id)
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedPaths(); }, wxID_COPY);
 }
 
-void CListDetails::ShowFiles(scan::ScanResults::RecordList* records) {
+void CListDetails::ShowFiles(const scan::ScanResults::RecordList* records) {
   wxBusyCursor wait;
   m_rows.clear();
   m_records.clear();
+  m_types.ClearRows();
   if (records == nullptr) {
     SetItemCount(0);
     Refresh();
     return;
   }
   m_records.reserve(records->size());
+  m_types.ReserveRows(records->size());
   const std::size_t iconsBefore = m_icons.size();
-  // Records of one folder mostly share their extension: the last answer is kept at hand.
-  std::wstring lastExtension;
-  const std::wstring* lastType = nullptr;
-  for (scan::FileProperty& record : *records) {
+  for (const scan::FileProperty& record : *records) {
     const std::wstring_view extension = platform::FindExtension(record.Path);
-    if (lastType == nullptr || extension != lastExtension) {
-      lastExtension.assign(extension);
-      auto known = m_typeByExtension.find(lastExtension);
-      if (known == m_typeByExtension.end()) {
-        // Asked once per extension and window; nothing on disk is touched.
-        int index = -1;
-        wxBitmapBundle icon = TypeIconOfExtension(extension);
-        if (icon.IsOk()) {
-          index = static_cast<int>(m_icons.size());
-          m_icons.push_back(icon);
-        }
-        m_iconByExtension[lastExtension] = index;
-        known = m_typeByExtension.emplace(lastExtension, platform::TypeNameOfExtension(extension)).first;
+    bool isNew = false;
+    m_types.AddRow(extension, &isNew);
+    if (isNew) {
+      // Asked once per extension and window, like the type name; nothing on disk is touched.
+      int index = -1;
+      wxBitmapBundle icon = TypeIconOfExtension(extension);
+      if (icon.IsOk()) {
+        index = static_cast<int>(m_icons.size());
+        m_icons.push_back(icon);
       }
-      lastType = &known->second;
+      m_iconOfKind.push_back(index);
     }
-    if (record.TypeName != *lastType) record.TypeName = *lastType;
     m_records.push_back(&record);
   }
   m_rows.resize(m_records.size());
@@ -132,7 +127,7 @@ void CListDetails::FitColumns() {
   };
   // Type: every distinct type name in the list.
   int type = 0;
-  for (const auto& entry : m_typeByExtension) type = std::max(type, width(entry.second));
+  for (const std::wstring& name : m_types.Names()) type = std::max(type, width(name));
   // Size: digits are equally wide, so the largest size of each unit has the widest text.
   const scan::FileProperty* widestSize[5] = {};
   auto unitOf = [](std::int64_t size) { return size < 0 ? 0 : size < 1024 ? 1 : size < 0x100000 ? 2 : size < 0x40000000 ? 3 : 4; };
@@ -145,15 +140,15 @@ void CListDetails::FitColumns() {
   }
   int size = 0;
   for (const scan::FileProperty* r : widestSize)
-    if (r != nullptr) size = std::max(size, width(r->GetSizeText()));
+    if (r != nullptr) size = std::max(size, width(scan::SizeText(r->Size)));
   // Date Modified: a spread of the records, any date that is not valid, and the heading.
   int date = 0;
   const std::size_t step = std::max<std::size_t>(1, m_rows.size() / kDateSamples);
-  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(m_records[i]->GetModifiedText()));
+  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(DateText(m_records[i]->Modified)));
   if (oddDates) {
     for (const scan::FileProperty* r : m_records) {
       if (r->Modified.GetStatus() == scan::OleDateTime::valid) continue;
-      date = std::max(date, width(r->GetModifiedText()));
+      date = std::max(date, width(DateText(r->Modified)));
       break;
     }
   }
@@ -177,7 +172,7 @@ void CListDetails::Sort(int column, bool ascending) {
   const scan::FileProperty* focusedRecord = focused >= 0 && focused < GetItemCount() ? RecordAt(focused) : nullptr;
   if (!selected.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 
-  SortRecords(m_records, m_rows, column, ascending);
+  SortRecords(m_records, m_types, m_rows, column, ascending);
   m_nSortColumn = column;
   m_bSortAscending = ascending ? 1 : 0;
 
@@ -203,17 +198,16 @@ wxString CListDetails::OnGetItemText(long item, long column) const {
   switch (column) {
     case kColumnName: return Displayable(r.GetName());
     case kColumnPath: return Displayable(r.GetFolder());
-    case kColumnType: return Displayable(r.TypeName);
-    case kColumnSize: return wxString(r.GetSizeText());
-    case kColumnModified: return wxString(r.GetModifiedText());
+    case kColumnType: return Displayable(TypeAt(item));
+    case kColumnSize: return wxString(scan::SizeText(r.Size));
+    case kColumnModified: return wxString(DateText(r.Modified));
     default: return wxString();
   }
 }
 
 int CListDetails::OnGetItemImage(long item) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return -1;
-  auto it = m_iconByExtension.find(std::wstring(platform::FindExtension(RecordAt(item)->Path)));
-  return it == m_iconByExtension.end() ? -1 : it->second;
+  return m_iconOfKind[m_types.KindOf(m_rows[static_cast<std::size_t>(item)])];
 }
 
 std::vector<std::wstring> CListDetails::SelectedPaths() const {

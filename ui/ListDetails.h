@@ -4,7 +4,8 @@
 // A virtual report list over the records: the window keeps only the display order (one pointer
 // per record) and draws each visible cell from its record. Five columns: Name, Path, Type, Size
 // (right-aligned) and Date Modified. The desktop is asked once per distinct extension (exact case)
-// for the type name and the small icon; every record's TypeName is filled from that. It opens
+// for the type name and the small icon, which the list keeps per row beside the records; the
+// records themselves are only read. It opens
 // sorted by Name ascending; a header click sorts by that column ascending, a second click on the
 // same column descending (order as CompareItems), with the toolkit's own sort indicator.
 //
@@ -15,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <wx/bmpbndl.h>
@@ -23,6 +23,7 @@
 #include <wx/vector.h>
 
 #include "scan/ScanResults.h"
+#include "ui/RowTypes.h"
 
 namespace ui {
 
@@ -31,18 +32,20 @@ class CListDetails : public wxListCtrl {
   CListDetails(wxWindow* parent, int id);
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
-  void ShowFiles(scan::ScanResults::RecordList* records);
+  void ShowFiles(const scan::ScanResults::RecordList* records);
   // Marks the sort column in the header, and brings the first selected row into view.
   void UpdateSortArrows();
 
   int GetSortColumn() const { return m_nSortColumn; }
   bool IsSortAscending() const { return m_bSortAscending != 0; }
   // The record shown in row `row`.
-  scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
+  const scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
+  // The type name shown in row `row`.
+  const std::wstring& TypeAt(long row) const { return m_types.Of(m_rows.at(static_cast<std::size_t>(row))); }
   // The full paths of the selected rows, top to bottom.
   std::vector<std::wstring> SelectedPaths() const;
   // How many distinct extensions have been asked for (icons and type names).
-  std::size_t ExtensionsAsked() const { return m_typeByExtension.size(); }
+  std::size_t ExtensionsAsked() const { return m_types.Names().size(); }
 
   void CopySelectedPaths();
   void OpenSelected();
@@ -67,12 +70,13 @@ class CListDetails : public wxListCtrl {
 
   int m_bSortAscending = 0;
   int m_nSortColumn = 0;
-  // Extension (exact case) to its index among the small icons (-1: none), and to its type name.
-  std::unordered_map<std::wstring, int> m_iconByExtension;
-  std::unordered_map<std::wstring, std::wstring> m_typeByExtension;
+  // The type name of each record (by its extension's kind), and each kind's index among the small
+  // icons (-1: none).
+  RowTypes m_types;
+  std::vector<int> m_iconOfKind;
   wxVector<wxBitmapBundle> m_icons;
   // The records in the store's order (not owned), and the rows as shown: positions in m_records.
-  std::vector<scan::FileProperty*> m_records;
+  std::vector<const scan::FileProperty*> m_records;
   std::vector<std::uint32_t> m_rows;
 };
 

@@ -12,6 +12,7 @@
 #include "scan/CategoryList.h"
 #include "engine/EnumMgr.h"
 #include "scan/ScanEvents.h"
+#include "scan/SizeText.h"
 #include "ui/ActivityBar.h"
 #include "ui/BitmapButtonEx.h"
 #include "ui/DetailsDlg.h"
@@ -318,7 +319,7 @@ void CMainDlg::OnCancel() {
 
 void CMainDlg::OnDetails(int index) {
   if (m_results.CloseRequested() || m_detailsOpen) return;
-  scan::ScanResults::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
+  const scan::ScanResults::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
   if (list == nullptr) return;
   LOG_DEBUG(kDetailsRecords[index]);
   {

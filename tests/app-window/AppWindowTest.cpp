@@ -14,7 +14,7 @@
 #include "platform/Text.h"
 #include "res/Settings.h"
 #include "scan/CategoryList.h"
-#include "scan/FileProperty.h"
+#include "scan/SizeText.h"
 
 namespace fs = std::filesystem;
 using apptest::App;

@@ -80,7 +80,6 @@ TEST_F(SimpleEnumTest, RecordsCarryPathSizeAndTime) {
   const scan::FileProperty& r = records.at(0);
   EXPECT_EQ(r.Path, platform::FromFsBytes(root) + L"/sub/big.mp4");
   EXPECT_EQ(r.Size, 5000000000);
-  EXPECT_TRUE(r.TypeName.empty());
   const scan::FileProperty expected = scan::FileProperty::FromFile(r.Path, r.Size, {1709298855, 0});
   EXPECT_EQ(r.Modified, expected.Modified);
   EXPECT_EQ(r.Modified.GetStatus(), scan::OleDateTime::valid);

@@ -97,7 +97,6 @@ TEST_F(MftEnumTest, EnumeratesAVolumeAndReportsItsMatchingFiles) {
       EXPECT_EQ(r.category, L"Images");
       EXPECT_EQ(r.record.Size, 30);
     }
-    EXPECT_TRUE(r.record.TypeName.empty());
     EXPECT_EQ(r.record.Modified.GetStatus(), scan::OleDateTime::valid);
   }
   EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}}));

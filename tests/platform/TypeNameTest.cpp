@@ -1,4 +1,4 @@
-// The desktop's type names come from GIO, which is loaded on the first question.
+// The desktop's type names come from GIO.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -11,32 +11,14 @@ namespace {
 using scan::FileProperty;
 using scan::OleDateTime;
 
-// The date texts below are those of the C locale; the time zone is fixed so that local time is
-// predictable. Both are set before anything reads them.
+// The time zone is fixed so that local time is predictable, and the locale is C; both are set
+// before anything reads them.
 const bool kEnvironmentFixed = [] {
   setenv("LC_ALL", "C", 1);
   setenv("TZ", "UTC", 1);
   tzset();
   return true;
 }();
-
-TEST(FileProperty, SizeTexts) {
-  const struct {
-    long long size;
-    const wchar_t* text;
-  } cases[] = {
-      {0, L"0 B"},           {1023, L"1023 B"},          {1024, L"1.00 KB"},
-      {1536, L"1.50 KB"},    {1048575, L"1024.00 KB"},   {1048576, L"1.00 MB"},
-      {123456789, L"117.74 MB"}, {1073741824, L"1.00 GB"}, {5000000000, L"4.66 GB"},
-      {-5, L"-5 B"},         {1099511627776, L"1024.00 GB"},
-  };
-  for (const auto& c : cases) {
-    FileProperty p;
-    p.Size = c.size;
-    EXPECT_EQ(p.GetSizeText(), c.text) << "size " << c.size;
-    EXPECT_EQ(scan::SizeText(c.size), c.text);
-  }
-}
 
 TEST(FileProperty, FolderNameAndExtension) {
   const struct {
@@ -61,60 +43,6 @@ TEST(FileProperty, FolderNameAndExtension) {
     EXPECT_EQ(p.GetName(), c.name);
     EXPECT_EQ(p.GetExtension(), c.extension);
   }
-}
-
-int g_typeQueries = 0;
-std::wstring g_lastExtension;
-std::wstring CountingSource(std::wstring_view extension) {
-  ++g_typeQueries;
-  g_lastExtension = extension;
-  return extension.empty() ? std::wstring() : L"Type of " + std::wstring(extension);
-}
-
-struct TypeNameSeam : testing::Test {
-  void SetUp() override {
-    g_typeQueries = 0;
-    previous = scan::SetTypeNameSource(&CountingSource);
-  }
-  void TearDown() override { scan::SetTypeNameSource(previous); }
-  scan::TypeNameSource previous = nullptr;
-};
-
-TEST_F(TypeNameSeam, AskedOnceThenKeptInTheRecord) {
-  FileProperty p;
-  p.Path = L"/data/report.pdf";
-  EXPECT_EQ(p.GetTypeName(), L"Type of .pdf");
-  EXPECT_EQ(p.GetTypeName(), L"Type of .pdf");
-  EXPECT_EQ(g_typeQueries, 1);
-  EXPECT_EQ(p.TypeName, L"Type of .pdf");
-  FileProperty copy = p;
-  EXPECT_EQ(copy.GetTypeName(), L"Type of .pdf");
-  EXPECT_EQ(g_typeQueries, 1) << "a copy carries the name along";
-}
-
-TEST_F(TypeNameSeam, NoExtensionAsksForTheEmptyOneAndAnEmptyAnswerIsAskedAgain) {
-  FileProperty p;
-  p.Path = L"/data/README";
-  EXPECT_EQ(p.GetTypeName(), L"");
-  EXPECT_EQ(g_lastExtension, L"");
-  EXPECT_EQ(p.GetTypeName(), L"");
-  EXPECT_EQ(g_typeQueries, 2);
-}
-
-TEST_F(TypeNameSeam, AFilledTypeNameIsNeverAskedFor) {
-  FileProperty p;
-  p.Path = L"/x.doc";
-  p.TypeName = L"From the details cache";
-  EXPECT_EQ(p.GetTypeName(), L"From the details cache");
-  EXPECT_EQ(g_typeQueries, 0);
-}
-
-TEST(FileProperty, RealTypeNamesComeFromTheDesktop) {
-  FileProperty pdf;
-  pdf.Path = L"/data/report.pdf";
-  const std::wstring name = pdf.GetTypeName();
-  EXPECT_FALSE(name.empty());
-  EXPECT_NE(name.find(L"PDF"), std::wstring::npos) << testing::PrintToString(name);
 }
 
 TEST(OleDateTime, KnownDaysAndTimes) {
@@ -172,7 +100,6 @@ TEST(FileProperty, FromFileFillsTheRecord) {
   const FileProperty p = FileProperty::FromFile(L"/data/x.doc", 5000000000, t);
   EXPECT_EQ(p.Path, L"/data/x.doc");
   EXPECT_EQ(p.Size, 5000000000);
-  EXPECT_TRUE(p.TypeName.empty());
   EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::valid);
   platform::CalendarTime c;
   ASSERT_TRUE(p.Modified.ToCalendar(c));
@@ -182,7 +109,6 @@ TEST(FileProperty, FromFileFillsTheRecord) {
   EXPECT_EQ(c.hour, 13);
   EXPECT_EQ(c.minute, 14);
   EXPECT_EQ(c.second, 15);
-  EXPECT_EQ(p.GetModifiedText(), L"03/01/24 13:14:15");
 }
 
 TEST(FileProperty, UnconvertibleTimesGiveAnInvalidDate) {
@@ -194,26 +120,35 @@ TEST(FileProperty, UnconvertibleTimesGiveAnInvalidDate) {
   for (const auto& t : cases) {
     const FileProperty p = FileProperty::FromFile(L"/x.jpg", 1, t);
     EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::invalid) << t.seconds;
-    EXPECT_EQ(p.GetModifiedText(), L"Invalid DateTime Invalid DateTime");
   }
 }
 
-TEST(FileProperty, NewRecordAndDateStatusTexts) {
+TEST(FileProperty, NewRecord) {
   FileProperty p;
   EXPECT_TRUE(p.Path.empty());
   EXPECT_EQ(p.Size, 0);
   EXPECT_EQ(p.Modified.GetValue(), 0.0);
   EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::valid);
-  EXPECT_EQ(p.GetModifiedText(), L"12/30/99 00:00:00");
-  p.Modified.SetStatus(OleDateTime::null);
-  EXPECT_EQ(p.GetModifiedText(), L" ");
+}
+
+// A Windows file time (100-nanosecond ticks since 1601-01-01 UTC) as the UtcTime a record is
+// made from: what a Windows enumerator will hand to FromFile.
+scan::UtcTime UtcFromFileTime(std::uint64_t ticks) {
+  constexpr std::int64_t kTicksPerSecond = 10000000;
+  constexpr std::int64_t kSeconds1601To1970 = 11644473600;
+  const auto secs = static_cast<std::int64_t>(ticks / kTicksPerSecond);
+  const auto rest = static_cast<std::int32_t>(ticks % kTicksPerSecond);
+  return scan::UtcTime{secs - kSeconds1601To1970, rest * 100};
 }
 
 TEST(FileProperty, WindowsFileTimes) {
-  EXPECT_EQ(scan::UtcFromFileTime(116444736000000000ULL).seconds, 0);
-  const auto t = scan::UtcFromFileTime(116444736000000000ULL + 15);
+  EXPECT_EQ(UtcFromFileTime(116444736000000000ULL).seconds, 0);
+  const auto t = UtcFromFileTime(116444736000000000ULL + 15);
   EXPECT_EQ(t.nanoseconds, 1500);
-  EXPECT_EQ(scan::UtcFromFileTime(0).seconds, -11644473600LL);
+  EXPECT_EQ(UtcFromFileTime(0).seconds, -11644473600LL);
+  // 2024-03-01 13:14:15 UTC as a file time makes the same record as the same time from stat.
+  const auto fromTicks = FileProperty::FromFile(L"/x.doc", 1, UtcFromFileTime(133537724550000000ULL));
+  EXPECT_EQ(fromTicks.Modified, FileProperty::FromFile(L"/x.doc", 1, {1709298855, 0}).Modified);
 }
 
 }  // namespace

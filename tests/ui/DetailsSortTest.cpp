@@ -13,14 +13,24 @@ using scan::OleDateTime;
 
 constexpr std::int64_t GiB = 1024LL * 1024 * 1024;
 
-FileProperty Record(std::wstring path, std::int64_t size = 0, OleDateTime modified = {}, std::wstring type = L"") {
-  FileProperty r;
-  r.Path = std::move(path);
-  r.TypeName = std::move(type);
-  r.Size = size;
-  r.Modified = modified;
+// A record and the type name the window would keep for it.
+struct Row {
+  FileProperty record;
+  std::wstring type;
+  operator DetailsRow() const { return {record, type}; }
+};
+
+Row Record(std::wstring path, std::int64_t size = 0, OleDateTime modified = {}, std::wstring type = L"") {
+  Row r;
+  r.record.Path = std::move(path);
+  r.type = std::move(type);
+  r.record.Size = size;
+  r.record.Modified = modified;
   return r;
 }
+
+// Type names as the test gives them: each text is its own "extension".
+std::wstring SameText(std::wstring_view text) { return std::wstring(text); }
 
 OleDateTime Valid(double days) { return OleDateTime(days, OleDateTime::valid); }
 OleDateTime Invalid() { return OleDateTime(0.0, OleDateTime::invalid); }
@@ -30,7 +40,7 @@ TEST(CompareItems, ComparesByTheColumnAndNegatesForDescending) {
   const struct {
     const char* what;
     int column;
-    FileProperty first, second;
+    Row first, second;
     int r;  // the ascending answer's sign
   } cases[] = {
       {"name differing only in case", kColumnName, Record(L"/a/Photo.JPG"), Record(L"/b/photo.jpg"), 0},
@@ -77,31 +87,37 @@ TEST(SortRecords, GivesTheOrderOfCompareItems) {
                                Valid(45000.5), Valid(2958465.99)};
   const std::int64_t sizes[] = {0, 1, 4 * GiB + 1, 2, -5, 4 * GiB, 1023, 5 * GiB, 2};
   const wchar_t* types[] = {L"JPEG image", L"jpeg IMAGE", L"PDF document", L"", L"Word document", L"\u00C4 type"};
-  std::vector<FileProperty> store;
+  std::vector<Row> store;
   for (std::size_t i = 0; i < paths.size() * 3; ++i) {
     store.push_back(Record(paths[i % paths.size()], sizes[i % std::size(sizes)], times[i % std::size(times)],
                            types[i % std::size(types)]));
   }
-  std::vector<FileProperty*> records;
-  for (auto& r : store) records.push_back(&r);
+  std::vector<const FileProperty*> records;
+  RowTypes rowTypes(&SameText);
+  for (auto& r : store) {
+    records.push_back(&r.record);
+    rowTypes.AddRow(r.type);
+  }
   // The rows as shown before the sort: any order.
   std::vector<std::uint32_t> shown(records.size());
   for (std::uint32_t i = 0; i < shown.size(); ++i) shown[i] = i;
   std::shuffle(shown.begin(), shown.end(), std::mt19937(7));
   for (int column = 0; column < kDetailsColumns; ++column) {
     for (bool ascending : {true, false}) {
-      std::vector<FileProperty*> expected;
-      for (auto i : shown) expected.push_back(records[i]);
-      std::stable_sort(expected.begin(), expected.end(), [&](FileProperty* a, FileProperty* b) {
-        return CompareItems(*a, *b, SortParam(column, ascending)) < 0;
+      std::vector<std::uint32_t> expected = shown;
+      std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return CompareItems({*records[a], rowTypes.Of(a)}, {*records[b], rowTypes.Of(b)},
+                            SortParam(column, ascending)) < 0;
       });
       std::vector<std::uint32_t> order = shown;
-      SortRecords(records, order, column, ascending);
-      std::vector<FileProperty*> sorted;
-      for (auto i : order) sorted.push_back(records[i]);
-      EXPECT_EQ(sorted, expected) << "column " << column << " ascending " << ascending;
+      SortRecords(records, rowTypes, order, column, ascending);
+      EXPECT_EQ(order, expected) << "column " << column << " ascending " << ascending;
     }
   }
+  // Without a type for every record a Type sort leaves the rows as they are.
+  std::vector<std::uint32_t> order = shown;
+  SortRecords(records, RowTypes(&SameText), order, kColumnType, true);
+  EXPECT_EQ(order, shown);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "scan/CategoryList.h"
-#include "scan/FileProperty.h"
+#include "scan/SizeText.h"
 
 namespace quorvex_scan {
 namespace {

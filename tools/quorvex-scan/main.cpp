@@ -27,7 +27,7 @@
 #include "scan/Categories.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
-#include "scan/FileProperty.h"
+#include "scan/SizeText.h"
 #include "scan/ScanEvents.h"
 #include "tools/quorvex-scan/Report.h"
 

@@ -14,7 +14,6 @@
 //          --after-other-window (result: the dialog opens once another window took the focus)
 //          --records N (details: N generated records; default a fixed sample of six, -2 none)
 //          --bench (details: time header clicks once painted, report memory, close)
-//          --prefill (details: records hold their type names before the window opens)
 //          --when-file PATH (present: present the window again once PATH exists)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates) once
@@ -47,7 +46,6 @@
 #include <wx/timer.h>
 #include <wx/utils.h>
 
-#include "platform/TypeName.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
@@ -83,7 +81,7 @@ struct Options {
   std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
   bool afterOtherWindow = false;
   long records = -1;
-  bool bench = false, prefill = false;
+  bool bench = false;
   std::string trigger;  // present: the file whose appearance makes the window present itself  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
@@ -368,10 +366,6 @@ void BenchDetails(ui::CDetailsDlg& dlg) {
 int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
   scan::ScanResults::RecordList records = MakeRecords(o.records);
-  if (o.prefill) {
-    // As on a second opening: the records already hold their type names.
-    for (auto& r : records) r.TypeName = platform::TypeNameOfExtension(r.GetExtension());
-  }
   Say("memory records " + Memory());
   ui::CListDetails::SetActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
     std::string line = "action " + action;
@@ -536,7 +530,6 @@ class DemoApp : public wxApp {
       else if (a == "--after-other-window") m_options.afterOtherWindow = true;
       else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
       else if (a == "--bench") m_options.bench = true;
-      else if (a == "--prefill") m_options.prefill = true;
       else if (a == "--when-file" && hasValue) m_options.trigger = args[++i];
       else {
         std::cerr << "unknown option: " << a << "\n";

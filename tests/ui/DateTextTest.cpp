@@ -1,0 +1,48 @@
+#include "ui/DateText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using scan::FileProperty;
+using scan::OleDateTime;
+
+// The date texts below are those of the C locale; the time zone is fixed so that local time is
+// predictable. Both are set before anything reads them.
+const bool kEnvironmentFixed = [] {
+  setenv("LC_ALL", "C", 1);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  return true;
+}();
+
+TEST(DateText, OfARecordMadeFromAFile) {
+  // 2024-03-01 13:14:15.9 UTC; milliseconds play no part.
+  const FileProperty p = FileProperty::FromFile(L"/data/x.doc", 5000000000, {1709298855, 900000000});
+  EXPECT_EQ(ui::DateText(p.Modified), L"03/01/24 13:14:15");
+}
+
+TEST(DateText, UnconvertibleTimesAreInvalidTwice) {
+  const scan::UtcTime cases[] = {
+      {INT64_MAX, 0},                // beyond what the system can make local
+      {253402300800LL + 86400, 0},   // 10000-01-02: local, but no automation date
+      {-62135596800LL - 86400, 0},   // before the year 1
+  };
+  for (const auto& t : cases) {
+    const FileProperty p = FileProperty::FromFile(L"/x.jpg", 1, t);
+    EXPECT_EQ(ui::DateText(p.Modified), L"Invalid DateTime Invalid DateTime") << t.seconds;
+  }
+}
+
+TEST(DateText, NewRecordAndNullDate) {
+  FileProperty p;
+  EXPECT_EQ(ui::DateText(p.Modified), L"12/30/99 00:00:00");
+  p.Modified.SetStatus(OleDateTime::null);
+  EXPECT_EQ(ui::DateText(p.Modified), L" ");
+}
+
+}  // namespace
