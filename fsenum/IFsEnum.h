@@ -41,9 +41,9 @@
 //     failure's). The drive worker records and counts them; without a sink (the default) such a
 //     folder is passed over without a word. A sink that throws is ignored: the enumeration goes on.
 //
-// Drives on Linux are named by their root path, so the worker calls EnumerateRoot. The per-letter
-// EnumerateDrive of the Windows build is not declared here: it would have no meaning on this
-// platform; the Windows build adds it beside EnumerateRoot.
+// A drive is named by its root path on every system ("/media/data", "C:\\"), and a chosen folder
+// is scanned like a drive, so the worker always calls EnumerateRoot: an operation that takes a
+// drive letter alone could name neither.
 #include <deque>
 #include <functional>
 #include <string>

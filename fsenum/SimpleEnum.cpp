@@ -294,7 +294,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
       try {
         for (auto& m : platform::ReadMountInfo()) w.mountPoints.insert(std::move(m.mountPoint));
       } catch (const platform::SystemError&) {
-        // Without the table the mount-id check below still keeps the walk on its own mount.
+        // Without the table, platform::Directory still refuses to open a child on another mount.
       }
     }
 

@@ -16,6 +16,7 @@
 #include "scan/SizeText.h"
 #include "ui/DateText.h"
 #include "ui/DetailsSort.h"
+#include "ui/testing/ListDetailsProbe.h"
 #include "ui/TypeIcons.h"
 
 namespace ui {
@@ -45,7 +46,7 @@ std::function<void(const std::string&, const std::vector<std::wstring>&)>& Actio
 }
 }  // namespace
 
-void CListDetails::SetActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook) {
+void SetDetailsActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook) {
   ActionHook() = std::move(hook);
 }
 
@@ -174,7 +175,7 @@ void CListDetails::Sort(int column, bool ascending) {
 
   SortRecords(m_records, m_types, m_rows, column, ascending);
   m_nSortColumn = column;
-  m_bSortAscending = ascending ? 1 : 0;
+  m_bSortAscending = ascending;
 
   for (std::size_t row = 0; (!selected.empty() || focusedRecord != nullptr) && row < m_rows.size(); ++row) {
     const scan::FileProperty* record = m_records[m_rows[row]];
@@ -187,7 +188,7 @@ void CListDetails::Sort(int column, bool ascending) {
 }
 
 void CListDetails::UpdateSortArrows() {
-  ShowSortIndicator(m_nSortColumn, m_bSortAscending != 0);
+  ShowSortIndicator(m_nSortColumn, m_bSortAscending);
   const long first = NextSelected(-1);
   if (first != -1) EnsureVisible(first);
 }
@@ -261,7 +262,7 @@ void CListDetails::ShowSelectedInFolder() {
 void CListDetails::OnColumnClick(wxListEvent& event) {
   const int column = event.GetColumn();
   if (column < 0 || column >= kDetailsColumns) return;
-  const bool ascending = column != m_nSortColumn ? true : m_bSortAscending == 0;
+  const bool ascending = column != m_nSortColumn ? true : !m_bSortAscending;
   Sort(column, ascending);
   event.Skip();  // the window may want to know as well
 }

@@ -28,6 +28,8 @@
 namespace ui {
 
 class CListDetails : public wxListCtrl {
+  friend class ListDetailsProbe;  // ui/testing/ListDetailsProbe.h
+
  public:
   CListDetails(wxWindow* parent, int id);
 
@@ -37,23 +39,17 @@ class CListDetails : public wxListCtrl {
   void UpdateSortArrows();
 
   int GetSortColumn() const { return m_nSortColumn; }
-  bool IsSortAscending() const { return m_bSortAscending != 0; }
+  bool IsSortAscending() const { return m_bSortAscending; }
   // The record shown in row `row`.
   const scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
   // The type name shown in row `row`.
   const std::wstring& TypeAt(long row) const { return m_types.Of(m_rows.at(static_cast<std::size_t>(row))); }
   // The full paths of the selected rows, top to bottom.
   std::vector<std::wstring> SelectedPaths() const;
-  // How many distinct extensions have been asked for (icons and type names).
-  std::size_t ExtensionsAsked() const { return m_types.Names().size(); }
 
   void CopySelectedPaths();
   void OpenSelected();
   void ShowSelectedInFolder();
-
-  // Test programs: reports each action ("open", "show", "copy") with its paths; for "open" and
-  // "show" instead of starting anything.
-  static void SetActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook);
 
  protected:
   wxString OnGetItemText(long item, long column) const override;
@@ -68,7 +64,7 @@ class CListDetails : public wxListCtrl {
   void OnKeyDown(wxKeyEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
 
-  int m_bSortAscending = 0;
+  bool m_bSortAscending = false;
   int m_nSortColumn = 0;
   // The type name of each record (by its extension's kind), and each kind's index among the small
   // icons (-1: none).

@@ -64,6 +64,7 @@
 #include "ui/StaticEx.h"
 #include "TargetDemo.h"
 #include "ui/testing/LinksProbe.h"
+#include "ui/testing/ListDetailsProbe.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
   scan::ScanResults::RecordList records = MakeRecords(o.records);
   Say("memory records " + Memory());
-  ui::CListDetails::SetActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
+  ui::SetDetailsActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
     std::string line = "action " + action;
     for (const auto& p : paths) line += " " + wxString(p).ToStdString();
     Say(line);
@@ -395,7 +396,7 @@ int RunDetails(const Options& o) {
       x += list->GetColumnWidth(i);
     }
     Say(columns);
-    Say("extensions " + std::to_string(list->ExtensionsAsked()));
+    Say("extensions " + std::to_string(ui::ListDetailsProbe::ExtensionsAsked(*list)));
     sorted();
     layout();
   };
