@@ -41,7 +41,7 @@
 //     failure's). The drive worker records and counts them; without a sink (the default) such a
 //     folder is passed over without a word. A sink that throws is ignored: the enumeration goes on.
 //
-// A drive is named by its root path on every system ("/media/data", "C:\\"), and a chosen folder
+// A drive is named by its root path on every system ("/media/data", "C:\"), and a chosen folder
 // is scanned like a drive, so the worker always calls EnumerateRoot: an operation that takes a
 // drive letter alone could name neither.
 #include <deque>
