@@ -22,6 +22,20 @@ using treetest::Reports;
 using treetest::SamePaths;
 
 struct SimpleEnumTest : treetest::TreeFixture {
+  // A window that stores what it receives and fails, as if memory ran out, at the file boom.doc;
+  // it lives on the walking thread, so the failure happens inside the walk.
+  platform::QueueMessageTarget::Handler FailingAtBoom(Reports& got) const {
+    return [this, &got](const platform::Message& message) -> platform::LResult {
+      auto* batch = message.Body<scan::FoundBatch>();
+      if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
+      for (const scan::FoundFile& file : batch->files) {
+        got.push_back(Entry(*file.category, file.record));
+        if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
+      }
+      return 0;
+    };
+  }
+
   CSimpleEnum walker;
   void SetUp() override {
     TreeFixture::SetUp();
@@ -496,17 +510,8 @@ TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryEndsOnlyThatLevel) {
   MakeFile("a/boom.doc");
   MakeFile("b/ok.doc");
   MakeFile("top.doc");
-  // The window lives on the walking thread, so a failing handler fails inside the walk.
   Reports got;
-  platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
-    auto* batch = message.Body<scan::FoundBatch>();
-    if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-    for (const scan::FoundFile& file : batch->files) {
-      got.push_back(Entry(*file.category, file.record));
-      if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
-    }
-    return 0;
-  });
+  platform::QueueMessageTarget window(FailingAtBoom(got));
   scan::NotifyWindow = window.Handle();
   EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
   EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc", "Documents:top.doc"}, got));
@@ -524,15 +529,7 @@ TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryIsToldWithItsFolder) {
     told.emplace_back(platform::ToFsBytes(path), platform::ToFsBytes(reason));
   });
   Reports got;
-  platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
-    auto* batch = message.Body<scan::FoundBatch>();
-    if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-    for (const scan::FoundFile& file : batch->files) {
-      got.push_back(Entry(*file.category, file.record));
-      if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
-    }
-    return 0;
-  });
+  platform::QueueMessageTarget window(FailingAtBoom(got));
   scan::NotifyWindow = window.Handle();
   EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
   EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc"}, got) ||

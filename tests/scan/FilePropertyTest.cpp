@@ -5,20 +5,13 @@
 #include <string>
 
 #include "scan/FileProperty.h"
+#include "tests/scan/FixedLocaleAndZone.h"
 
 namespace {
 
 using scan::FileProperty;
 using scan::OleDateTime;
 
-// The time zone is fixed so that local time is predictable, and the locale is C; both are set
-// before anything reads them.
-const bool kEnvironmentFixed = [] {
-  setenv("LC_ALL", "C", 1);
-  setenv("TZ", "UTC", 1);
-  tzset();
-  return true;
-}();
 
 TEST(FileProperty, FolderNameAndExtension) {
   const struct {

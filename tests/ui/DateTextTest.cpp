@@ -6,19 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/scan/FixedLocaleAndZone.h"
+
 namespace {
 
 using scan::FileProperty;
 using scan::OleDateTime;
 
-// The date texts below are those of the C locale; the time zone is fixed so that local time is
-// predictable. Both are set before anything reads them.
-const bool kEnvironmentFixed = [] {
-  setenv("LC_ALL", "C", 1);
-  setenv("TZ", "UTC", 1);
-  tzset();
-  return true;
-}();
 
 TEST(DateText, OfARecordMadeFromAFile) {
   // 2024-03-01 13:14:15.9 UTC; milliseconds play no part.
