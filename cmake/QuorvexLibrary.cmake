@@ -11,3 +11,18 @@ function(quorvex_add_library target)
     target_link_libraries(${target} INTERFACE ${ARG_LIBS})
   endif()
 endfunction()
+
+# quorvex_version_resource(<target> <description> <file name>)
+# Windows: gives the executable a VS_VERSIONINFO resource with the project version, compiled by
+# windres from a script generated here.
+function(quorvex_version_resource target description filename)
+  set(QUORVEX_RC_DESCRIPTION "${description}")
+  set(QUORVEX_RC_FILENAME "${filename}")
+  set(QUORVEX_RC_TWEAK "${PROJECT_VERSION_TWEAK}")
+  if(QUORVEX_RC_TWEAK STREQUAL "")
+    set(QUORVEX_RC_TWEAK 0)
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/res/Version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

@@ -4,11 +4,34 @@
 # move the pointer, so no two of them run at once (one CTest resource lock for all of them, in
 # every test program that says WINDOW), while other tests still run beside them under ctest -j.
 set(QUORVEX_WINDOW_TEST_LOCK quorvex_window_focus)
+#
+# The Windows build leaves out the test sources named in QUORVEX_WINDOWS_LEFT_OUT (set in the root
+# CMakeLists.txt, each with its reason), and a test program with no source left.
 function(quorvex_add_tests name)
   cmake_parse_arguments(ARG "WINDOW" "" "SOURCES;LIBS" ${ARGN})
+  if(WIN32)
+    set(kept "")
+    foreach(source ${ARG_SOURCES})
+      get_filename_component(file ${source} NAME)
+      get_filename_component(folder ${source} DIRECTORY)
+      get_filename_component(folder ${folder} NAME)
+      if(NOT "${folder}/${file}" IN_LIST QUORVEX_WINDOWS_LEFT_OUT)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(ARG_SOURCES ${kept})
+    list(FILTER kept INCLUDE REGEX "Test\\.cpp$")
+    if(NOT kept)
+      return()
+    endif()
+  endif()
   add_executable(test_${name} ${ARG_SOURCES})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(WIN32)
+    # The program's version is read from the executable's resource, in tests as in the program.
+    quorvex_version_resource(test_${name} "Quorvex ${name} tests" "test_${name}.exe")
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     QUORVEX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QUORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # Discovery at test time: a sanitizer build must not run test binaries while it builds.

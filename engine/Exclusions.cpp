@@ -1,14 +1,16 @@
 #include "engine/Exclusions.h"
 
+#include "platform/CaseFold.h"
 #include "platform/Mounts.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 
 namespace engine {
 namespace {
 
 std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '/') return dir + name;
-  return dir + "/" + name;
+  if (dir.empty() || dir.back() == platform::kPathSeparatorByte) return dir + name;
+  return dir + platform::kPathSeparatorByte + name;
 }
 
 class Collector {
@@ -22,7 +24,7 @@ class Collector {
 
   // An absolute folder: listed when it exists and lies on the drive.
   void Add(const std::string& path) {
-    if (path.empty() || path[0] != '/') return;
+    if (path.empty() || platform::IsRelative(platform::FromFsBytes(path))) return;
     if (!m_facts.exists || !m_facts.exists(path)) return;
     if (!platform::PathIsAtOrBelow(path, m_root)) return;
     if (m_chosen && platform::PathIsAtOrBelow(m_root, path)) return;
@@ -40,11 +42,15 @@ class Collector {
     if (!HasUnderRoot(name)) return;
     std::string path = Join(m_root, name);
     if (platform::FindMountOf(m_facts.mounts, path) != m_rootMount) return;
-    m_folders.push_back(platform::FromFsBytes(path));
+    std::wstring folder = platform::FromFsBytes(path);
+    // The system may already name it (Windows names its own folder on its drive).
+    for (const std::wstring& listed : m_folders)
+      if (platform::EqualNoCase(listed, folder)) return;
+    m_folders.push_back(std::move(folder));
   }
 
   bool HasUnderRoot(const std::string& name) const {
-    return m_facts.findChild && m_facts.findChild(m_root, name).has_value();
+    return !name.empty() && m_facts.findChild && m_facts.findChild(m_root, name).has_value();
   }
 
   // A Windows installation is told by its System32 folder, in whatever case the volume has it.
@@ -70,17 +76,12 @@ std::vector<std::wstring> ExclusionFolders(const platform::Drive& drive, RootKin
                                            const platform::FolderFacts& facts) {
   Collector c(drive, kind, facts);
 
-  for (const char* p : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/boot",
-                        "/etc"})
-    c.Add(p);
-  for (const char* p : {"/opt", "/snap", "/var/lib"}) c.Add(p);
-
-  c.Add("/var/cache");
-  c.Add("/var/log");
-  c.AddResolved(platform::UserCacheFolder(facts));
-
-  c.AddResolved(platform::TempFolder(facts));
-  c.Add("/var/tmp");
+  for (const platform::SystemFolder& folder : platform::SystemFolders(facts)) {
+    if (folder.resolve)
+      c.AddResolved(folder.path);
+    else
+      c.Add(folder.path);
+  }
 
   if (c.HasWindowsInstallation()) {
     c.AddUnderRoot("Windows");

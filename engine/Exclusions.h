@@ -4,12 +4,15 @@
 //
 // ExclusionFolders lists, for one drive and in this order, the folders whose subtrees are not
 // scanned:
-//   1. system folders: /usr /bin /sbin /lib /lib32 /lib64 /libx32 /boot /etc
-//   2. programs: /opt /snap /var/lib
-//   3. caches and logs: /var/cache /var/log, the user's cache folder
-//   4. temporary folders: the temp folder (resolved), /var/tmp
+//   1-4. the system's own folders (platform::SystemFolders), on Linux:
+//      system folders: /usr /bin /sbin /lib /lib32 /lib64 /libx32 /boot /etc
+//      programs: /opt /snap /var/lib
+//      caches and logs: /var/cache /var/log, the user's cache folder
+//      temporary folders: the temp folder (resolved), /var/tmp
+//      and on Windows: the Windows folder, both program files folders, the browser cache, the
+//      temporary folder
 //   5. a Windows installation (when <root>/Windows/System32 exists): <root>/Windows,
-//      <root>/Program Files, <root>/Program Files (x86)
+//      <root>/Program Files, <root>/Program Files (x86), each unless already listed
 //   6. trash: <root>/.Trash-<uid>, <root>/.Trash, the user's trash, <root>/Recycler,
 //      <root>/RECYCLED, <root>/$Recycle.bin
 // A folder is listed only when it exists and lies on the drive: at or below the drive's root,

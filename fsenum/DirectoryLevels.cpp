@@ -1,5 +1,6 @@
 #include "fsenum/DirectoryLevels.h"
 
+#include "platform/Path.h"
 #include "platform/SystemError.h"
 
 namespace fsenum {
@@ -8,10 +9,10 @@ namespace {
 // The `count` names of `path` that come before its last `skip` names, in path order.
 std::vector<std::string_view> NamesBefore(std::string_view path, std::size_t skip, std::size_t count) {
   std::size_t end = path.size();  // one past the name at hand
-  for (; skip > 0; --skip) end = path.rfind('/', end - 1);
+  for (; skip > 0; --skip) end = path.rfind(platform::kPathSeparatorByte, end - 1);
   std::vector<std::string_view> names(count);
   for (std::size_t i = count; i > 0; --i) {
-    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t slash = path.rfind(platform::kPathSeparatorByte, end - 1);
     names[i - 1] = path.substr(slash + 1, end - slash - 1);
     end = slash;
   }
@@ -28,7 +29,7 @@ bool DirectoryLevels::OpenChild(std::size_t depth, const std::string& path, std:
   platform::Directory& parent = Level(depth);
   platform::Directory& child = Level(depth + 1);
   // The name as the tail of `path`, NUL-terminated there.
-  const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+  const std::string_view name = std::string_view(path).substr(path.rfind(platform::kPathSeparatorByte) + 1);
   // The reason is taken at once: what follows the open may change the thread's last error.
   auto answer = [error](bool opened) {
     if (!opened && error) *error = platform::LastError();

@@ -17,6 +17,10 @@ namespace fsenum {
 
 namespace {
 
+// The root of the whole file system ("/"), which adds nothing before the separator that follows.
+const std::wstring kRoot(1, platform::kPathSeparator);
+const std::string kRootBytes(1, platform::kPathSeparatorByte);
+
 template <typename T>
 T Load(const std::uint8_t* p) {
   T v;
@@ -64,7 +68,7 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
   m_root = root;
   // The root's entry is the path every other path starts with; "/" itself contributes nothing
   // before the separator that follows it.
-  while (m_root.size() > 1 && m_root.back() == L'/') m_root.pop_back();
+  while (m_root.size() > 1 && m_root.back() == platform::kPathSeparator) m_root.pop_back();
   try {
     // Inside the try: the last files go out before a failure clears the tables they point into.
     const FlushAtEnd flush(*this);
@@ -77,7 +81,7 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
     QueryJournal(result, journal);
     std::uint64_t rootReference = 0;
     FindRoot(rootReference);
-    AddDirectory(rootReference, platform::ToFsBytes(m_root == L"/" ? L"" : m_root), 0);
+    AddDirectory(rootReference, platform::ToFsBytes(m_root == kRoot ? L"" : m_root), 0);
     if (WalkTable(journal) == WalkEnd::Stopped) return false;
     ResolveAndReport();
     return result;
@@ -291,7 +295,7 @@ bool CMftEnum::BuildDirectoryBytes(std::uint64_t number, std::string& path) cons
     number = dirParents[index];
   }
   for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    if (it != parts.rbegin()) path.push_back('/');
+    if (it != parts.rbegin()) path.push_back(platform::kPathSeparatorByte);
     path.append(*it);
   }
   return true;
@@ -302,7 +306,7 @@ bool CMftEnum::BuildDirectoryPath(std::uint64_t number, std::wstring& path) cons
   path.clear();
   if (!BuildDirectoryBytes(number, bytes)) return false;
   path = platform::FromFsBytes(bytes);
-  if (path.empty()) path = L"/";  // the root of "/" itself
+  if (path.empty()) path = kRoot;  // the root of "/" itself
   return true;
 }
 
@@ -311,7 +315,7 @@ void CMftEnum::FindNestedMounts() {
   const std::string root = platform::ToFsBytes(m_root);
   auto below = [&](const std::string& point) {
     return point.size() > root.size() && point.compare(0, root.size(), root) == 0 &&
-           (root == "/" || point[root.size()] == '/');
+           (root == kRootBytes || point[root.size()] == platform::kPathSeparatorByte);
   };
   if (m_mountPoints) {
     for (const std::string& point : *m_mountPoints)
@@ -329,7 +333,7 @@ void CMftEnum::FindNestedMounts() {
 bool CMftEnum::UnderOtherMount(std::string_view directory) const {
   for (const std::string& point : m_nestedMounts)
     if (directory.size() >= point.size() && directory.compare(0, point.size(), point) == 0 &&
-        (directory.size() == point.size() || directory[point.size()] == '/'))
+        (directory.size() == point.size() || directory[point.size()] == platform::kPathSeparatorByte))
       return true;
   return false;
 }
@@ -371,7 +375,7 @@ void CMftEnum::ResolveAndReport() {
     --expected;
     if (!BuildDirectoryBytes(fileParents[i], bytes)) continue;
     if (!m_nestedMounts.empty() && UnderOtherMount(bytes)) continue;
-    bytes.push_back('/');
+    bytes.push_back(platform::kPathSeparatorByte);
     bytes.append(fileNames[i]);
     const std::wstring path = platform::FromFsBytes(bytes);
     if (IsExcluded(path)) continue;

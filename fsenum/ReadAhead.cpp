@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/Path.h"
 #include "scan/ScanEvents.h"
 
 namespace fsenum {
@@ -137,7 +138,7 @@ void ReadAhead::Run() {
 void ReadAhead::Read(const Request& request, std::size_t index, platform::Directory& dir) {
   const std::string_view name(request.names.data() + request.starts[index]);
   if (!dir.OpenAt(*request.handle, name)) return;
-  if (m_witness) m_witness(request.path + "/" + std::string(name));
+  if (m_witness) m_witness(request.path + platform::kPathSeparatorByte + std::string(name));
   const bool byExtension = m_categories && !m_categories->NeedsFullText();
   platform::DirEntry entry;
   platform::FileStat st;

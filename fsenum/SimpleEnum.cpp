@@ -152,7 +152,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   const scan::CategoryTable& categories = self.Categories();
   const bool fullText = categories.NeedsFullText();
   const std::size_t base = path.size();
-  const bool needsSeparator = path.empty() || path.back() != '/';
+  const bool needsSeparator = path.empty() || path.back() != platform::kPathSeparatorByte;
   // Only exclusions and patterns on the whole path need it; most walks test extensions alone.
   const bool needsPath = !live.empty() || fullText;
   const RestoreLength restore{path, base};
@@ -164,7 +164,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
     if (base + needsSeparator + entry.name.size() + 1 > kMaxPathBytes) continue;
     if (needsPath) {
       path.resize(base);
-      if (needsSeparator) path.push_back('/');
+      if (needsSeparator) path.push_back(platform::kPathSeparatorByte);
       path.append(entry.name);
       if (!live.empty() && self.IsExcluded(WidePath())) continue;
     }
@@ -183,7 +183,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
       // Read ahead only what Enter will open: never a mount point of the table.
       if (!mountPoints.empty()) {
         path.resize(base);
-        if (needsSeparator) path.push_back('/');
+        if (needsSeparator) path.push_back(platform::kPathSeparatorByte);
         path.append(entry.name);
         if (mountPoints.count(path)) continue;
       }
@@ -245,7 +245,7 @@ void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
         if (l.kind == Listed::kSkip) continue;
         const std::string_view name = level.batch.Name(l.name);
         const std::size_t base = path.size();
-        if (path.empty() || path.back() != '/') path.push_back('/');
+        if (path.empty() || path.back() != platform::kPathSeparatorByte) path.push_back(platform::kPathSeparatorByte);
         path.append(name);
         const RestoreLength restore{path, base};
 
@@ -285,7 +285,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
   try {
     Walk w(*this);
     w.path = platform::ToFsBytes(root);
-    while (w.path.size() > 1 && w.path.back() == '/') w.path.pop_back();
+    while (w.path.size() > 1 && w.path.back() == platform::kPathSeparatorByte) w.path.pop_back();
     if (w.path.empty() || w.path.size() + 1 > kMaxPathBytes) return true;
 
     if (m_mountPoints) {

@@ -2,12 +2,13 @@
 
 #include <utility>
 
+#include "platform/Path.h"
 #include "platform/Text.h"
 
 namespace qlog {
 
 RollingFile::RollingFile(std::string namePrefix, RotationSettings settings) : m_settings(settings) {
-  const std::size_t slash = namePrefix.rfind('/');
+  const std::size_t slash = namePrefix.rfind(platform::kPathSeparatorByte);
   const std::string folder = slash == std::string::npos ? "." : namePrefix.substr(0, slash == 0 ? 1 : slash);
   m_leaf = slash == std::string::npos ? namePrefix : namePrefix.substr(slash + 1);
   m_folder = std::make_shared<const platform::PrivateFolder>(platform::PrivateFolder::Open(folder));

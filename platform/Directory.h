@@ -1,7 +1,8 @@
 #pragma once
 // Reading directories and the attributes of their entries, relative to an open directory so that
 // a walk never follows a symbolic link and never leaves a directory it has opened, whatever is
-// renamed or replaced while it runs.
+// renamed or replaced while it runs. (On Windows a symbolic link is any reparse point: a
+// junction, a link or another volume's mount point; none is entered.)
 //
 // Contract
 //   - Names are the file system's bytes. A name handed to OpenAt/StatAt must be followed by a NUL
@@ -56,6 +57,9 @@ struct FileStat {
   std::int32_t mtimeNanoseconds = 0;
 };
 
+// Windows: a directory's listing, read whole with the attributes of every entry.
+struct DirectoryListing;
+
 class StatHandle {
  public:
   ~StatHandle();
@@ -65,8 +69,13 @@ class StatHandle {
 
  private:
   friend class Directory;
+#ifdef _WIN32
+  explicit StatHandle(std::shared_ptr<const DirectoryListing> listing) : m_listing(std::move(listing)) {}
+  const std::shared_ptr<const DirectoryListing> m_listing;
+#else
   explicit StatHandle(int fd) : m_fd(fd) {}
   const int m_fd;
+#endif
 };
 
 class Directory {
@@ -82,8 +91,13 @@ class Directory {
   bool IsCachedChild(std::string_view name) const;
   bool OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components);
   void Close();
+#ifdef _WIN32
+  bool IsOpen() const { return m_listing != nullptr; }
+  bool HasHandle() const { return m_listing != nullptr && !m_detached; }
+#else
   bool IsOpen() const { return m_fd >= 0 || m_detached; }
   bool HasHandle() const { return m_fd >= 0; }
+#endif
 
   bool Next(DirEntry& entry);
   bool StatAt(std::string_view name, FileStat& out) const;
@@ -93,6 +107,14 @@ class Directory {
   bool ReattachFrom(const Directory& child);
 
  private:
+#ifdef _WIN32
+  // The listing holds the directory's path; the entries and their attributes come from one
+  // listing of the folder when it is opened (no second call per file).
+  bool Load(std::wstring path);
+  std::shared_ptr<DirectoryListing> m_listing;
+  std::size_t m_next = 0;
+  bool m_detached = false;
+#else
   bool Fill();
   bool Adopt(int fd);  // closes what it held; takes `fd` unless it is -1 (then false)
   void ReleaseHandle();
@@ -109,6 +131,7 @@ class Directory {
   std::vector<char> m_rest;  // a detached listing
   std::uint64_t m_device = 0;  // the directory's identity, taken when it is detached
   std::uint64_t m_inode = 0;
+#endif
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// The shell's path rules for this host's paths ("/" separated; a leading "/" is the root).
-// Pure text operations: nothing here touches the file system.
+// The shell's path rules for this host's paths. Pure text operations: nothing here touches the
+// file system. The examples are Linux paths ("/" separated; a leading "/" is the root); on
+// Windows the separator is "\" and a root is "C:\" (or "\" alone), with the same rules.
 //
 //   RemoveFileSpec  "/data/a.doc" -> "/data"; "/a.doc" -> "/"; "a.doc" -> ""; "/" -> "/"
 //   AddSeparator    "/data" -> "/data/"; "/data//" -> "/data/"; "/" -> "/"; "" -> ""
@@ -20,10 +21,18 @@
 
 namespace platform {
 
+// The longest path the system takes, in bytes of its file-system form, the terminating NUL
+// included: PATH_MAX on Linux; on Windows the 32,767 UTF-16 units of the "\\?\" form, each at
+// most three bytes.
+#ifdef _WIN32
+constexpr wchar_t kPathSeparator = L'\\';
+constexpr std::size_t kMaxPathBytes = 32767 * 3;
+#else
 constexpr wchar_t kPathSeparator = L'/';
-// The longest path the system takes (PATH_MAX), in bytes of its file-system form, the
-// terminating NUL included.
 constexpr std::size_t kMaxPathBytes = 4096;
+#endif
+// The separator in the file system's byte form (platform/Text.h).
+constexpr char kPathSeparatorByte = static_cast<char>(kPathSeparator);
 
 std::wstring RemoveFileSpec(std::wstring_view path);
 std::wstring AddSeparator(std::wstring_view path);

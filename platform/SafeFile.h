@@ -65,9 +65,10 @@ class SafeFile {
 
  private:
   friend class PrivateFolder;
-  explicit SafeFile(int fd) : fd_(fd) {}
-  static SafeFile Open(int folder, const std::string& path, Mode mode);
-  int fd_ = -1;
+  // The system handle: a descriptor on Linux, a HANDLE on Windows; -1 for none.
+  explicit SafeFile(std::intptr_t fd) : fd_(fd) {}
+  static SafeFile Open(std::intptr_t folder, const std::string& path, Mode mode);
+  std::intptr_t fd_ = -1;
   std::uint32_t error_ = 0;
 };
 
@@ -100,8 +101,8 @@ class PrivateFolder {
   bool Remove(const std::string& name) const noexcept;
 
  private:
-  explicit PrivateFolder(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit PrivateFolder(std::intptr_t fd) : fd_(fd) {}
+  std::intptr_t fd_ = -1;
 };
 
 }  // namespace platform

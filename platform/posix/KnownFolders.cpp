@@ -49,6 +49,17 @@ std::string TempFolder(const FolderFacts& facts) {
   return AbsoluteEnv(facts, "TMPDIR").value_or("/tmp");
 }
 
+std::vector<SystemFolder> SystemFolders(const FolderFacts& facts) {
+  std::vector<SystemFolder> folders;
+  for (const char* p : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/boot",
+                        "/etc", "/opt", "/snap", "/var/lib", "/var/cache", "/var/log"})
+    folders.push_back({p, false});
+  if (auto cache = UserCacheFolder(facts)) folders.push_back({*cache, true});
+  folders.push_back({TempFolder(facts), true});
+  folders.push_back({"/var/tmp", false});
+  return folders;
+}
+
 FolderFacts SystemFolderFacts() {
   FolderFacts f;
   f.environment = [](const char* name) -> std::optional<std::string> {

@@ -67,7 +67,7 @@ SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
 
 SafeFile SafeFile::OpenForWrite(const std::string& path, Mode mode) { return Open(AT_FDCWD, path, mode); }
 
-SafeFile SafeFile::Open(int folder, const std::string& path, Mode mode) {
+SafeFile SafeFile::Open(std::intptr_t folder, const std::string& path, Mode mode) {
   SafeFile failed;
   if (path.empty() || path.find('\0') != std::string::npos) {
     failed.error_ = EINVAL;
@@ -75,7 +75,7 @@ SafeFile SafeFile::Open(int folder, const std::string& path, Mode mode) {
   }
   // No O_TRUNC here: the file is emptied only after it is known to be ours. O_NONBLOCK keeps a
   // planted FIFO from blocking the open; it is cleared again for a regular file.
-  const int fd = ::openat(folder, path.c_str(),
+  const int fd = ::openat(static_cast<int>(folder), path.c_str(),
                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) {
     failed.error_ = static_cast<std::uint32_t>(errno);

@@ -1,0 +1,247 @@
+#include "platform/Directory.h"
+
+#include <windows.h>
+
+#include <unordered_map>
+
+#include "platform/Text.h"
+#include "platform/win32/LongPath.h"
+
+namespace platform {
+
+// A folder is listed whole when it is opened, with FindFirstFileExW's basic information and
+// large fetches: every entry comes with its attributes, size and last-write time, so a file
+// costs no second call. A reparse point (junction, symbolic link, mount point of another volume)
+// is reported as a link and never opened. Paths are kept in the "\\?\" form, so that a folder
+// of any depth can be listed.
+struct DirectoryListing {
+  std::wstring path;  // "\\?\C:\folder", no trailing separator but for a drive's root
+  std::string names;  // the entries' names, each followed by a NUL
+  struct Item {
+    std::size_t name = 0;  // offset into names
+    std::size_t length = 0;
+    FileStat stat;
+  };
+  std::vector<Item> items;
+  std::unordered_map<std::string_view, std::size_t> index;  // name -> item, built on first StatAt
+
+  std::string_view NameOf(const Item& item) const { return {names.data() + item.name, item.length}; }
+
+  bool Find(std::string_view name, FileStat& out) {
+    if (index.empty() && !items.empty())
+      for (std::size_t i = 0; i < items.size(); ++i) index.emplace(NameOf(items[i]), i);
+    const auto it = index.find(name);
+    if (it == index.end()) return false;
+    out = items[it->second].stat;
+    return true;
+  }
+};
+
+namespace {
+
+std::wstring ChildPath(const std::wstring& parent, std::string_view name) {
+  std::wstring path = parent;
+  if (path.empty() || path.back() != L'\\') path.push_back(L'\\');
+  path += FromFsBytes(name);
+  return path;
+}
+
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("\\/") == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+EntryType TypeOf(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryType::Symlink;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryType::Directory;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return EntryType::Other;
+  return EntryType::File;
+}
+
+// Attributes of a name that is not in a listing (the caller names it), without following it.
+bool StatPath(const std::wstring& path, FileStat& out) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  out.type = TypeOf(data.dwFileAttributes);
+  out.size = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+  FromFileTime(data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime, out.mtimeSeconds,
+               out.mtimeNanoseconds);
+  return true;
+}
+
+}  // namespace
+
+StatHandle::~StatHandle() = default;
+
+bool StatHandle::StatAt(std::string_view name, FileStat& out) const {
+  if (!m_listing) return false;
+  if (const_cast<DirectoryListing&>(*m_listing).Find(name, out)) return true;
+  return IsPlainName(name) && StatPath(ChildPath(m_listing->path, name), out);
+}
+
+Directory::Directory() = default;
+Directory::~Directory() = default;
+
+bool Directory::Load(std::wstring path) {
+  Close();
+  auto listing = std::make_shared<DirectoryListing>();
+  while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // keeps "\\?\C:\"
+  listing->path = std::move(path);
+  std::wstring pattern = listing->path;
+  if (pattern.back() != L'\\') pattern.push_back(L'\\');
+  pattern.push_back(L'*');
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  std::string name;
+  do {
+    name.clear();
+    AppendFsBytes(name, data.cFileName);
+    DirectoryListing::Item item;
+    item.name = listing->names.size();
+    item.length = name.size();
+    item.stat.type = TypeOf(data.dwFileAttributes);
+    item.stat.size = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+    FromFileTime(data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime,
+                 item.stat.mtimeSeconds, item.stat.mtimeNanoseconds);
+    listing->names.append(name);
+    listing->names.push_back('\0');
+    listing->items.push_back(item);
+  } while (::FindNextFileW(find, &data));
+  const DWORD error = ::GetLastError();
+  ::FindClose(find);
+  if (error != ERROR_NO_MORE_FILES) {
+    ::SetLastError(error);
+    return false;
+  }
+  m_listing = std::move(listing);
+  m_next = 0;
+  m_detached = false;
+  return true;
+}
+
+bool Directory::OpenPath(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  std::wstring wide = FromFsBytes(path);
+  if (wide.size() == 2 && wide[1] == L':') wide.push_back(L'\\');  // "D:" is the drive's root
+  // The caller named the folder: a relative name or one with "." and ".." is made whole first.
+  if (wide.rfind(L"\\\\?\\", 0) != 0) {
+    const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return false;
+    std::wstring full(size, L'\0');
+    const DWORD n = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size) return false;
+    full.resize(n);
+    wide = std::move(full);
+  }
+  const DWORD attributes = ::GetFileAttributesW(LongPathForm(wide).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return Load(LongPathForm(wide));
+}
+
+bool Directory::OpenAt(const Directory& parent, std::string_view name) {
+  if (!parent.m_listing || parent.m_detached) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  StatHandle share(parent.m_listing);
+  return OpenAt(share, name);
+}
+
+bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
+  if (!share.m_listing || !IsPlainName(name)) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  const std::wstring path = ChildPath(share.m_listing->path, name);
+  // Asked again, not taken from the listing: the entry may have been replaced since.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return false;
+  }
+  return Load(path);
+}
+
+bool Directory::IsCachedChild(std::string_view) const { return false; }
+
+bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  if (!ancestor.m_listing) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  std::wstring path = ancestor.m_listing->path;
+  for (std::string_view name : components) {
+    if (!IsPlainName(name)) {
+      ::SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    path = ChildPath(path, name);
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      ::SetLastError(ERROR_DIRECTORY);
+      return false;
+    }
+  }
+  return Load(path);
+}
+
+void Directory::Close() {
+  m_listing.reset();
+  m_next = 0;
+  m_detached = false;
+}
+
+bool Directory::Next(DirEntry& entry) {
+  if (!m_listing || m_next >= m_listing->items.size()) return false;
+  const DirectoryListing::Item& item = m_listing->items[m_next++];
+  entry.name = m_listing->NameOf(item);
+  entry.type = item.stat.type;
+  return true;
+}
+
+bool Directory::StatAt(std::string_view name, FileStat& out) const {
+  if (!m_listing || m_detached) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  StatHandle share(m_listing);
+  return share.StatAt(name, out);
+}
+
+std::shared_ptr<const StatHandle> Directory::ShareForStat() {
+  if (!m_listing || m_detached) return nullptr;
+  return std::shared_ptr<const StatHandle>(new StatHandle(m_listing));
+}
+
+// The listing is in memory from the start and no system handle stays open, so detaching only
+// marks the object as the contract describes it.
+bool Directory::Detach() {
+  if (!m_listing) return false;
+  m_detached = true;
+  return true;
+}
+
+bool Directory::Reattach(const Directory&, const std::vector<std::string_view>&) {
+  if (!m_listing) return false;
+  m_detached = false;
+  return true;
+}
+
+bool Directory::ReattachFrom(const Directory& child) {
+  if (!m_listing || !child.m_listing) return false;
+  m_detached = false;
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "platform/LocalTime.h"
+
+#include <windows.h>
+
+#include "platform/Text.h"
+
+namespace platform {
+
+namespace {
+// 100-ns intervals between 1601-01-01 and 1970-01-01.
+constexpr std::int64_t kEpochDelta = 116444736000000000LL;
+}  // namespace
+
+bool UtcToLocal(std::int64_t seconds, std::int32_t nanoseconds, CalendarTime& local) {
+  // FILETIME counts from 1601; anything the conversion cannot hold is out of range.
+  if (seconds < -kEpochDelta / 10000000 || seconds > (0x7FFFFFFFFFFFFFFFLL - kEpochDelta) / 10000000)
+    return false;
+  const std::int64_t ticks = seconds * 10000000 + kEpochDelta +
+                             (nanoseconds >= 0 && nanoseconds < 1000000000 ? nanoseconds / 100 : 0);
+  FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
+  SYSTEMTIME utc{}, st{};
+  if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st))
+    return false;
+  local.year = st.wYear;
+  local.month = st.wMonth;
+  local.day = st.wDay;
+  local.hour = st.wHour;
+  local.minute = st.wMinute;
+  local.second = st.wSecond;
+  local.milliseconds = st.wMilliseconds;
+  return true;
+}
+
+namespace {
+SYSTEMTIME ToSystemTime(const CalendarTime& t) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(t.year);
+  st.wMonth = static_cast<WORD>(t.month);
+  st.wDay = static_cast<WORD>(t.day);
+  st.wHour = static_cast<WORD>(t.hour);
+  st.wMinute = static_cast<WORD>(t.minute);
+  st.wSecond = static_cast<WORD>(t.second);
+  return st;
+}
+}  // namespace
+
+// The user's short date and long time formats, as the shell shows them.
+std::optional<std::wstring> FormatLocaleDate(const CalendarTime& t) {
+  const SYSTEMTIME st = ToSystemTime(t);
+  wchar_t buf[128];
+  const int n = ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, buf, 128, nullptr);
+  if (n <= 1) return std::nullopt;
+  return std::wstring(buf, static_cast<std::size_t>(n - 1));
+}
+
+std::optional<std::wstring> FormatLocaleTime(const CalendarTime& t) {
+  const SYSTEMTIME st = ToSystemTime(t);
+  wchar_t buf[128];
+  const int n = ::GetTimeFormatEx(LOCALE_NAME_USER_DEFAULT, 0, &st, nullptr, buf, 128);
+  if (n <= 1) return std::nullopt;
+  return std::wstring(buf, static_cast<std::size_t>(n - 1));
+}
+
+}  // namespace platform

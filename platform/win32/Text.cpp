@@ -1,0 +1,102 @@
+#include "platform/Text.h"
+
+namespace platform {
+
+// Windows names files in UTF-16 units, and nothing makes them pair up: a name may hold a lone
+// surrogate. The byte form is therefore WTF-8: UTF-8 for every valid character, and a lone
+// surrogate as the three bytes UTF-8 would give its value. Every name survives
+// FromFsBytes(ToFsBytes(name)) exactly. Bytes that are not such a form (they never come from the
+// file system here) decode to U+FFFD.
+
+namespace {
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool IsHigh(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+}  // namespace
+
+std::wstring FromFsBytes(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  std::wstring out;
+  out.reserve(n);
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      out.push_back(static_cast<wchar_t>(b));
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    char32_t cp = 0, min = 0;
+    if ((b & 0xE0) == 0xC0) {
+      len = 2, cp = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+      len = 3, cp = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+      len = 4, cp = b & 0x07, min = 0x10000;
+    }
+    bool ok = len != 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if (ok && (cp < min || cp > 0x10FFFF)) ok = false;
+    if (!ok) {
+      out.push_back(L'\xFFFD');
+      ++i;
+      continue;
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      // A lone surrogate stands for itself (an encoded pair would have been written as four bytes).
+      out.push_back(static_cast<wchar_t>(cp));
+    }
+  }
+  return out;
+}
+
+void AppendFsBytes(std::string& out, std::wstring_view text) {
+  out.reserve(out.size() + text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<char32_t>(static_cast<unsigned short>(text[i]));
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (IsHigh(u) && i + 1 < text.size() &&
+               IsLow(static_cast<unsigned short>(text[i + 1]))) {
+      const char32_t low = static_cast<unsigned short>(text[++i]);
+      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      AppendUtf8(out, u);
+    }
+  }
+}
+
+std::string ToFsBytes(std::wstring_view text) {
+  std::string out;
+  AppendFsBytes(out, text);
+  return out;
+}
+
+}  // namespace platform
