@@ -25,14 +25,21 @@ std::wstring ModuleFileName(ModuleHandle module) {
   return {};
 }
 
+// Read from the loaded image, not from its file: the file may have been replaced or removed since
+// it was loaded, or have a name the version functions cannot open (Wine's names for a folder
+// outside its drives).
 std::optional<FileVersion> ModuleFileVersion(ModuleHandle module) {
-  const std::wstring file = ModuleFileName(module);
-  if (file.empty()) return std::nullopt;
-  DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
-  if (size == 0) return std::nullopt;
-  std::vector<unsigned char> block(size);
-  if (!::GetFileVersionInfoW(file.c_str(), 0, size, block.data())) return std::nullopt;
+  HMODULE m = module ? static_cast<HMODULE>(const_cast<void*>(module)) : ::GetModuleHandleW(nullptr);
+  if (!m) return std::nullopt;
+  HRSRC info = ::FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16) /* RT_VERSION */);
+  if (!info) return std::nullopt;
+  const DWORD size = ::SizeofResource(m, info);
+  HGLOBAL loaded = ::LoadResource(m, info);
+  const void* data = loaded ? ::LockResource(loaded) : nullptr;
+  if (!data || size == 0) return std::nullopt;
+  // VerQueryValueW may write into the block it reads: it gets a copy, never the image itself.
+  std::vector<unsigned char> block(static_cast<const unsigned char*>(data),
+                                   static_cast<const unsigned char*>(data) + size);
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   if (!::VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || !fixed ||

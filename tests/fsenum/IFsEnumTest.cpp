@@ -15,10 +15,12 @@
 #include "platform/MessageTarget.h"
 #include "scan/Categories.h"
 #include "scan/ScanEvents.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
 using fsenum::IFsEnum;
+using host_files::Native;
 
 // Reports a fixed list of paths, passing the gate before each, as every enumerator does.
 class ListEnum : public IFsEnum {
@@ -124,15 +126,16 @@ TEST(IFsEnum, ExclusionsByWholeComponents) {
       {{L"/mnt/d\u00C9j\u00C0"}, L"/mnt/d\u00E9j\u00E0/x.doc", true},
       {{L"relative"}, L"/relative/x.doc", false},
   };
+  // Spelled with "/", tried with the host's separator.
   for (const auto& c : cases) {
     ListEnum e({});
-    for (const auto& entry : c.entries) EXPECT_TRUE(e.AddExclusion(entry));
-    EXPECT_EQ(e.IsExcluded(c.path), c.excluded)
+    for (const auto& entry : c.entries) EXPECT_TRUE(e.AddExclusion(Native(entry)));
+    EXPECT_EQ(e.IsExcluded(Native(c.path)), c.excluded)
         << testing::PrintToString(c.entries) << " vs " << testing::PrintToString(std::wstring(c.path));
   }
   ListEnum e({});
   EXPECT_FALSE(e.AddExclusion(L""));
-  EXPECT_FALSE(e.IsExcluded(L"/x"));
+  EXPECT_FALSE(e.IsExcluded(Native(L"/x")));
 }
 
 // A scan's events and a window for the duration of one test; everything is put back afterwards.
@@ -196,13 +199,13 @@ std::vector<std::wstring> Expected(int n) {
 }
 
 TEST_F(ScanFixture, EveryMatchReachesTheWindowInOrder) {
-  ListEnum e({L"/d/a.doc", L"/d/notes.txt", L"/tmp/b.doc", L"/d/c.MP3"});
+  ListEnum e({Native(L"/d/a.doc"), Native(L"/d/notes.txt"), Native(L"/tmp/b.doc"), Native(L"/d/c.MP3")});
   AddBuiltInCategories(e);
-  e.AddExclusion(L"/tmp");
+  e.AddExclusion(Native(L"/tmp"));
   scan::ResumeEvent.Set();
   Start(e);
   PumpUntilDone();
-  EXPECT_EQ(received, (std::vector<std::wstring>{L"Documents:/d/a.doc", L"Music:/d/c.MP3"}));
+  EXPECT_EQ(received, (std::vector<std::wstring>{L"Documents:" + Native(L"/d/a.doc"), L"Music:" + Native(L"/d/c.MP3")}));
   EXPECT_EQ(e.handedOver, 2u);
 }
 

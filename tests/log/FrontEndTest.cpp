@@ -8,6 +8,7 @@
 #include "log/Writer.h"
 #include "platform/ThreadId.h"
 #include "tests/log/Capture.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -215,11 +216,17 @@ TEST_F(Macros, PiecesOfEveryKind) {
 
 // Narrow text is decoded as the file system's bytes, whatever the locale: UTF-8 sequences become
 // their characters, and a byte outside one keeps its identity as an escape (written back as that
-// byte), never one replacement character per byte.
+// byte), never one replacement character per byte. On Windows the file system's bytes are WTF-8,
+// where a lone surrogate (a name that is not valid UTF-16) keeps its identity the same way.
 TEST_F(Macros, NarrowTextIsDecodedAsFileSystemBytes) {
   qlog::LogThreshold() = 0;
+#ifdef _WIN32
+  LOG_DEBUG(" \xED\xB2\x97 " << L"after");
+  LOG_DEBUG(std::string("/home/caf\xC3\xA9/r\xED\xB3\xA9sum\xED\xB3\xA9.doc") << ' ' << "\xED\xB3\xBF");
+#else
   LOG_DEBUG(" \x97 " << L"after");
   LOG_DEBUG(std::string("/home/caf\xC3\xA9/r\xE9sum\xE9.doc") << ' ' << '\xFF');
+#endif
   EXPECT_EQ(Messages(), (std::vector<std::wstring>{L" \xDC97 after", L"/home/caf\u00E9/r\xDCE9sum\xDCE9.doc \xDCFF"}));
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "log/Module.h"
+#include "platform/Path.h"
 #include "res/Settings.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -40,18 +42,18 @@ TEST(VersionBanner, OwnModuleCarriesTheProjectVersion) {
   const platform::ModuleHandle own = platform::OwnModule();
   const std::wstring text =
       qlog::VersionBanner(platform::ModuleFileVersion(own), qlog::ModuleFileName(own), qlog::ModuleFileName(nullptr));
-  const std::wstring name = std::filesystem::read_symlink("/proc/self/exe").filename().wstring();
+  const std::wstring name = host_files::OwnExecutable().filename().wstring();
   const std::string version = QUORVEX_VERSION_TEXT;
   EXPECT_EQ(text, kLine + L"\r\n\t" + name + L" version is " + std::wstring(version.begin(), version.end()) +
                       L" (loaded by " + name + L")\r\n" + kLine);
 }
 
 TEST(ModuleNames, FileNameAndFolderOfTheExecutable) {
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path exe = host_files::OwnExecutable();
   EXPECT_EQ(qlog::ModuleFileName(nullptr), exe.filename().wstring());
   EXPECT_EQ(qlog::ModuleFileName(platform::OwnModule()), exe.filename().wstring());
-  EXPECT_EQ(qlog::ModuleFolder(platform::OwnModule()), exe.parent_path().wstring() + L"/");
-  EXPECT_EQ(qlog::ModuleFolder(nullptr), exe.parent_path().wstring() + L"/");
+  EXPECT_EQ(qlog::ModuleFolder(platform::OwnModule()), exe.parent_path().wstring() + platform::kPathSeparator);
+  EXPECT_EQ(qlog::ModuleFolder(nullptr), exe.parent_path().wstring() + platform::kPathSeparator);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "scan/CategoryList.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "platform/Text.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -22,10 +22,13 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 }
 
 TEST(CategoryList, LinesKeepOrderExactBytesAndCrLf) {
-  const std::wstring latin1 = platform::FromFsBytes("/data/caf\xE9.doc");  // not UTF-8 on disk
+  // Not valid text on disk: a Latin-1 byte on Linux, a lone surrogate on Windows.
+  const std::string broken = "/data/caf" + std::string(host_files::kBrokenByte) + ".doc";
+  const std::wstring latin1 = platform::FromFsBytes(broken);
+  EXPECT_EQ(latin1, L"/data/caf\xDCE9.doc");
   EXPECT_EQ(scan::ListText(std::vector<std::wstring>{L"/b/y.doc", L"/a/x.doc", L"/x.doc", latin1,
                                                      L"/data/\u00e9t\u00e9.doc"}),
-            "/b/y.doc\r\n/a/x.doc\r\n/x.doc\r\n/data/caf\xE9.doc\r\n/data/\xC3\xA9t\xC3\xA9.doc\r\n");
+            "/b/y.doc\r\n/a/x.doc\r\n/x.doc\r\n" + broken + "\r\n/data/\xC3\xA9t\xC3\xA9.doc\r\n");
   EXPECT_EQ(scan::ListText(std::vector<std::wstring>{}), "");
   EXPECT_EQ(scan::ListText(std::list<scan::FileProperty>{}), "");
 }
@@ -85,26 +88,32 @@ TEST(CategoryList, EveryPathRoundTripsOnItsOwnLine) {
   }
 }
 
-TEST(CategoryList, WriteReplacesTheContentAndRefusesALink) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("quorvex-catlist-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string file = (dir / "Music.log").string();
+TEST(CategoryList, WriteReplacesTheContent) {
+  const auto dir = host_files::MakeTempFolder("quorvex-catlist");
+  const std::string file = host_files::FsBytes(dir / "Music.log");
   ASSERT_EQ(scan::WriteListFile(file, "/a/long/first.mp3\r\n/b.mp3\r\n"), 0u);
   ASSERT_EQ(scan::WriteListFile(file, "/c.mp3\r\n"), 0u);
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(dir / "Music.log", std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
+  in.close();
   EXPECT_EQ(content.str(), "/c.mp3\r\n");
+  std::filesystem::remove_all(dir);
+}
 
+TEST(CategoryList, WriteRefusesALink) {
+  const auto dir = host_files::MakeTempFolder("quorvex-catlist");
   const auto victim = dir / "victim";
-  std::ofstream(victim) << "keep";
-  std::filesystem::create_symlink(victim, dir / "Video.log");
-  EXPECT_NE(scan::WriteListFile((dir / "Video.log").string(), "/x.avi\r\n"), 0u);
+  ASSERT_TRUE(host_files::WriteBytes(victim, "keep"));
+  if (!host_files::MakeFileLink(victim, dir / "Video.log")) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "no symbolic link can be made here (" << host_files::kNoLinksOrModes << ")";
+  }
+  EXPECT_NE(scan::WriteListFile(host_files::FsBytes(dir / "Video.log"), "/x.avi\r\n"), 0u);
   std::ifstream kept(victim);
   std::string word;
   kept >> word;
+  kept.close();
   EXPECT_EQ(word, "keep");
   std::filesystem::remove_all(dir);
 }

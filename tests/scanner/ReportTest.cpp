@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Text.h"
+#include "tests/support/HostFiles.h"
 #include "tools/quorvex-scan/Report.h"
 
 namespace {
@@ -97,12 +98,12 @@ class ListFiles : public ::testing::Test {
 
 TEST_F(ListFiles, OnlyCategoriesWithFilesAreWrittenAndOldListsOfOthersStay) {
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "Music.log") << "old music list\r\n";
-  std::ofstream(dir / "Documents.log") << "a much longer old list that must be cut away\r\n";
+  ASSERT_TRUE(host_files::WriteBytes(dir / "Music.log", "old music list\r\n"));
+  ASSERT_TRUE(host_files::WriteBytes(dir / "Documents.log", "a much longer old list that must be cut away\r\n"));
   Tally t;
   t.paths[0] = {L"/a/x.doc", L"/b/y.doc"};
   t.paths[3] = {L"/v.mkv"};
-  EXPECT_TRUE(quorvex_scan::WriteLists(t, dir.string()).empty());
+  EXPECT_TRUE(quorvex_scan::WriteLists(t, host_files::FsBytes(dir)).empty());
   EXPECT_EQ(Read("Documents.log"), "/a/x.doc\r\n/b/y.doc\r\n");
   EXPECT_EQ(Read("Video.log"), "/v.mkv\r\n");
   EXPECT_EQ(Read("Music.log"), "old music list\r\n");
@@ -112,20 +113,22 @@ TEST_F(ListFiles, OnlyCategoriesWithFilesAreWrittenAndOldListsOfOthersStay) {
 TEST_F(ListFiles, MissingFolderIsCreatedPrivate) {
   Tally t;
   t.paths[1] = {L"/p.png"};
-  EXPECT_TRUE(quorvex_scan::WriteLists(t, (dir / "sub").string()).empty());
+  EXPECT_TRUE(quorvex_scan::WriteLists(t, host_files::FsBytes(dir / "sub")).empty());
   EXPECT_EQ(Read("sub/Images.log"), "/p.png\r\n");
+  if (host_files::kIsWindows) GTEST_SKIP() << "the folder's POSIX mode: " << host_files::kNoLinksOrModes;
   auto perms = std::filesystem::status(dir / "sub").permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all, std::filesystem::perms::owner_all);
 }
 
 TEST_F(ListFiles, PlantedLinkIsNotFollowed) {
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "victim") << "keep me";
-  std::filesystem::create_symlink(dir / "victim", dir / "Documents.log");
+  ASSERT_TRUE(host_files::WriteBytes(dir / "victim", "keep me"));
+  if (!host_files::MakeFileLink(dir / "victim", dir / "Documents.log"))
+    GTEST_SKIP() << "no symbolic link can be made here: " << host_files::kNoLinksOrModes;
   Tally t;
   t.paths[0] = {L"/a/x.doc"};
   t.paths[1] = {L"/p.png"};
-  auto errors = quorvex_scan::WriteLists(t, dir.string());
+  auto errors = quorvex_scan::WriteLists(t, host_files::FsBytes(dir));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Documents.log"), std::string::npos);
   EXPECT_EQ(Read("victim"), "keep me");
