@@ -35,7 +35,8 @@ bool IFsEnum::IsExcluded(std::wstring_view path) const {
     // folded, which keeps lengths) can match: everything else is settled without building text.
     if (path.size() < copy.size() || !platform::EqualNoCase(path.substr(0, copy.size()), copy))
       continue;
-    if (platform::EqualNoCase(platform::CommonPrefix(path, copy), copy)) return true;
+    // Against the entry as the path rules spell it: a root keeps its separator ("C:\\", "/").
+    if (platform::EqualNoCase(platform::CommonPrefix(path, entry), platform::CommonPrefix(entry, entry))) return true;
   }
   return false;
 }

@@ -1,69 +1,32 @@
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 #include "fsenum/testing/HandOverProbe.h"
-#include "fsenum/SimpleEnum.h"
 #include "platform/Event.h"
 #include "platform/testing/EventProbe.h"
-#include "TreeFixture.h"
-#include "tests/platform/WithoutSyscall.h"
+#include "SimpleEnumFixture.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
 using fsenum::CSimpleEnum;
+using simple_enum_test::SimpleEnumTest;
 using treetest::Reports;
 using treetest::SamePaths;
 
-struct SimpleEnumTest : treetest::TreeFixture {
-  // A window that stores what it receives and fails, as if memory ran out, at the file boom.doc;
-  // it lives on the walking thread, so the failure happens inside the walk.
-  platform::QueueMessageTarget::Handler FailingAtBoom(Reports& got) const {
-    return [this, &got](const platform::Message& message) -> platform::LResult {
-      auto* batch = message.Body<scan::FoundBatch>();
-      if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-      for (const scan::FoundFile& file : batch->files) {
-        got.push_back(Entry(*file.category, file.record));
-        if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
-      }
-      return 0;
-    };
+// A chain of `levels` folders named `name` below the tree's root; `fill` runs in each, given its
+// level and its relative path. Returns the deepest folder's relative path.
+std::string MakeChain(int levels, const std::string& name,
+                      const std::function<void(int, const std::string&)>& fill) {
+  std::string rel;
+  for (int i = 0; i < levels; ++i) {
+    rel += (rel.empty() ? "" : "/") + name;
+    fill(i, rel);
   }
-
-  CSimpleEnum walker;
-  void SetUp() override {
-    TreeFixture::SetUp();
-    AddBuiltInCategories(walker);
-  }
-
-  // Walks the tree (less `excluded`, relative) in a child process whose handle limit would not
-  // allow one handle per level of a deep tree; the child must report exactly `expected`.
-  void ExpectWalkUnderHandleLimit(const Reports& expected, const std::string& excluded = "") {
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const struct rlimit lim = {CSimpleEnum::kOpenHandleDepth + 40, CSimpleEnum::kOpenHandleDepth + 40};
-      if (setrlimit(RLIMIT_NOFILE, &lim) != 0) _exit(90);
-      Reports got;
-      CSimpleEnum e;
-      AddBuiltInCategories(e);
-      if (!excluded.empty()) e.AddExclusion(platform::FromFsBytes(Abs(excluded)));
-      WalkInline(e, got);
-      const auto result = SamePaths(expected, got);
-      if (!result) fprintf(stderr, "%s\n", result.message());
-      _exit(result ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  }
-};
+  return rel;
+}
 
 TEST_F(SimpleEnumTest, ReportsMatchingFilesAndNothingElse) {
   MakeFile("top.doc", 10);
@@ -79,7 +42,9 @@ TEST_F(SimpleEnumTest, ReportsMatchingFilesAndNothingElse) {
   MakeDir("empty.docx");          // ...and never reported itself
   MakeFile("noext");
   MakeFile("trailing.doc.bak");
+#ifndef _WIN32
   ASSERT_EQ(mkfifo(Abs("pipe.mp3").c_str(), 0644), 0);
+#endif
   EXPECT_TRUE(SamePaths({"Documents:top.doc", "Images:Holiday.JPG", "Images:archive.tiff",
                          "Music:a/b/c/song.MP3", "Documents:.hidden.pst", "Video:.config/clip.mkv",
                          "Documents:readonly.pdf", "Music:x.doc/inside.wav"},
@@ -88,11 +53,10 @@ TEST_F(SimpleEnumTest, ReportsMatchingFilesAndNothingElse) {
 
 TEST_F(SimpleEnumTest, RecordsCarryPathSizeAndTime) {
   MakeFile("sub/big.mp4", 5000000000);
-  const struct timespec times[2] = {{1709298855, 0}, {1709298855, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, Abs("sub/big.mp4").c_str(), times, 0), 0);
+  SetModified("sub/big.mp4", 1709298855);
   ASSERT_TRUE(SamePaths({"Video:sub/big.mp4"}, Walk(walker)));
   const scan::FileProperty& r = records.at(0);
-  EXPECT_EQ(r.Path, platform::FromFsBytes(root) + L"/sub/big.mp4");
+  EXPECT_EQ(r.Path, platform::FromFsBytes(root) + host_files::Native(L"/sub/big.mp4"));
   EXPECT_EQ(r.Size, 5000000000);
   const scan::FileProperty expected = scan::FileProperty::FromFile(r.Path, r.Size, {1709298855, 0});
   EXPECT_EQ(r.Modified, expected.Modified);
@@ -101,18 +65,19 @@ TEST_F(SimpleEnumTest, RecordsCarryPathSizeAndTime) {
 
 TEST_F(SimpleEnumTest, EmptyOrMissingRootReportsNothing) {
   EXPECT_TRUE(Walk(walker).empty());
-  root += "/does-not-exist";
+  const std::string saved = root;
+  root = Abs("does-not-exist");
   EXPECT_TRUE(Walk(walker).empty());
-  root.resize(root.size() - std::string("/does-not-exist").size());
+  root = saved;
 }
 
 TEST_F(SimpleEnumTest, RootWithTrailingSeparatorGivesCleanPaths) {
   MakeFile("a/x.doc");
-  root += "/";
+  root += platform::kPathSeparatorByte;
   const Reports got = Walk(walker);
   root.pop_back();
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(platform::ToFsBytes(records[0].Path), root + "/a/x.doc");
+  EXPECT_EQ(platform::ToFsBytes(records[0].Path), Abs("a/x.doc"));
   (void)got;
 }
 
@@ -136,174 +101,9 @@ TEST_F(SimpleEnumTest, AnExclusionThatHoldsTheRootHidesEverything) {
   EXPECT_TRUE(Walk(walker).empty());
   CSimpleEnum all;
   AddBuiltInCategories(all);
-  all.AddExclusion(L"/");
+  // The root of the whole file system: "/", or the drive's root on Windows.
+  all.AddExclusion(host_files::kIsWindows ? platform::FromFsBytes(root.substr(0, 3)) : L"/");
   EXPECT_TRUE(Walk(all).empty());
-}
-
-TEST_F(SimpleEnumTest, LinksAreNeitherFollowedNorReported) {
-  MakeFile("real/song.mp3");
-  MakeLink("loop", ".");                 // a loop back to the root
-  MakeLink("real/up", "..");
-  MakeLink("linked-dir", "real");
-  MakeLink("linked.doc", "real/song.mp3");
-  MakeLink("dangling.jpg", "nowhere");
-  EXPECT_TRUE(SamePaths({"Music:real/song.mp3"}, Walk(walker)));
-}
-
-TEST_F(SimpleEnumTest, OddNamesSurviveAsBytes) {
-  const std::string latin1 = "caf\xE9.jpg";
-  const std::string newline = "two\nlines.doc";
-  const std::string longName = std::string(251, 'n') + ".mp3";  // 255 bytes, the limit
-  const std::string utf8 = "\xC3\xA9t\xC3\xA9.PNG";
-  MakeFile(latin1);
-  MakeFile(newline);
-  MakeFile(longName);
-  MakeFile("dir\xFF/" + utf8);
-  ASSERT_TRUE(SamePaths({"Images:" + latin1, "Documents:" + newline, "Music:" + longName,
-                         "Images:dir\xFF/" + utf8},
-                        Walk(walker)));
-  for (const auto& r : records) {
-    // The wide path encodes back to the very bytes on disk: the file can be found again.
-    struct stat st;
-    EXPECT_EQ(lstat(platform::ToFsBytes(r.Path).c_str(), &st), 0) << treetest::Printable(platform::ToFsBytes(r.Path));
-  }
-}
-
-// Creates `levels` nested directories named `name` below `rel`, with handles (the path soon
-// becomes too long for a plain mkdir), and a file in some of them. Returns the relative path.
-// A chain of `levels` folders named `name` below `dir` (relative to `root`); `fill` runs in each,
-// given its level, its relative path and a handle on it. Returns the deepest folder's path.
-std::string MakeChain(const std::string& root, const std::string& dir, int levels, const std::string& name,
-                      const std::function<void(int, const std::string&, int)>& fill) {
-  int fd = open((root + "/" + dir).c_str(), O_RDONLY | O_DIRECTORY);
-  std::string rel = dir == "." ? "" : dir;
-  for (int i = 0; i < levels; ++i) {
-    mkdirat(fd, name.c_str(), 0755);
-    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
-    close(fd);
-    fd = next;
-    rel += (rel.empty() ? "" : "/") + name;
-    fill(i, rel, fd);
-  }
-  close(fd);
-  return rel;
-}
-
-std::string MakeDeep(const std::string& root, int levels, const std::string& name,
-                     const std::function<std::string(int)>& fileAt) {
-  return MakeChain(root, ".", levels, name, [&](int i, const std::string&, int fd) {
-    const std::string file = fileAt(i);
-    if (!file.empty()) close(openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0644));
-  });
-}
-
-TEST_F(SimpleEnumTest, PathsBeyondPathMaxAreSkipped) {
-  // 22 levels of 200-byte names: the path passes 4096 bytes around level 20.
-  const std::string name(200, 'd');
-  Reports expected;
-  std::string rel;
-  MakeDeep(root, 22, name, [&](int) { return std::string("f.doc"); });
-  for (int i = 0; i < 22; ++i) {
-    rel += (rel.empty() ? "" : "/") + name;
-    if (root.size() + 1 + rel.size() + std::string("/f.doc").size() + 1 <= 4096)
-      expected.push_back("Documents:" + rel + "/f.doc");
-  }
-  ASSERT_LT(expected.size(), 22u) << "the tree must reach beyond the limit";
-  ASSERT_GT(expected.size(), 15u);
-  EXPECT_TRUE(SamePaths(expected, Walk(walker)));
-}
-
-// Runs `body` in a child process as an unprivileged user when this process is root, so that
-// access checks apply; returns the child's exit status (0 = passed). Without root, runs it here.
-template <typename Body>
-int AsUnprivileged(Body body) {
-  if (geteuid() != 0) return body();
-  fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
-}
-
-TEST_F(SimpleEnumTest, UnreadableDirectoriesAreSkippedSilently) {
-  MakeFile("open/a.doc");
-  MakeFile("locked/b.doc");
-  MakeFile("locked/inner/c.doc");
-  MakeFile("after/d.doc");
-  MakeDir("locked", 0000);
-  // In the child there is no second thread: the window is on the walking thread, so each report
-  // is handled directly inside the send.
-  const int status = AsUnprivileged([&] {
-    Reports got;
-    CSimpleEnum e;
-    AddBuiltInCategories(e);
-    if (!WalkInline(e, got)) return 1;
-    const auto result = SamePaths({"Documents:open/a.doc", "Documents:after/d.doc"}, got);
-    if (!result) {
-      fprintf(stderr, "%s\n", result.message());
-      return 2;
-    }
-    return 0;
-  });
-  EXPECT_EQ(status, 0) << (status == 90 ? "could not drop privileges" : "see the child's output above");
-}
-
-// The folders the walk could not open, and a root it could not list, are told to the sink with the
-// system's reason; the walk goes on with the rest as before.
-TEST_F(SimpleEnumTest, UnreadableDirectoriesAreToldToTheSink) {
-  MakeFile("open/a.doc");
-  MakeFile("locked/b.doc");
-  MakeFile("after/d.doc");
-  MakeDir("locked", 0000);
-  MakeDir("closed/inner", 0755);
-  MakeDir("closed", 0000);
-  const int status = AsUnprivileged([&] {
-    std::vector<std::string> told;
-    auto sink = [&](const std::wstring& path, const std::wstring& reason) {
-      told.push_back(platform::ToFsBytes(path) + " (" + platform::ToFsBytes(reason) + ")");
-    };
-    Reports got;
-    CSimpleEnum e;
-    AddBuiltInCategories(e);
-    e.SetUnreadFolderSink(sink);
-    if (!WalkInline(e, got)) return 1;
-    std::sort(told.begin(), told.end());
-    const std::vector<std::string> want = {Abs("closed") + " (Permission denied)",
-                                           Abs("locked") + " (Permission denied)"};
-    if (told != want || !SamePaths({"Documents:open/a.doc", "Documents:after/d.doc"}, got)) {
-      for (const auto& t : told) fprintf(stderr, "told: %s\n", t.c_str());
-      return 2;
-    }
-    // A root that cannot be listed at all.
-    told.clear();
-    CSimpleEnum top;
-    AddBuiltInCategories(top);
-    top.SetUnreadFolderSink(sink);
-    if (!top.EnumerateRoot(platform::FromFsBytes(Abs("locked")))) return 3;
-    if (told != std::vector<std::string>{Abs("locked") + " (Permission denied)"}) return 4;
-    return 0;
-  });
-  EXPECT_EQ(status, 0) << (status == 90 ? "could not drop privileges" : "see the child's output above");
-}
-
-TEST_F(SimpleEnumTest, DeepTreesStayWithinAFewOpenHandles) {
-  // Far deeper than the depth up to which directories keep their handles, under a handle limit
-  // that would not allow one handle per level.
-  const int levels = 400;
-  MakeDeep(root, levels, "d", [&](int i) { return i % 50 == 49 ? "at" + std::to_string(i) + ".jpg" : std::string(); });
-  Reports expected;
-  std::string rel;
-  std::string excluded;
-  for (int i = 0; i < levels; ++i) {
-    rel += (rel.empty() ? "" : "/") + std::string("d");
-    if (i == 299) excluded = rel;  // also far below the depth that keeps handles
-    if (i % 50 == 49 && i < 299) expected.push_back("Images:" + rel + "/at" + std::to_string(i) + ".jpg");
-  }
-  ExpectWalkUnderHandleLimit(expected, excluded);
 }
 
 TEST_F(SimpleEnumTest, EachReportedSizeIsThatOfItsOwnFile) {
@@ -312,49 +112,27 @@ TEST_F(SimpleEnumTest, EachReportedSizeIsThatOfItsOwnFile) {
   // every file with a size of its own.
   Reports expected;
   std::int64_t size = 100;
-  auto file = [&](int dirFd, const std::string& rel, const std::string& name) {
-    const int fd = openat(dirFd, name.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, size), 0);
-    close(fd);
+  auto file = [&](const std::string& rel, const std::string& name) {
+    MakeFile(rel + "/" + name, static_cast<std::size_t>(size));
     expected.push_back("Images:" + rel + "/" + name + "=" + std::to_string(size++));
   };
   MakeDir("big");
-  const int big = open(Abs("big").c_str(), O_RDONLY | O_DIRECTORY);
-  for (int i = 0; i < 700; ++i) file(big, "big", "f" + std::to_string(i) + ".jpg");
-  close(big);
+  for (int i = 0; i < 700; ++i) file("big", "f" + std::to_string(i) + ".jpg");
   for (int i = 0; i < 30; ++i) {
     const std::string sub = "big/s" + std::to_string(i);
     MakeDir(sub);
-    const int fd = open(Abs(sub).c_str(), O_RDONLY | O_DIRECTORY);
-    file(fd, sub, "g.jpg");
-    close(fd);
+    file(sub, "g.jpg");
   }
-  MakeChain(root, ".", static_cast<int>(CSimpleEnum::kOpenHandleDepth) + 20, "d",
-            [&](int, const std::string& rel, int fd) {
-              for (int j = 0; j < 40; ++j) file(fd, rel, "h" + std::to_string(j) + ".jpg");
-            });
+  MakeChain(static_cast<int>(CSimpleEnum::kOpenHandleDepth) + 20, "d", [&](int, const std::string& rel) {
+    MakeDir(rel);
+    for (int j = 0; j < 40; ++j) file(rel, "h" + std::to_string(j) + ".jpg");
+  });
   Walk(walker);
   Reports got;
   for (const auto& r : records) {
-    got.push_back("Images:" + platform::ToFsBytes(r.Path).substr(root.size() + 1) + "=" + std::to_string(r.Size));
+    got.push_back(Entry(L"Images", r) + "=" + std::to_string(r.Size));
   }
   EXPECT_TRUE(SamePaths(expected, got));
-}
-
-TEST_F(SimpleEnumTest, DeepFoldersFullOfMatchesStayWithinAFewOpenHandles) {
-  // Every level hands its files to the helper before the walk goes down; under a handle limit that
-  // would not allow one handle per level the walk must still find every file.
-  const int levels = 300;
-  Reports expected;
-  MakeChain(root, ".", levels, "d", [&](int, const std::string& rel, int fd) {
-    for (int j = 0; j < 40; ++j) {
-      const std::string name = "m" + std::to_string(j) + ".mp3";
-      close(openat(fd, name.c_str(), O_WRONLY | O_CREAT, 0644));
-      expected.push_back("Music:" + rel + "/" + name);
-    }
-  });
-  ExpectWalkUnderHandleLimit(expected);
 }
 
 TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
@@ -363,8 +141,9 @@ TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
   // Below the depth that keeps handles a folder takes its handle back through its child's "..".
   // When the child has been moved elsewhere meanwhile, that is another folder: the walk must go
   // on in the right one and still find the siblings listed after the moved folder.
-  const std::string deep = MakeDeep(root, static_cast<int>(CSimpleEnum::kOpenHandleDepth) + 5, "d",
-                                    [](int) { return std::string(); });
+  const std::string deep =
+      MakeChain(static_cast<int>(CSimpleEnum::kOpenHandleDepth) + 5, "d", [](int, const std::string&) {});
+  MakeDir(deep);
   MakeFile(deep + "/x/in.jpg");
   Reports expected = {"Images:" + deep + "/x/in.jpg"};
   for (int i = 0; i < 20; ++i) {
@@ -374,7 +153,9 @@ TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
   bool moved = false;
   const Reports got = Walk(walker, [&](std::size_t) {
     if (!moved && records.back().Path == platform::FromFsBytes(Abs(deep + "/x/in.jpg"))) {
-      ASSERT_EQ(rename(Abs(deep + "/x").c_str(), Abs("moved-x").c_str()), 0);
+      std::error_code ec;
+      std::filesystem::rename(host_files::FsPath(Abs(deep + "/x")), host_files::FsPath(Abs("moved-x")), ec);
+      ASSERT_FALSE(ec) << ec.message();
       moved = true;
     }
   });
@@ -387,55 +168,6 @@ TEST_F(SimpleEnumTest, OtherMountsAreNotEntered) {
   MakeFile("mnt/keep.jpg");
   walker.SetMountPoints({Abs("mnt/usb"), "/proc"});
   EXPECT_TRUE(SamePaths({"Images:mnt/keep.jpg"}, Walk(walker)));
-}
-
-TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsStillNotEntered) {
-  // /dev/shm is a mount of its own; with an empty table the walk of /dev must still stay out.
-  const std::string marker = "/dev/shm/quorvex-walk-" + std::to_string(getpid()) + ".doc";
-  const int fd = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
-  if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
-  close(fd);
-  CSimpleEnum e;
-  e.AddCategory(L"Documents", L"*.doc");
-  e.SetMountPoints({});
-  const std::string saved = root;
-  root = "/dev";
-  const Reports got = Walk(e);
-  root = saved;
-  unlink(marker.c_str());
-  for (const auto& r : got) EXPECT_EQ(r.find("shm/"), std::string::npos) << r;
-}
-
-// Where the system refuses to open a folder "on this mount only" (an older kernel, or a container
-// whose filter forbids the call), the walk must still stay off mounts that are not in its table.
-TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsNotEnteredWithoutOpenat2Either) {
-  const std::string marker = "/dev/shm/quorvex-walk-" + std::to_string(getpid()) + "-old.doc";
-  const int fd = open(marker.c_str(), O_WRONLY | O_CREAT, 0644);
-  if (fd < 0) GTEST_SKIP() << "no /dev/shm here";
-  close(fd);
-  MakeFile("sub/kept.doc");
-  test_support::ExpectWithoutSyscall(SYS_openat2, [&] {
-    CSimpleEnum e;
-    e.AddCategory(L"Documents", L"*.doc");
-    e.SetMountPoints({});
-    Reports underDev;
-    const std::string saved = root;
-    root = "/dev";
-    WalkInline(e, underDev);
-    root = saved;
-    for (const auto& r : underDev) {
-      if (r.find("shm/") != std::string::npos) {
-        fprintf(stderr, "entered another mount: %s\n", r.c_str());
-        return false;
-      }
-    }
-    Reports here;
-    WalkInline(e, here);
-    const auto result = SamePaths({"Documents:sub/kept.doc"}, here);
-    if (!result) fprintf(stderr, "%s\n", result.message());
-    return static_cast<bool>(result);
-  });
-  unlink(marker.c_str());
 }
 
 TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
@@ -470,7 +202,7 @@ TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
   whilePumping = [&] {
     if (!resized && scan::IsPaused() && platform::testing::SleepingThreads() > sleepingBefore) {
       for (int i = 0; i < kFiles; ++i)
-        ASSERT_EQ(truncate(Abs("f" + std::to_string(i) + ".jpg").c_str(), 5), 0);
+        ASSERT_NO_THROW(std::filesystem::resize_file(host_files::FsPath(Abs("f" + std::to_string(i) + ".jpg")), 5));
       resized = true;
       scan::ToggleResume();
     }
@@ -552,7 +284,7 @@ TEST_F(SimpleEnumTest, GeneralPatternsSeeTheFullPath) {
   MakeFile("Reports/q1.txt");
   MakeFile("other/q1.txt");
   CSimpleEnum e;
-  e.AddCategory(L"Documents", L"*/reports/*.txt");
+  e.AddCategory(L"Documents", host_files::Native(L"*/reports/*.txt"));
   EXPECT_TRUE(SamePaths({"Documents:Reports/q1.txt"}, Walk(e)));
 }
 

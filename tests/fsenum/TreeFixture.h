@@ -1,9 +1,11 @@
 #pragma once
 // A temporary directory tree to walk, a window that collects what the walk reports, and a diff of
 // expected against reported paths when they differ.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "platform/MessageTarget.h"
 #include "platform/Text.h"
 #include "scan/ScanEvents.h"
+#include "tests/support/HostFiles.h"
 
 namespace treetest {
 
@@ -58,10 +61,14 @@ inline testing::AssertionResult SamePaths(Reports expected, Reports actual) {
 class TreeFixture : public testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    root = host_files::FsBytes(host_files::MakeTempFolder("quorvex-walk"));
+#else
     char tmpl[] = "/tmp/quorvex-walk-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
     chmod(root.c_str(), 0755);  // readable by an unprivileged child too
+#endif
     scan::ResumeEvent.Set();
     scan::ForceEvent.Reset();
     scan::EnumFinished.Reset();
@@ -71,13 +78,48 @@ class TreeFixture : public testing::Test {
     scan::ForceEvent.Reset();
     scan::EnumFinished.Set();
     scan::NotifyWindow = platform::kNoTarget;
+#ifdef _WIN32
+    // The short form first; a tree too deep for it in the form of any length.
+    std::error_code ec;
+    std::filesystem::remove_all(host_files::FsPath(root), ec);
+    if (ec) std::filesystem::remove_all(Long(root), ec);
+    if (ec) ADD_FAILURE() << "could not remove " << root << ": " << ec.message();
+#else
     // rm walks by handles, so it copes with trees deeper than PATH_MAX; restore modes first.
     std::string cmd = "chmod -R u+rwx '" + root + "' 2>/dev/null; rm -rf '" + root + "'";
     if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root;
+#endif
   }
 
-  std::string Abs(const std::string& rel) const { return root + "/" + rel; }
+  // `rel` is spelled with "/"; the path has the host's separator.
+  std::string Abs(const std::string& rel) const { return root + platform::kPathSeparatorByte + host_files::Native(rel); }
 
+#ifdef _WIN32
+  // The form of any length.
+  static std::filesystem::path Long(const std::string& path) {
+    return std::filesystem::path(L"\\\\?\\" + platform::FromFsBytes(path));
+  }
+  // Windows has no POSIX modes: a folder or file is made, its mode is not given.
+  void MakeDir(const std::string& rel, int = 0755) {
+    std::error_code ec;
+    std::filesystem::create_directories(Long(Abs(rel)), ec);
+    ASSERT_FALSE(ec) << Abs(rel) << ": " << ec.message();
+  }
+  void MakeFile(const std::string& rel, std::size_t size = 0, int = 0644) {
+    const auto slash = rel.rfind('/');
+    if (slash != std::string::npos) MakeDir(rel.substr(0, slash));
+    const auto path = Long(Abs(rel));
+    ASSERT_TRUE(host_files::WriteBytes(path, "")) << Printable(Abs(rel));
+    if (size) {
+      std::error_code ec;
+      std::filesystem::resize_file(path, size, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
+  }
+  void SetModified(const std::string& rel, std::int64_t seconds) {
+    ASSERT_TRUE(host_files::SetModified(Long(Abs(rel)), seconds));
+  }
+#else
   void MakeDir(const std::string& rel, mode_t mode = 0755) {
     std::string path = root;
     std::size_t start = 0;
@@ -108,6 +150,11 @@ class TreeFixture : public testing::Test {
     ASSERT_EQ(symlink(target.c_str(), Abs(rel).c_str()), 0) << rel;
   }
 
+  void SetModified(const std::string& rel, std::int64_t seconds) {
+    ASSERT_TRUE(host_files::SetModified(Abs(rel), seconds));
+  }
+#endif
+
   static void AddBuiltInCategories(fsenum::IFsEnum& e) {
     for (int i = 0; i < scan::kCategoryCount; ++i) e.AddCategory(scan::CategoryName(i), scan::CategoryPatterns(i));
   }
@@ -115,8 +162,11 @@ class TreeFixture : public testing::Test {
   // What a record looks like in a Reports list.
   std::string Entry(const std::wstring& category, const scan::FileProperty& record) const {
     std::string path = platform::ToFsBytes(record.Path);
-    if (path.compare(0, root.size() + 1, root + "/") == 0) {
+    if (path.compare(0, root.size() + 1, root + platform::kPathSeparatorByte) == 0) {
       path = path.substr(root.size() + 1);
+      // Relative paths are spelled with "/" on every system.
+      for (char& c : path)
+        if (c == platform::kPathSeparatorByte) c = '/';
     }
     return platform::ToFsBytes(category) + ":" + path;
   }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 #include <locale>
 #include <string>
@@ -143,6 +145,8 @@ TEST(RollingFile, ARecordLongerThanTheLimitIsWrittenWhole) {
 // The log is UTF-8 whatever the locale: the separator of the workers' records and accented
 // letters stay what they are under "C", and a file name that is not UTF-8 keeps its bytes.
 TEST(RollingFile, WritesUtf8WhateverTheLocaleAndFileNamesWithTheirBytes) {
+  // Latin-1 on Linux; on Windows a lone surrogate, the name that is not valid text there.
+  const std::string broken(host_files::kBrokenByte);
   for (const char* name : {"C", "C.UTF-8"}) {
     SCOPED_TRACE(name);
     std::locale loc;
@@ -156,16 +160,19 @@ TEST(RollingFile, WritesUtf8WhateverTheLocaleAndFileNamesWithTheirBytes) {
     {
       RollingFile f(dir / "P", Settings(1000, 1, true));
       f.Write(L"caf\u00E9 \u2014 ok\n");
-      f.Write(platform::FromFsBytes("Latin-1 name: r\xE9sum\xE9.doc\n"));
+      f.Write(platform::FromFsBytes("Latin-1 name: r" + broken + "sum" + broken + ".doc\n"));
     }
     std::locale::global(saved);
-    EXPECT_EQ(ReadFile(dir / "P"), "caf\xC3\xA9 \xE2\x80\x94 ok\nLatin-1 name: r\xE9sum\xE9.doc\n");
+    EXPECT_EQ(ReadFile(dir / "P"), "caf\xC3\xA9 \xE2\x80\x94 ok\nLatin-1 name: r" + broken + "sum" + broken + ".doc\n");
   }
 }
 
 // A write that the system takes only in part (here: the file-size limit, as with a full disk)
 // leaves no half record behind, and the log goes on with the next record once there is room.
 TEST(RollingFile, ARecordIsWrittenWholeOrNotAtAllAndTheNextOneTriesAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file-size limit on the process (setrlimit) is Linux's; Windows has none to make a write fail part-way";
+#else
   TempDir dir;
   const std::string path = dir / "P";
   GTEST_FLAG_SET(death_test_style, "fast");  // the child must see this TempDir
@@ -186,6 +193,7 @@ TEST(RollingFile, ARecordIsWrittenWholeOrNotAtAllAndTheNextOneTriesAgain) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadFile(path), Bytes('a', 300) + Bytes('b', 300) + Bytes('c', 300) + Bytes('e', 300));
+#endif
 }
 
 // The files are opened in the folder that was opened at the start, wherever its path leads later:
@@ -233,6 +241,9 @@ TEST(RollingFile, AFileThatCannotBeOpenedDropsRecordsQuietly) {
 }
 
 TEST(RollingFile, PlantedLinksAreNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Windows needs a privilege to make one and Wine 8 makes none";
+#else
   struct Case {
     const char* label;
     bool erase;
@@ -254,17 +265,25 @@ TEST(RollingFile, PlantedLinksAreNeverFollowed) {
     EXPECT_EQ(dir.Listing(), want);
     EXPECT_EQ(ReadFile(dir / "target.txt"), "secret\n");
   }
+#endif
 }
 
 TEST(RollingFile, DanglingLinkIsNotCreatedThrough) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links: Windows needs a privilege to make one and Wine 8 makes none";
+#else
   TempDir dir;
   ASSERT_EQ(::symlink((dir / "created-through-link").c_str(), (dir / "P").c_str()), 0);
   RollingFile f(dir / "P", Settings(1000, 1, false));
   f.Write(L"x\n");
   EXPECT_FALSE(qlog_test::stdfs::exists(dir / "created-through-link"));
+#endif
 }
 
 TEST(RollingFile, AFileOfAnotherUserIsNotTouched) {
+#ifdef _WIN32
+  GTEST_SKIP() << "giving a file to another user is chown, on Linux as root";
+#else
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   TempDir dir;
   WriteFile(dir / "P", "theirs\n");
@@ -272,12 +291,15 @@ TEST(RollingFile, AFileOfAnotherUserIsNotTouched) {
   RollingFile f(dir / "P", Settings(3, 1, false));  // above the limit: would be emptied if ours
   f.Write(L"ours\n");
   EXPECT_EQ(ReadFile(dir / "P"), "theirs\n");
+#endif
 }
 
 TEST(RollingFile, AHardLinkToAnotherFileIsNotWritten) {
   TempDir dir;
   WriteFile(dir / "elsewhere", "keep\n");
-  ASSERT_EQ(::link((dir / "elsewhere").c_str(), (dir / "P").c_str()), 0);
+  std::error_code ec;
+  qlog_test::stdfs::create_hard_link(dir / "elsewhere", dir / "P", ec);
+  ASSERT_FALSE(ec) << ec.message();
   RollingFile f(dir / "P", Settings(2, 1, false));
   f.Write(L"x\n");
   EXPECT_EQ(ReadFile(dir / "elsewhere"), "keep\n");

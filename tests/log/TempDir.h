@@ -1,13 +1,13 @@
 #pragma once
 // A temporary folder for one test, removed afterwards, with a listing that shows what is in it.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/HostFiles.h"
 
 namespace qlog_test {
 
@@ -18,9 +18,7 @@ class TempDir {
   TempDir() {
     // The base is taken once: tests point TMPDIR at their own folders for the code under test.
     static const stdfs::path base = stdfs::temp_directory_path();
-    std::string templ = (base / "qlog-test-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
+    path_ = host_files::MakeTempFolder("qlog-test", base);
   }
   ~TempDir() {
     std::error_code ec;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +24,7 @@
 #include "engine/EnumMgr.h"
 #include "engine/testing/ManagerProbe.h"
 #include "scan/ScanEvents.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -220,10 +223,10 @@ TEST_F(EnumMgrTest, NtfsSubtreeMountIsWalked) {
 TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
   TempTree t{"T"};
   t.File("keep.doc");
-  const char* saved = std::getenv("TMPDIR");
+  const char* saved = std::getenv(host_files::kTempVariable);
   const std::optional<std::string> before =
       saved ? std::optional<std::string>(saved) : std::nullopt;
-  ::setenv("TMPDIR", t.Root().c_str(), 1);
+  host_files::SetEnvironment(host_files::kTempVariable, t.Root().string().c_str());
 
   FakeDriveList asDrive;
   asDrive.Add(t.WideRoot(), DriveType::Fixed, L"ext4");
@@ -233,10 +236,7 @@ TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
   ScanRun chosenRun(engine::ChosenFolderRoots({platform::DriveForFolder(t.WideRoot())}));
   chosenRun.RunToEnd();
 
-  if (before)
-    ::setenv("TMPDIR", before->c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
+  host_files::SetEnvironment(host_files::kTempVariable, before ? before->c_str() : nullptr);
 
   const std::wstring root = t.WideRoot();
   EXPECT_TRUE(driveRun.files.empty());
@@ -316,7 +316,11 @@ TEST_F(EnumMgrTest, AFolderWhoseWalkFailsIsRecordedAndCounted) {
 
 // A folder of mode 000: its record and count. Root reads such a folder, so this needs a user.
 TEST_F(EnumMgrTest, AFolderThatCannotBeOpenedIsRecordedAndCounted) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder of mode 000: " << host_files::kNoLinksOrModes;
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root reads a folder of mode 000";
+#endif
   c.File("locked/x.doc");
   c.File("open/y.doc");
   std::filesystem::permissions(c.Root() / "locked", std::filesystem::perms::none);

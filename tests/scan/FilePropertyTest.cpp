@@ -6,6 +6,7 @@
 
 #include "scan/FileProperty.h"
 #include "tests/scan/FixedLocaleAndZone.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -29,10 +30,12 @@ TEST(FileProperty, FolderNameAndExtension) {
       {L"/home/ann/.hidden.jpg", L"/home/ann/", L".hidden.jpg", L".jpg"},
       {L"/mnt/data/two\nlines.doc", L"/mnt/data/", L"two\nlines.doc", L".doc"},
   };
+  // Spelled with "/", tried with the host's separator.
+  using host_files::Native;
   for (const auto& c : cases) {
     FileProperty p;
-    p.Path = c.path;
-    EXPECT_EQ(p.GetFolder(), c.folder) << "path " << testing::PrintToString(std::wstring(c.path));
+    p.Path = Native(c.path);
+    EXPECT_EQ(p.GetFolder(), Native(c.folder)) << "path " << testing::PrintToString(std::wstring(c.path));
     EXPECT_EQ(p.GetName(), c.name);
     EXPECT_EQ(p.GetExtension(), c.extension);
   }

@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "tests/support/HostFiles.h"
+
 namespace testing_env {
 
 inline const bool kLocaleAndZoneFixed = [] {
-  setenv("LC_ALL", "C", 1);
-  setenv("TZ", "UTC", 1);
+  host_files::SetEnvironment("LC_ALL", "C");
+  host_files::SetEnvironment("TZ", "UTC");
   tzset();
   return true;
 }();

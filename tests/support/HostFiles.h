@@ -7,10 +7,15 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
 #endif
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,10 +71,10 @@ inline std::wstring Native(std::wstring_view slashed) {
   return out;
 }
 
-// A fresh, empty folder under the system's temp folder, named after `label`, in its full form.
-inline stdfs::path MakeTempFolder(const std::string& label) {
+// A fresh, empty folder under `base` (the system's temp folder by default), named after `label`,
+// in its full form.
+inline stdfs::path MakeTempFolder(const std::string& label, const stdfs::path& base = stdfs::temp_directory_path()) {
   static std::atomic<unsigned> serial{0};
-  const auto base = stdfs::temp_directory_path();
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
     const stdfs::path candidate =
@@ -115,6 +120,38 @@ inline bool MakeFileLink(const stdfs::path& target, const stdfs::path& link) {
   stdfs::create_symlink(target, link, ec);
   if (ec) ADD_FAILURE() << "cannot link " << link << ": " << ec.message();
   return !ec;
+#endif
+}
+
+// The variable that names the temp folder (GetTempPathW reads TMP first; Linux reads TMPDIR).
+inline constexpr const char* kTempVariable = kIsWindows ? "TMP" : "TMPDIR";
+
+// Sets (or, given null, removes) a variable of this process's environment.
+inline void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value ? value : "");
+#else
+  if (value)
+    ::setenv(name, value, 1);
+  else
+    ::unsetenv(name);
+#endif
+}
+
+// Gives the file the modification time `seconds` (since 1970, whole seconds).
+inline bool SetModified(const stdfs::path& path, std::int64_t seconds) {
+#ifdef _WIN32
+  HANDLE h = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const std::uint64_t ticks = static_cast<std::uint64_t>(seconds) * 10000000ULL + 116444736000000000ULL;
+  FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const bool ok = ::SetFileTime(h, nullptr, nullptr, &time) != 0;
+  ::CloseHandle(h);
+  return ok;
+#else
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 #endif
 }
 
