@@ -110,7 +110,7 @@ class Directory {
 #ifdef _WIN32
   // The listing holds the directory's path; the entries and their attributes come from one
   // listing of the folder when it is opened (no second call per file).
-  bool Load(std::wstring path);
+  bool Load(std::wstring path, bool followLink);
   std::shared_ptr<DirectoryListing> m_listing;
   std::size_t m_next = 0;
   bool m_detached = false;

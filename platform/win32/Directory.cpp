@@ -3,17 +3,19 @@
 #include <windows.h>
 
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Text.h"
 #include "platform/win32/LongPath.h"
 
 namespace platform {
 
-// A folder is listed whole when it is opened, with FindFirstFileExW's basic information and
-// large fetches: every entry comes with its attributes, size and last-write time, so a file
-// costs no second call. A reparse point (junction, symbolic link, mount point of another volume)
-// is reported as a link and never opened. Paths are kept in the "\\?\" form, so that a folder
-// of any depth can be listed.
+// A folder is listed whole when it is opened, through the very handle whose attributes were
+// checked (GetFileInformationByHandleEx, full directory information): a junction or link swapped
+// in after the check cannot be followed, since the listing is read from what was checked. Every
+// entry comes with its attributes, size and last-write time, so a file costs no second call. A
+// reparse point (junction, symbolic link, mount point of another volume) is reported as a link
+// and never opened. Paths are kept in the "\\?\" form, so that a folder of any depth can be listed.
 struct DirectoryListing {
   std::wstring path;  // "\\?\C:\folder", no trailing separator but for a drive's root
   std::string names;  // the entries' names, each followed by a NUL
@@ -82,38 +84,73 @@ bool StatHandle::StatAt(std::string_view name, FileStat& out) const {
 Directory::Directory() = default;
 Directory::~Directory() = default;
 
-bool Directory::Load(std::wstring path) {
-  Close();
-  auto listing = std::make_shared<DirectoryListing>();
-  while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // keeps "\\?\C:\"
-  listing->path = std::move(path);
-  std::wstring pattern = listing->path;
-  if (pattern.back() != L'\\') pattern.push_back(L'\\');
-  pattern.push_back(L'*');
-  WIN32_FIND_DATAW data{};
-  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  std::string name;
-  do {
-    name.clear();
-    AppendFsBytes(name, data.cFileName);
-    DirectoryListing::Item item;
-    item.name = listing->names.size();
-    item.length = name.size();
-    item.stat.type = TypeOf(data.dwFileAttributes);
-    item.stat.size = static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
-    FromFileTime(data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime,
-                 item.stat.mtimeSeconds, item.stat.mtimeNanoseconds);
-    listing->names.append(name);
-    listing->names.push_back('\0');
-    listing->items.push_back(item);
-  } while (::FindNextFileW(find, &data));
-  const DWORD error = ::GetLastError();
-  ::FindClose(find);
-  if (error != ERROR_NO_MORE_FILES) {
-    ::SetLastError(error);
+namespace {
+
+// Opens a folder for listing. `followLink`: the caller named it, so a link there is followed;
+// otherwise a reparse point is opened as itself, and refused below.
+HANDLE OpenFolder(const std::wstring& path, bool followLink) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  return ::CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
+}
+
+// What the handle is, not what its path names now: a folder, and no reparse point.
+bool IsPlainFolder(HANDLE h) {
+  FILE_BASIC_INFO info{};
+  if (!::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) return false;
+  if (!(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    ::SetLastError(ERROR_DIRECTORY);
     return false;
+  }
+  return true;
+}
+
+struct HandleCloser {
+  HANDLE h;
+  ~HandleCloser() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+};
+
+}  // namespace
+
+bool Directory::Load(std::wstring path, bool followLink) {
+  Close();
+  while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // keeps "\\?\C:\"
+  HandleCloser folder{OpenFolder(path, followLink)};
+  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h)) return false;
+  auto listing = std::make_shared<DirectoryListing>();
+  listing->path = std::move(path);
+  // Large reads: a folder of thousands of entries takes a few calls.
+  std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+  std::string name;
+  for (FILE_INFO_BY_HANDLE_CLASS kind = FileFullDirectoryRestartInfo;; kind = FileFullDirectoryInfo) {
+    if (!::GetFileInformationByHandleEx(folder.h, kind, buffer.data(),
+                                        static_cast<DWORD>(buffer.size() * sizeof(buffer[0])))) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_NO_MORE_FILES) break;
+      ::SetLastError(error);
+      return false;
+    }
+    const auto* base = reinterpret_cast<const unsigned char*>(buffer.data());
+    for (std::size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_FULL_DIR_INFO*>(base + offset);
+      name.clear();
+      AppendFsBytes(name, std::wstring_view(entry->FileName, entry->FileNameLength / sizeof(wchar_t)));
+      DirectoryListing::Item item;
+      item.name = listing->names.size();
+      item.length = name.size();
+      item.stat.type = TypeOf(entry->FileAttributes);
+      item.stat.size = entry->EndOfFile.QuadPart;
+      FromFileTime(entry->LastWriteTime.LowPart, static_cast<std::uint32_t>(entry->LastWriteTime.HighPart),
+                   item.stat.mtimeSeconds, item.stat.mtimeNanoseconds);
+      listing->names.append(name);
+      listing->names.push_back('\0');
+      listing->items.push_back(item);
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
   }
   m_listing = std::move(listing);
   m_next = 0;
@@ -138,13 +175,8 @@ bool Directory::OpenPath(const std::string& path) {
     full.resize(n);
     wide = std::move(full);
   }
-  const DWORD attributes = ::GetFileAttributesW(LongPathForm(wide).c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    ::SetLastError(ERROR_DIRECTORY);
-    return false;
-  }
-  return Load(LongPathForm(wide));
+  // The folder the name leads to, through a link if it is one: checked and listed through one handle.
+  return Load(LongPathForm(wide), true);
 }
 
 bool Directory::OpenAt(const Directory& parent, std::string_view name) {
@@ -161,15 +193,8 @@ bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
     ::SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  const std::wstring path = ChildPath(share.m_listing->path, name);
-  // Asked again, not taken from the listing: the entry may have been replaced since.
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    ::SetLastError(ERROR_DIRECTORY);
-    return false;
-  }
-  return Load(path);
+  // Checked on the opened handle, not taken from the listing: the entry may have been replaced since.
+  return Load(ChildPath(share.m_listing->path, name), false);
 }
 
 bool Directory::IsCachedChild(std::string_view) const { return false; }
@@ -180,20 +205,17 @@ bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::stri
     return false;
   }
   std::wstring path = ancestor.m_listing->path;
-  for (std::string_view name : components) {
+  for (const std::string_view& name : components) {
     if (!IsPlainName(name)) {
       ::SetLastError(ERROR_INVALID_NAME);
       return false;
     }
     path = ChildPath(path, name);
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      ::SetLastError(ERROR_DIRECTORY);
-      return false;
-    }
+    if (&name == &components.back()) break;  // the last one is checked as it is listed
+    HandleCloser level{OpenFolder(path, false)};
+    if (level.h == INVALID_HANDLE_VALUE || !IsPlainFolder(level.h)) return false;
   }
-  return Load(path);
+  return Load(path, false);
 }
 
 void Directory::Close() {
