@@ -79,11 +79,7 @@ class TreeFixture : public testing::Test {
     scan::EnumFinished.Set();
     scan::NotifyWindow = platform::kNoTarget;
 #ifdef _WIN32
-    // The short form first; a tree too deep for it in the form of any length.
-    std::error_code ec;
-    std::filesystem::remove_all(host_files::FsPath(root), ec);
-    if (ec) std::filesystem::remove_all(Long(root), ec);
-    if (ec) ADD_FAILURE() << "could not remove " << root << ": " << ec.message();
+    if (!host_files::RemoveTree(Long(root).native())) ADD_FAILURE() << "could not remove " << root;
 #else
     // rm walks by handles, so it copes with trees deeper than PATH_MAX; restore modes first.
     std::string cmd = "chmod -R u+rwx '" + root + "' 2>/dev/null; rm -rf '" + root + "'";

@@ -138,6 +138,30 @@ inline void SetEnvironment(const char* name, const char* value) {
 #endif
 }
 
+#ifdef _WIN32
+// Removes a tree of any depth ("\\\\?\\" paths); std::filesystem stops at 260 characters on MinGW.
+inline bool RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileW((path + L"\\*").c_str(), &data);
+  bool ok = true;
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring child = path + L"\\" + name;
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        ok = RemoveTree(child) && ok;
+      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        ok = ::RemoveDirectoryW(child.c_str()) && ok;
+      else
+        ok = ::DeleteFileW(child.c_str()) && ok;
+    } while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+  }
+  return ::RemoveDirectoryW(path.c_str()) && ok;
+}
+#endif
+
 // Gives the file the modification time `seconds` (since 1970, whole seconds).
 inline bool SetModified(const stdfs::path& path, std::int64_t seconds) {
 #ifdef _WIN32
