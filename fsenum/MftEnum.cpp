@@ -28,25 +28,6 @@ T Load(const std::uint8_t* p) {
   return v;
 }
 
-// UTF-16LE (not terminated) to wide text; a surrogate without its partner becomes U+FFFD, since
-// no file on the mounted volume can carry it in its name.
-void DecodeUtf16(const std::uint8_t* p, std::size_t units, std::wstring& out) {
-  out.clear();
-  for (std::size_t i = 0; i < units; ++i) {
-    char32_t c = Load<std::uint16_t>(p + 2 * i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-      const char32_t low = Load<std::uint16_t>(p + 2 * (i + 1));
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
-        ++i;
-        continue;
-      }
-    }
-    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-    out.push_back(static_cast<wchar_t>(c));
-  }
-}
-
 // A name that can stand as one component of a path on the mounted volume.
 bool IsComponent(std::wstring_view name) {
   if (name.empty() || name == L"." || name == L"..") return false;
@@ -236,11 +217,11 @@ bool CMftEnum::TakeRecord(const std::uint8_t* record, std::size_t available,
     std::size_t dot = nameLength / 2;
     while (dot > 0 && Load<std::uint16_t>(name + 2 * (dot - 1)) != u'.') --dot;
     if (dot == 0) return true;
-    DecodeUtf16(name + 2 * dot, nameLength / 2 - dot, m_name);
+    platform::FromNtfsName(name + 2 * dot, nameLength / 2 - dot, m_name);
     category = Categories().MatchExtension(m_name);
     if (!category) return true;
   }
-  DecodeUtf16(record + nameOffset, nameLength / 2, m_name);
+  platform::FromNtfsName(record + nameOffset, nameLength / 2, m_name);
   if (!IsComponent(m_name)) return true;  // skipped, but the walk goes on
 
   if (directory) {

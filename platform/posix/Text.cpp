@@ -91,4 +91,22 @@ std::string ToFsBytes(std::wstring_view text) {
   return out;
 }
 
+void FromNtfsName(const unsigned char* bytes, std::size_t units, std::wstring& out) {
+  out.clear();
+  const auto unit = [bytes](std::size_t i) -> char32_t { return bytes[2 * i] | (bytes[2 * i + 1] << 8); };
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
+      const char32_t low = unit(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        out.push_back(static_cast<wchar_t>(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00)));
+        ++i;
+        continue;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    out.push_back(static_cast<wchar_t>(c));
+  }
+}
+
 }  // namespace platform

@@ -99,4 +99,11 @@ std::string ToFsBytes(std::wstring_view text) {
   return out;
 }
 
+// UTF-16 is the wide text here: every unit is kept as it is, paired or not.
+void FromNtfsName(const unsigned char* bytes, std::size_t units, std::wstring& out) {
+  out.resize(units);
+  for (std::size_t i = 0; i < units; ++i)
+    out[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
 }  // namespace platform
