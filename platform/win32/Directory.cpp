@@ -237,8 +237,13 @@ bool Directory::StatAt(std::string_view name, FileStat& out) const {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
   }
-  StatHandle share(m_listing);
-  return share.StatAt(name, out);
+  if (!IsPlainName(name)) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
+  // Asked of the system, not of the listing: the walk asks here when it wants what the entry is
+  // now (after a pause, or for an entry the listing could not describe).
+  return StatPath(ChildPath(m_listing->path, name), out);
 }
 
 std::shared_ptr<const StatHandle> Directory::ShareForStat() {
