@@ -10,6 +10,7 @@
 
 #include <locale>
 #include <string>
+#include <system_error>
 
 #include "log/RollingFile.h"
 #include "log/testing/RollingFileProbe.h"
@@ -203,6 +204,15 @@ TEST(RollingFile, TheFolderIsHeldNotItsPath) {
   qlog_test::stdfs::create_directory(dir / "logs");
   RollingFile f(dir / "logs/P", Settings(10, 1, true));
   f.Write(Rec(L'a', 8));
+#ifdef _WIN32
+  // Windows holds the folder by refusing to rename it while it is open without delete sharing.
+  std::error_code refused;
+  qlog_test::stdfs::rename(dir / "logs", dir / "moved", refused);
+  if (!refused) GTEST_SKIP() << "Wine renamed a folder that Windows keeps from being renamed while it is held";
+  f.Write(Rec(L'b', 8));
+  EXPECT_EQ(ReadFile(dir / "logs/P"), Bytes('b', 8));
+  return;
+#endif
   qlog_test::stdfs::rename(dir / "logs", dir / "moved");
   qlog_test::stdfs::create_directory(dir / "logs");
   f.Write(Rec(L'b', 8));  // does not fit: the file is opened again, emptied
