@@ -1,6 +1,6 @@
 #include "platform/MessageTarget.h"
 
-#include <windows.h>
+#include "platform/AddressWait.h"
 
 #include <climits>
 #include <stdexcept>
@@ -12,14 +12,6 @@ namespace {
 // A send's states; kSleeping is or-ed in while its sender sleeps on it.
 constexpr std::uint32_t kWaiting = 0, kRunning = 1, kDone = 2, kCancelled = 3;
 constexpr std::uint32_t kStateMask = 3, kSleeping = 4;
-
-// A sleep on a word until it changes, and the wake of one sleeper: the system's address waits,
-// as the futex on Linux.
-void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
-  ::WaitOnAddress(reinterpret_cast<volatile void*>(&word), &expected, sizeof expected, INFINITE);
-}
-
-void FutexWake(std::atomic<std::uint32_t>& word) { ::WakeByAddressSingle(reinterpret_cast<void*>(&word)); }
 
 // The registry: a fixed table of slots, so that a send finds its target without a global lock.
 // A handle is a serial number (never reused) with the slot's index in its low bits. A sender
@@ -85,7 +77,7 @@ void PendingSend::Finish(std::uint32_t state, LResult result) {
   // After this exchange the sender may return and its stack frame go away: nothing of the send
   // is touched below but the wake-up, which is harmless on a word that is gone.
   const std::uint32_t old = m_state.exchange(state, std::memory_order_acq_rel);
-  if (old & kSleeping) FutexWake(m_state);
+  if (old & kSleeping) AddressWake(m_state);
 }
 
 LResult PendingSend::AwaitResult() {
@@ -95,7 +87,7 @@ LResult PendingSend::AwaitResult() {
       if (!m_state.compare_exchange_weak(s, s | kSleeping, std::memory_order_acq_rel)) continue;
       s |= kSleeping;
     }
-    FutexWait(m_state, s);
+    AddressWait(m_state, s);
     s = m_state.load(std::memory_order_acquire);
   }
   return (s & kStateMask) == kDone ? m_result : 0;
