@@ -50,7 +50,7 @@ TEST_F(RecordedJournalTest, TheRecordingIsWhole) {
   EXPECT_GT(recording->files.size(), 800u);
   std::size_t notRegular = 0;
   for (const auto& [reference, facts] : recording->facts) notRegular += !facts;
-  EXPECT_EQ(notRegular, 2u) << "the symbolic link and the pipe";
+  EXPECT_EQ(notRegular, 3u) << "the two symbolic links and the pipe";
 }
 
 // Every file the mount showed, once, with the size it showed; nothing else (no folder, link,
@@ -85,7 +85,8 @@ TEST_F(RecordedJournalTest, EveryFileOfTheTableIsFoundWithItsSize) {
 
 // What a scan sees of the same table, checked by hand: names outside ASCII and the BMP, folders,
 // sizes written and sparse, hard links, a file made again, a folder named like a pattern, an
-// excluded folder (matched without regard to case), and the categories.
+// excluded folder (matched without regard to case), names spilled out of their file's record, and
+// the categories.
 TEST_F(RecordedJournalTest, TheScanSeesTheVolumesFilesInTheirFolders) {
   fsenum::CMftEnum e = Enumerator();
   AddBuiltInCategories(e);
@@ -115,6 +116,7 @@ TEST_F(RecordedJournalTest, TheScanSeesTheVolumesFilesInTheirFolders) {
       {"Images:Links/another.gif", "Links", "another.gif", 14},
       {"Video:Video/movie.mkv", "Video", "movie.mkv", 100000},
       {"Video:Video/sparse.mp4", "Video", "sparse.mp4", 5000000},
+      {"Images:Links/Spill/base.bmp", "Links/Spill", "base.bmp", 7},
   };
   std::map<std::string, const scan::FileProperty*> byReport;
   for (std::size_t i = 0; i < got.size(); ++i) byReport[got[i]] = &records[i];
@@ -133,13 +135,24 @@ TEST_F(RecordedJournalTest, TheScanSeesTheVolumesFilesInTheirFolders) {
 
   std::multiset<std::string> seen(got.begin(), got.end());
   for (const char* never : {"Documents:Docs/notes.txt", "Images:Links/sym.jpg", "Music:Links/pipe.mp3",
-                            "Documents:Excluded/secret.pdf", "Documents:Excluded/Deeper/more.pdf"})
+                            "Video:Links/movie.avi", "Documents:Excluded/secret.pdf",
+                            "Documents:Excluded/Deeper/more.pdf"})
     EXPECT_EQ(seen.count(never), 0u) << never;
   for (const std::string& r : got) EXPECT_EQ(seen.count(r), 1u) << "reported twice: " << r;
+  // A file with so many names that they spill out of its record: each long name is a file.
+  const std::string longName(180, 'n');
+  std::size_t spilled = 0;
+  for (int i = 1; i <= 12; ++i) {
+    const auto it = byReport.find("Images:Links/Spill/" + longName + "-" + std::to_string(i) + ".bmp");
+    if (it == byReport.end()) continue;
+    ++spilled;
+    EXPECT_EQ(it->second->Size, 7) << i;
+  }
+  EXPECT_EQ(spilled, 12u);
   std::size_t wavs = 0;
   for (const std::string& r : got) wavs += r.starts_with("Music:Many/file-") && r.ends_with(".wav");
   EXPECT_EQ(wavs, 400u);
-  EXPECT_EQ(got.size(), std::size(wanted) + 400u) << "nothing else matches a category";
+  EXPECT_EQ(got.size(), std::size(wanted) + 12u + 400u) << "nothing else matches a category";
 }
 
 }  // namespace
