@@ -114,6 +114,14 @@ class Directory {
   std::shared_ptr<DirectoryListing> m_listing;
   std::size_t m_next = 0;
   bool m_detached = false;
+  // The folder the listing was read from (or a reattach found at its path), to tell it from
+  // another one put in its place.
+  struct FolderId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FolderId&) const = default;
+  };
+  FolderId m_id;
 #else
   bool Fill();
   bool Adopt(int fd);  // closes what it held; takes `fd` unless it is -1 (then false)

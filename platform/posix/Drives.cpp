@@ -86,19 +86,6 @@ class SystemList final : public IDriveList {
 
 }  // namespace
 
-const wchar_t* DriveTypeName(DriveType type) {
-  switch (type) {
-    case DriveType::Unknown: return L"DRIVE_UNKNOWN";
-    case DriveType::NoRootDir: return L"DRIVE_NO_ROOT_DIR";
-    case DriveType::Removable: return L"DRIVE_REMOVABLE";
-    case DriveType::Fixed: return L"DRIVE_FIXED";
-    case DriveType::Remote: return L"DRIVE_REMOTE";
-    case DriveType::CdRom: return L"DRIVE_CDROM";
-    case DriveType::RamDisk: return L"DRIVE_RAMDISK";
-  }
-  return L"Unknown";
-}
-
 DriveType ClassifyMount(const MountInfo& mount, const RemovableQuery& removable) {
   const std::string& type = mount.fsType;
   if (type == "overlay") return mount.mountPoint == "/" ? DriveType::Fixed : DriveType::NoRootDir;
@@ -223,8 +210,6 @@ IDriveList& SystemDriveList() {
   static SystemList system;
   return system;
 }
-
-std::vector<Drive> GetDrives() { return SystemDriveList().Drives(); }
 
 DriveType GetDriveType(std::wstring_view root) {
   for (const Drive& d : GetDrives())

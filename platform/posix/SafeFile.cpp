@@ -51,20 +51,6 @@ bool CreatePrivateFolder(const std::wstring& path) {
   return true;
 }
 
-SafeFile::~SafeFile() { Close(); }
-
-SafeFile::SafeFile(SafeFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
-
-SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    error_ = std::exchange(other.error_, 0);
-  }
-  return *this;
-}
-
 SafeFile SafeFile::OpenForWrite(const std::string& path, Mode mode) { return Open(AT_FDCWD, path, mode); }
 
 SafeFile SafeFile::Open(std::intptr_t folder, const std::string& path, Mode mode) {

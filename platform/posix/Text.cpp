@@ -1,27 +1,12 @@
 #include "platform/Text.h"
 
+#include "platform/common/Utf8.h"
+
 namespace platform {
 
 namespace {
 constexpr wchar_t kEscapeBase = 0xDC00;
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 }  // namespace
 
 std::wstring FromFsBytes(std::string_view bytes) {
@@ -39,24 +24,11 @@ std::wstring FromFsBytes(std::string_view bytes) {
       ++i;
       continue;
     }
-    size_t len = 0;
     char32_t cp = 0;
-    char32_t min = 0;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    // Overlong forms, encoded surrogates and values past U+10FFFF are not valid UTF-8; escaping
-    // them keeps the round trip exact.
-    if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+    const size_t len = utf8::ReadSequence(p, n, i, cp);
+    // Encoded surrogates are not valid UTF-8 either; escaping every invalid byte keeps the round
+    // trip exact.
+    const bool ok = len != 0 && !(cp >= 0xD800 && cp <= 0xDFFF);
     if (ok) {
       *o++ = static_cast<wchar_t>(cp);
       i += len;
@@ -78,17 +50,11 @@ void AppendFsBytes(std::string& out, std::wstring_view text) {
     } else if (cp >= kEscapeBase + 0x80 && cp <= kEscapeBase + 0xFF) {
       out.push_back(static_cast<char>(cp - kEscapeBase));
     } else if (cp > 0x10FFFF) {
-      AppendUtf8(out, 0xFFFD);
+      utf8::Append(out, 0xFFFD);
     } else {
-      AppendUtf8(out, cp);
+      utf8::Append(out, cp);
     }
   }
-}
-
-std::string ToFsBytes(std::wstring_view text) {
-  std::string out;
-  AppendFsBytes(out, text);
-  return out;
 }
 
 void FromNtfsName(const unsigned char* bytes, std::size_t units, std::wstring& out) {

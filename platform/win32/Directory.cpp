@@ -106,6 +106,15 @@ bool IsPlainFolder(HANDLE h) {
   return true;
 }
 
+// What a folder is, whichever path leads to it: its volume and its number there.
+bool IdOf(HANDLE h, std::uint64_t& volume, std::uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return true;
+}
+
 struct HandleCloser {
   HANDLE h;
   ~HandleCloser() {
@@ -119,7 +128,8 @@ bool Directory::Load(std::wstring path, bool followLink) {
   Close();
   while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // keeps "\\?\C:\"
   HandleCloser folder{OpenFolder(path, followLink)};
-  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h)) return false;
+  FolderId id;
+  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h) || !IdOf(folder.h, id.volume, id.index)) return false;
   auto listing = std::make_shared<DirectoryListing>();
   listing->path = std::move(path);
   // Large reads: a folder of thousands of entries takes a few calls.
@@ -153,6 +163,7 @@ bool Directory::Load(std::wstring path, bool followLink) {
     }
   }
   m_listing = std::move(listing);
+  m_id = id;
   m_next = 0;
   m_detached = false;
   return true;
@@ -259,14 +270,37 @@ bool Directory::Detach() {
   return true;
 }
 
-bool Directory::Reattach(const Directory&, const std::vector<std::string_view>&) {
-  if (!m_listing) return false;
+// A detached level keeps only its listing and path. It takes its place again only where that
+// path still leads to the very folder it listed (ReattachFrom), or, by names below an ancestor, to
+// a folder that no link or junction leads to (Reattach): a folder moved away, or replaced by a
+// junction, while the walk was below it is never used through its old path.
+bool Directory::Reattach(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  if (!m_listing || !m_detached || !ancestor.HasHandle()) return false;
+  std::wstring path = ancestor.m_listing->path;
+  HandleCloser folder{INVALID_HANDLE_VALUE};
+  for (const std::string_view& name : components) {
+    if (!IsPlainName(name)) {
+      ::SetLastError(ERROR_INVALID_NAME);
+      return false;
+    }
+    path = ChildPath(path, name);
+    if (folder.h != INVALID_HANDLE_VALUE) ::CloseHandle(folder.h);
+    folder.h = OpenFolder(path, false);
+    if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h)) return false;
+  }
+  FolderId id;
+  if (folder.h == INVALID_HANDLE_VALUE || path != m_listing->path || !IdOf(folder.h, id.volume, id.index)) return false;
+  m_id = id;
   m_detached = false;
   return true;
 }
 
 bool Directory::ReattachFrom(const Directory& child) {
-  if (!m_listing || !child.m_listing) return false;
+  if (!m_listing || !m_detached || !child.HasHandle()) return false;
+  HandleCloser folder{OpenFolder(m_listing->path, false)};
+  FolderId id;
+  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h) || !IdOf(folder.h, id.volume, id.index) || id != m_id)
+    return false;  // moved away or replaced: the caller goes the long way
   m_detached = false;
   return true;
 }

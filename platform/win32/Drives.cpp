@@ -14,19 +14,6 @@ namespace platform {
 // (its numbers are DriveType's), GetVolumeInformationW their file system. A drive's root is "X:\"
 // and its raw volume, which the change journal is read from, "\\.\X:".
 
-const wchar_t* DriveTypeName(DriveType type) {
-  switch (type) {
-    case DriveType::Unknown: return L"DRIVE_UNKNOWN";
-    case DriveType::NoRootDir: return L"DRIVE_NO_ROOT_DIR";
-    case DriveType::Removable: return L"DRIVE_REMOVABLE";
-    case DriveType::Fixed: return L"DRIVE_FIXED";
-    case DriveType::Remote: return L"DRIVE_REMOTE";
-    case DriveType::CdRom: return L"DRIVE_CDROM";
-    case DriveType::RamDisk: return L"DRIVE_RAMDISK";
-  }
-  return L"Unknown";
-}
-
 namespace {
 
 DriveType TypeOfRoot(const std::wstring& root) {
@@ -69,8 +56,6 @@ IDriveList& SystemDriveList() {
   static SystemDrives drives;
   return drives;
 }
-
-std::vector<Drive> GetDrives() { return SystemDriveList().Drives(); }
 
 DriveType GetDriveType(std::wstring_view root) {
   for (const Drive& d : GetDrives())

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/common/SystemEnvironment.h"
 
 namespace platform {
 
@@ -22,46 +23,23 @@ std::wstring TempPath() {
   return path;
 }
 
-std::optional<std::wstring> ExpandEnvironmentStrings(std::wstring_view text) {
-  // The same rule as on Linux, on the wide environment: names are looked up as given (Windows
-  // itself ignores their case).
-  std::wstring out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t open = text.find(L'%', at);
-    if (open == std::wstring_view::npos) {
-      out.append(text.substr(at));
-      break;
-    }
-    out.append(text.substr(at, open - at));
-    const std::size_t close = text.find(L'%', open + 1);
-    if (close == std::wstring_view::npos) {
-      out.append(text.substr(open));
-      break;
-    }
-    const std::wstring name(text.substr(open + 1, close - open - 1));
-    std::optional<std::wstring> value;
-    if (!name.empty() && name.find(L'=') == std::wstring::npos && name.find(L'\0') == std::wstring::npos) {
-      const DWORD size = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
-      if (size > 0) {
-        std::wstring v(size, L'\0');
-        const DWORD got = ::GetEnvironmentVariableW(name.c_str(), v.data(), size);
-        if (got < size) {
-          v.resize(got);
-          value = std::move(v);
-        }
-      } else if (name == L"TEMP") {
-        value = TempPath();
-      }
-    }
-    if (value)
-      out.append(*value);
-    else
-      out.append(text.substr(open, close - open + 1));
-    at = close + 1;
-  }
-  if (out.size() >= 32767) return std::nullopt;  // the longest path Windows takes
-  return out;
+namespace system_environment {
+
+const std::size_t kMaxLength = 32766;  // the longest path Windows takes
+
+// Windows itself ignores the case of names.
+std::optional<std::wstring> Value(std::wstring_view name) {
+  const std::wstring key(name);
+  if (key.find(L'=') != std::wstring::npos || key.find(L'\0') != std::wstring::npos) return std::nullopt;
+  const DWORD size = ::GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD got = ::GetEnvironmentVariableW(key.c_str(), value.data(), size);
+  if (got >= size) return std::nullopt;
+  value.resize(got);
+  return value;
 }
+
+}  // namespace system_environment
 
 }  // namespace platform

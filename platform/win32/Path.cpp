@@ -47,25 +47,6 @@ std::wstring_view FindFileName(std::wstring_view path) {
   return path.substr(slash + 1);
 }
 
-std::wstring_view FindExtension(std::wstring_view path) {
-  std::wstring_view name = FindFileName(path);
-  const auto dot = name.rfind(L'.');
-  return dot == std::wstring_view::npos ? std::wstring_view() : name.substr(dot);
-}
-
-std::wstring Append(std::wstring_view dir, std::wstring_view more) {
-  while (!more.empty() && more.front() == kSep) more.remove_prefix(1);
-  std::wstring out(dir);
-  if (!out.empty() && out.back() != kSep && !more.empty()) out.push_back(kSep);
-  out.append(more);
-  return out;
-}
-
-std::wstring Combine(std::wstring_view dir, std::wstring_view file) {
-  if (!IsRelative(file)) return std::wstring(file);
-  return Append(dir, file);
-}
-
 bool IsRelative(std::wstring_view path) {
   const std::size_t root = RootLength(path);
   return root == 0 || root == 2;  // "C:x" is relative to that drive's current folder
@@ -85,26 +66,6 @@ std::wstring CommonPrefix(std::wstring_view a, std::wstring_view b) {
     i = ea + 1;
   }
   return std::wstring(TrimTrailingSeparators(a.substr(0, keep)));
-}
-
-bool MatchSpec(std::wstring_view text, std::wstring_view pattern) {
-  // Iterative wildcard match with one back-tracking point for the last "*".
-  std::size_t t = 0, p = 0, star = std::wstring_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (p < pattern.size() && pattern[p] == L'*') {
-      star = p++;
-      mark = t;
-    } else if (p < pattern.size() && (pattern[p] == L'?' || FoldCase(pattern[p]) == FoldCase(text[t]))) {
-      ++t, ++p;
-    } else if (star != std::wstring_view::npos) {
-      p = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == L'*') ++p;
-  return p == pattern.size();
 }
 
 }  // namespace platform

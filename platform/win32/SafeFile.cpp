@@ -105,20 +105,6 @@ bool IsPrivateFolder(const std::wstring& path) {
   return ok;
 }
 
-SafeFile::~SafeFile() { Close(); }
-
-SafeFile::SafeFile(SafeFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
-
-SafeFile& SafeFile::operator=(SafeFile&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = std::exchange(other.fd_, -1);
-    error_ = std::exchange(other.error_, 0);
-  }
-  return *this;
-}
-
 SafeFile SafeFile::OpenForWrite(const std::string& path, Mode mode) { return Open(-1, path, mode); }
 
 SafeFile SafeFile::Open(std::intptr_t folder, const std::string& path, Mode mode) {

@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include "platform/common/Utf8.h"
+
 namespace platform {
 
 // Windows names files in UTF-16 units, and nothing makes them pair up: a name may hold a lone
@@ -9,24 +11,6 @@ namespace platform {
 // file system here) decode to U+FFFD.
 
 namespace {
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 bool IsHigh(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 }  // namespace
@@ -44,21 +28,9 @@ std::wstring FromFsBytes(std::string_view bytes) {
       ++i;
       continue;
     }
-    size_t len = 0;
-    char32_t cp = 0, min = 0;
-    if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (ok && (cp < min || cp > 0x10FFFF)) ok = false;
+    char32_t cp = 0;
+    const size_t len = utf8::ReadSequence(p, n, i, cp);
+    const bool ok = len != 0;
     if (!ok) {
       out.push_back(L'\xFFFD');
       ++i;
@@ -86,17 +58,11 @@ void AppendFsBytes(std::string& out, std::wstring_view text) {
     } else if (IsHigh(u) && i + 1 < text.size() &&
                IsLow(static_cast<unsigned short>(text[i + 1]))) {
       const char32_t low = static_cast<unsigned short>(text[++i]);
-      AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+      utf8::Append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
     } else {
-      AppendUtf8(out, u);
+      utf8::Append(out, u);
     }
   }
-}
-
-std::string ToFsBytes(std::wstring_view text) {
-  std::string out;
-  AppendFsBytes(out, text);
-  return out;
 }
 
 // UTF-16 is the wide text here: every unit is kept as it is, paired or not.

@@ -1,11 +1,12 @@
 // DirectoryLevels with a small kept depth, so that a chain of a few folders shows the handle
 // budget: which levels hold handles on the way down, how they get them back on the way up, and the
 // way back by names from the last kept level when a child's ".." leads elsewhere.
-#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fsenum/DirectoryLevels.h"
+#include "platform/Path.h"
 #include "tests/fsenum/TreeFixture.h"
 
 namespace {
@@ -24,14 +25,14 @@ class DirectoryLevelsTest : public treetest::TreeFixture {
     path = root;
     ASSERT_TRUE(levels.Level(0).OpenPath(path));
     for (std::size_t depth = 0; depth < 4; ++depth) {
-      path += "/" + std::string(1, static_cast<char>('a' + depth));
+      path += Separator() + std::string(1, static_cast<char>('a' + depth));
       ASSERT_TRUE(levels.OpenChild(depth, path)) << path;
     }
   }
   // Closes the deepest open level (level depth + 1), keeping `path` in step.
   void CloseDeepest(std::size_t depth) {
     levels.CloseChild(depth, path);
-    path.resize(path.rfind('/'));
+    path.resize(path.rfind(platform::kPathSeparatorByte));
   }
   std::vector<bool> Handles() {
     std::vector<bool> out;
@@ -42,6 +43,12 @@ class DirectoryLevelsTest : public treetest::TreeFixture {
   bool Names(std::size_t depth, char name) {
     platform::FileStat st;
     return levels.Level(depth).StatAt(std::string(1, name) + ".txt", st);
+  }
+
+  static std::string Separator() { return std::string(1, platform::kPathSeparatorByte); }
+  // Renames a folder of the tree (paths relative to the root, spelled with "/").
+  void Move(const std::string& from, const std::string& to) {
+    std::filesystem::rename(host_files::FsPath(Abs(from)), host_files::FsPath(Abs(to)));
   }
 
   DirectoryLevels levels{1};
@@ -69,14 +76,14 @@ TEST_F(DirectoryLevelsTest, AChildMovedAwayLeadsBackByNamesFromTheKeptLevel) {
   OpenChain();
   // d moves elsewhere while it is open: its ".." is now the root, not c. c must be found again by
   // the names "b/c" below a, the last kept level.
-  ASSERT_EQ(std::rename(Abs("a/b/c/d").c_str(), Abs("d").c_str()), 0);
+  ASSERT_NO_THROW(Move("a/b/c/d", "d"));
   CloseDeepest(3);
   EXPECT_TRUE(levels.Level(3).HasHandle());
   EXPECT_TRUE(Names(3, 'c'));
   EXPECT_FALSE(Names(3, 'd'));
 
   // The same one level higher: c moves away while open; b is found by the name "b" below a.
-  ASSERT_EQ(std::rename(Abs("a/b/c").c_str(), Abs("c").c_str()), 0);
+  ASSERT_NO_THROW(Move("a/b/c", "c"));
   CloseDeepest(2);
   EXPECT_TRUE(levels.Level(2).HasHandle());
   EXPECT_TRUE(Names(2, 'b'));
@@ -87,20 +94,20 @@ TEST_F(DirectoryLevelsTest, AParentWithoutItsHandleOpensItsNextChildByNames) {
   MakeFile("a/b/e/e.txt");
   path = root;
   ASSERT_TRUE(levels.Level(0).OpenPath(path));
-  path += "/a";
+  path += Separator() + "a";
   ASSERT_TRUE(levels.OpenChild(0, path));
-  path += "/b";
+  path += Separator() + "b";
   ASSERT_TRUE(levels.OpenChild(1, path));
-  path += "/c";
+  path += Separator() + "c";
   ASSERT_TRUE(levels.OpenChild(2, path));
   // c moves away and a copy of b's old place comes back only later: b cannot be found again now.
-  ASSERT_EQ(std::rename(Abs("a/b").c_str(), Abs("b-away").c_str()), 0);
-  ASSERT_EQ(std::rename(Abs("b-away/c").c_str(), Abs("c").c_str()), 0);
+  ASSERT_NO_THROW(Move("a/b", "b-away"));
+  ASSERT_NO_THROW(Move("b-away/c", "c"));
   CloseDeepest(2);
   EXPECT_FALSE(levels.Level(2).HasHandle()) << "b's place is empty";
   // b comes back; its next child e is reached by the names "b/e" below a.
-  ASSERT_EQ(std::rename(Abs("b-away").c_str(), Abs("a/b").c_str()), 0);
-  path += "/e";
+  ASSERT_NO_THROW(Move("b-away", "a/b"));
+  path += Separator() + "e";
   ASSERT_TRUE(levels.OpenChild(2, path));
   EXPECT_TRUE(Names(3, 'e'));
   CloseDeepest(2);

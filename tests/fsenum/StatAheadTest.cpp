@@ -1,60 +1,60 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "fsenum/StatAhead.h"
 #include "fsenum/testing/StatAheadProbe.h"
 #include "platform/Directory.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
 using fsenum::StatAhead;
 using fsenum::StatAheadProbe;
+namespace stdfs = std::filesystem;
 
 // Two folders holding files of the same names, "f<i>.jpg", whose sizes tell folder and file apart.
 struct StatAheadTest : testing::Test {
   static constexpr int kFiles = 60;
-  std::string root;
+  stdfs::path root;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/quorvex-ahead-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    root = host_files::MakeTempFolder("quorvex-ahead");
     for (const char* folder : {"a", "b"}) {
-      ASSERT_EQ(mkdir(Folder(folder).c_str(), 0755), 0);
+      ASSERT_TRUE(stdfs::create_directory(root / folder));
       MakeFiles(folder);
     }
   }
   void MakeFiles(const char* folder) const {
     for (int i = 0; i < kFiles; ++i) {
-      const int fd = open((Folder(folder) + "/" + Name(i)).c_str(), O_WRONLY | O_CREAT, 0644);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(ftruncate(fd, Size(folder, i)), 0);
-      close(fd);
+      const stdfs::path file = root / folder / Name(i);
+      ASSERT_TRUE(host_files::WriteBytes(file, ""));
+      std::error_code ec;
+      stdfs::resize_file(file, static_cast<std::uintmax_t>(Size(folder, i)), ec);
+      ASSERT_FALSE(ec) << ec.message();
     }
   }
   void TearDown() override {
-    const std::string cmd = "rm -rf '" + root + "'";
-    if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << root;
+    std::error_code ec;
+    stdfs::remove_all(root, ec);
+    if (ec) ADD_FAILURE() << "could not remove " << root << ": " << ec.message();
   }
 
-  std::string Folder(const char* folder) const { return root + "/" + folder; }
+  // The folder's path in the file system's byte form, as platform::Directory takes it.
+  std::string Folder(const char* folder) const { return host_files::FsBytes(root / folder); }
   static std::string Name(int i) { return "f" + std::to_string(i) + ".jpg"; }
-  static off_t Size(const char* folder, int i) { return (folder[0] == 'a' ? 1000 : 5000) + i; }
+  static std::int64_t Size(const char* folder, int i) { return (folder[0] == 'a' ? 1000 : 5000) + i; }
 
   static void Fill(StatAhead::Batch& batch, int files) {
     batch.Clear();
     for (int i = 0; i < files; ++i) EXPECT_EQ(batch.AddFile(batch.Add(Name(i))), static_cast<std::uint32_t>(i));
   }
   void RemoveFiles(const char* folder) const {
-    for (int i = 0; i < kFiles; ++i) unlink((Folder(folder) + "/" + Name(i)).c_str());
+    for (int i = 0; i < kFiles; ++i) stdfs::remove(root / folder / Name(i));
   }
   static bool WaitIdle(StatAhead& ahead) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

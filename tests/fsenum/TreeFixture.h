@@ -151,6 +151,16 @@ class TreeFixture : public testing::Test {
   }
 #endif
 
+  // A link at `rel` to the folder `target`, where the host makes one (not under Wine); false
+  // otherwise. On Linux a failure fails the test.
+  bool MakeFolderLink(const std::string& rel, const std::string& target) {
+#ifdef _WIN32
+    return host_files::MakeFolderLink(host_files::FsPath(host_files::Native(target)), Long(Abs(rel)));
+#else
+    return host_files::MakeFolderLink(target, Abs(rel));
+#endif
+  }
+
   static void AddBuiltInCategories(fsenum::IFsEnum& e) {
     for (int i = 0; i < scan::kCategoryCount; ++i) e.AddCategory(scan::CategoryName(i), scan::CategoryPatterns(i));
   }

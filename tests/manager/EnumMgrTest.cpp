@@ -17,6 +17,7 @@
 #include "fsenum/testing/HandOverProbe.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
+#include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/testing/EventProbe.h"
 #include "ScanHarness.h"
@@ -34,8 +35,12 @@ using testing_manager::PathsOf;
 using testing_manager::RecordLog;
 using testing_manager::ScanRun;
 using testing_manager::TempTree;
+using testing_manager::Under;
 
 const std::wstring kSep = L" \u2014 ";
+
+// The fixed locale and one that knows Unicode's case rules (Windows: the user's own).
+const char* const kLocales[] = {"C", host_files::kIsWindows ? "" : "C.UTF-8"};
 
 class EnumMgrTest : public ::testing::Test {
  protected:
@@ -63,9 +68,9 @@ class EnumMgrTest : public ::testing::Test {
     d.File("video/clip.mkv", 4096);
     d.File("deep/a/b/c/budget.xls", 1);
     d.Folder("empty");
-    expected = {c.WideRoot() + L"/report.doc", c.WideRoot() + L"/photos/holiday.JPG",
-                c.WideRoot() + L"/music/song.mp3", d.WideRoot() + L"/video/clip.mkv",
-                d.WideRoot() + L"/deep/a/b/c/budget.xls"};
+    expected = {Under(c.WideRoot(), L"report.doc"), Under(c.WideRoot(), L"photos/holiday.JPG"),
+                Under(c.WideRoot(), L"music/song.mp3"), Under(d.WideRoot(), L"video/clip.mkv"),
+                Under(d.WideRoot(), L"deep/a/b/c/budget.xls")};
   }
 
   FakeDriveList drives;
@@ -148,12 +153,12 @@ TEST_F(EnumMgrTest, WorkerRecordsForAWalkedDrive) {
       root + kSep +
           L"Video group is added with the following filter: *.avi; *.3gp; *.flv; *.mkv; *.mov; "
           L"*.mp4; *.mpg; *.wmv; *.m4v",
-      root + kSep + L"Exclusion filter is added: " + root + L"/.Trash",
-      root + kSep + L"Exclusion filter is added: " + root + L"/Recycler",
+      root + kSep + L"Exclusion filter is added: " + Under(root, L".Trash"),
+      root + kSep + L"Exclusion filter is added: " + Under(root, L"Recycler"),
       root + kSep + L"Working thread for drive " + root + L" finished",
   };
   EXPECT_EQ(worker, want);
-  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/x.doc"});
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(root, L"x.doc")});
 }
 
 // A drive that says NTFS but whose raw volume cannot be opened is walked instead.
@@ -170,10 +175,10 @@ TEST_F(EnumMgrTest, NtfsDriveThatCannotBeOpenedIsWalked) {
     run.RunToEnd();
 
     const std::wstring root = n.WideRoot();
-    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/a/report.pdf"});
+    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(root, L"a/report.pdf")});
     auto& log = RecordLog::Instance();
     EXPECT_EQ(log.Matching(root + kSep + L"File system of " + root + L" is " + name).size(), 1u);
-    EXPECT_EQ(log.Matching(root + kSep + L"Exclusion filter is added: " + root + L"/$Recycle.bin")
+    EXPECT_EQ(log.Matching(root + kSep + L"Exclusion filter is added: " + Under(root, L"$Recycle.bin"))
                   .size(),
               1u);
     EXPECT_EQ(log.Matching(L"directory walk is used instead").size(), 1u);
@@ -214,7 +219,7 @@ TEST_F(EnumMgrTest, NtfsSubtreeMountIsWalked) {
   ScanRun run(Roots(&list));
   run.RunToEnd();
 
-  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{n.WideRoot() + L"/a/report.pdf"});
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(n.WideRoot(), L"a/report.pdf")});
   EXPECT_EQ(RecordLog::Instance().Matching(L"directory walk is used instead").size(), 0u);
 }
 
@@ -240,7 +245,7 @@ TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
 
   const std::wstring root = t.WideRoot();
   EXPECT_TRUE(driveRun.files.empty());
-  EXPECT_EQ(PathsOf(chosenRun.files), std::multiset<std::wstring>{root + L"/keep.doc"});
+  EXPECT_EQ(PathsOf(chosenRun.files), std::multiset<std::wstring>{Under(root, L"keep.doc")});
   EXPECT_EQ(
       RecordLog::Instance().Matching(root + kSep + L"Exclusion filter is added: " + root).size(),
       1u);
@@ -251,7 +256,7 @@ TEST_F(EnumMgrTest, ChosenFolderIsSparedTheExclusionThatIsItself) {
 TEST_F(EnumMgrTest, FileSystemNameIsComparedTheSameInEveryLocale) {
   c.File("a/report.pdf", 3);
   const std::string before = std::setlocale(LC_ALL, nullptr);
-  for (const char* locale : {"C", "C.UTF-8"}) {
+  for (const char* locale : kLocales) {
     SCOPED_TRACE(locale);
     if (std::setlocale(LC_ALL, locale) == nullptr) {
       ADD_FAILURE() << "locale " << locale << " is missing here";
@@ -262,7 +267,7 @@ TEST_F(EnumMgrTest, FileSystemNameIsComparedTheSameInEveryLocale) {
     list.Add(c.WideRoot(), DriveType::Fixed, L"NTF\u017F");
     ScanRun run(Roots(&list));
     run.RunToEnd();
-    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{c.WideRoot() + L"/a/report.pdf"});
+    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(c.WideRoot(), L"a/report.pdf")});
     EXPECT_EQ(RecordLog::Instance().Matching(L"MFT enumeration is started").size(), 0u)
         << "the file table was tried for a name that is not NTFS";
   }
@@ -304,13 +309,13 @@ TEST_F(EnumMgrTest, AFolderWhoseWalkFailsIsRecordedAndCounted) {
 
   const std::wstring root = c.WideRoot();
   EXPECT_TRUE(thrown);
-  EXPECT_NE(std::find(files.begin(), files.end(), root + L"/b/ok.doc"), files.end());
+  EXPECT_NE(std::find(files.begin(), files.end(), Under(root, L"b/ok.doc")), files.end());
   const auto records = RecordLog::Instance().Matching(L"Folder cannot be read: ");
-  EXPECT_EQ(records, (std::vector<std::wstring>{root + kSep + L"Folder cannot be read: " + root +
-                                                L"/a (std::bad_alloc)"}));
+  EXPECT_EQ(records, (std::vector<std::wstring>{root + kSep + L"Folder cannot be read: " +
+                                                Under(root, L"a") + L" (std::bad_alloc)"}));
   const engine::ScanSummary summary = roots.statistics->Summary();
   EXPECT_EQ(summary.unreadableFolders, 1u);
-  EXPECT_EQ(summary.unreadablePaths, std::vector<std::wstring>{root + L"/a"});
+  EXPECT_EQ(summary.unreadablePaths, std::vector<std::wstring>{Under(root, L"a")});
   EXPECT_EQ(summary.excludedFolders, 2u);
 }
 
@@ -332,10 +337,10 @@ TEST_F(EnumMgrTest, AFolderThatCannotBeOpenedIsRecordedAndCounted) {
   std::filesystem::permissions(c.Root() / "locked", std::filesystem::perms::owner_all);
 
   const std::wstring root = c.WideRoot();
-  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{root + L"/open/y.doc"});
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(root, L"open/y.doc")});
   EXPECT_EQ(RecordLog::Instance().Matching(L"Folder cannot be read: ").size(), 1u);
   EXPECT_EQ(RecordLog::Instance()
-                .Matching(root + kSep + L"Folder cannot be read: " + root + L"/locked (Permission denied)")
+                .Matching(root + kSep + L"Folder cannot be read: " + Under(root, L"locked") + L" (Permission denied)")
                 .size(),
             1u);
   EXPECT_EQ(roots.statistics->Summary().unreadableFolders, 1u);
@@ -377,9 +382,9 @@ TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
   ScanRun run(Roots());
   run.RunToEnd();
-  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{d.WideRoot() + L"/y.doc"});
+  EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(d.WideRoot(), L"y.doc")});
   auto& log = RecordLog::Instance();
-  EXPECT_EQ(log.Matching(c.WideRoot() + kSep + L"Input/output error").size(), 1u);
+  EXPECT_EQ(log.Matching(c.WideRoot() + kSep + platform::SystemMessage(EIO)).size(), 1u);
   EXPECT_EQ(log.Matching(L"File system of " + c.WideRoot()).size(), 0u);
   EXPECT_EQ(log.Matching(L"Working thread for drive " + c.WideRoot() + L" finished").size(), 1u);
 }
@@ -395,7 +400,7 @@ TEST_F(EnumMgrTest, AnyFailureEndsItsDriveAndTheScanFinishes) {
   {
     ScanRun run(Roots());
     run.RunToEnd();
-    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{d.WideRoot() + L"/y.doc"});
+    EXPECT_EQ(PathsOf(run.files), std::multiset<std::wstring>{Under(d.WideRoot(), L"y.doc")});
     EXPECT_EQ(run.finishNotices, 1);
   }
   auto& log = RecordLog::Instance();
@@ -498,8 +503,8 @@ TEST_F(EnumMgrTest, PauseAndResumeLoseNothingAndRepeatNothing) {
   EXPECT_GE(pauses, 2);
   std::multiset<std::wstring> want;
   for (int i = 0; i < 40; ++i)
-    want.insert(c.WideRoot() + L"/dir" + std::to_wstring(i % 4) + L"/f" + std::to_wstring(i) + L".doc");
-  for (int i = 0; i < 40; ++i) want.insert(d.WideRoot() + L"/g" + std::to_wstring(i) + L".png");
+    want.insert(Under(c.WideRoot(), L"dir" + std::to_wstring(i % 4) + L"/f" + std::to_wstring(i) + L".doc"));
+  for (int i = 0; i < 40; ++i) want.insert(Under(d.WideRoot(), L"g" + std::to_wstring(i) + L".png"));
   EXPECT_EQ(PathsOf(run.files), want);
 }
 
@@ -553,7 +558,7 @@ TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePause
   for (int i = 0; i < 1500; ++i) {
     const std::string rel = "dir" + std::to_string(i % 9) + "/f" + std::to_string(i) + (i % 2 ? ".doc" : ".jpg");
     c.File(rel);
-    want.insert(c.WideRoot() + L"/" + platform::FromFsBytes(rel));
+    want.insert(Under(c.WideRoot(), platform::FromFsBytes(rel)));
   }
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   ScanRun run(Roots());

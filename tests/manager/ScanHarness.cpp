@@ -12,6 +12,7 @@
 #include "engine/EnumMgr.h"
 #include "scan/FileProperty.h"
 #include "scan/ScanEvents.h"
+#include "tests/support/HostFiles.h"
 
 namespace testing_manager {
 namespace {
@@ -150,6 +151,10 @@ void ScanRun::RunToEnd() {
     if (onIdle) onIdle();
   }
   engine::WaitManagerThreads();
+}
+
+std::wstring Under(const std::wstring& root, std::wstring_view relative) {
+  return root + platform::kPathSeparator + host_files::Native(relative);
 }
 
 std::multiset<std::wstring> PathsOf(

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ScanRoots.h"
@@ -99,6 +100,10 @@ class ScanRun {
   std::unique_ptr<platform::QueueMessageTarget> m_target;
   engine::ScanRoots m_roots;
 };
+
+// The path of `relative` (spelled with "/") below `root`, in the host's form: what the engine
+// reports for it.
+std::wstring Under(const std::wstring& root, std::wstring_view relative);
 
 std::multiset<std::wstring> PathsOf(const std::vector<std::pair<std::wstring, std::wstring>>& f);
 

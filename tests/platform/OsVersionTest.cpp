@@ -1,6 +1,6 @@
+// The parse of a release text, the same code on both systems (OsVersionPosixTest: the running
+// kernel).
 #include <gtest/gtest.h>
-
-#include <sys/utsname.h>
 
 #include "platform/OsVersion.h"
 
@@ -32,17 +32,6 @@ TEST(OsVersion, ParsesTheLeadingMajorAndMinor) {
     EXPECT_EQ(v.major, c.major);  // untouched (zero) on failure
     EXPECT_EQ(v.minor, c.minor);
   }
-}
-
-TEST(OsVersion, TheRunningKernel) {
-  struct utsname names {};
-  ASSERT_EQ(::uname(&names), 0);
-  platform::OsVersion want, got;
-  ASSERT_TRUE(platform::ParseOsRelease(names.release, want));
-  ASSERT_TRUE(platform::QueryOsVersion(got));
-  EXPECT_EQ(got.major, want.major);
-  EXPECT_EQ(got.minor, want.minor);
-  EXPECT_GE(got.major, 3u);
 }
 
 }  // namespace

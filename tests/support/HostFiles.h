@@ -123,6 +123,23 @@ inline bool MakeFileLink(const stdfs::path& target, const stdfs::path& link) {
 #endif
 }
 
+// A symbolic link at `link` to the folder `target` (a path relative to the link's folder, or
+// absolute); the same terms as MakeFileLink.
+inline bool MakeFolderLink(const stdfs::path& target, const stdfs::path& link) {
+#ifdef _WIN32
+  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return false;
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+  std::error_code ec;
+  stdfs::create_directory_symlink(target, link, ec);
+  if (ec) ADD_FAILURE() << "cannot link " << link << ": " << ec.message();
+  return !ec;
+#endif
+}
+
 // The variable that names the temp folder (GetTempPathW reads TMP first; Linux reads TMPDIR).
 inline constexpr const char* kTempVariable = kIsWindows ? "TMP" : "TMPDIR";
 

@@ -9,7 +9,8 @@ void UseUserLocale() noexcept {
   try {
     std::locale::global(std::locale(""));
   } catch (...) {
-    // The C++ library of this tool chain knows only the "C" locale by name: keep it.
+    // The environment names a locale that is not installed, or the C++ library knows only the
+    // "C" locale by name (MinGW's): keep the current one.
   }
   std::setlocale(LC_ALL, "");
 }
