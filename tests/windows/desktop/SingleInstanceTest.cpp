@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Desktop.h"
+
 namespace {
 
 constexpr DWORD kDeadlineMs = 60000;
@@ -160,6 +162,7 @@ std::string WaitForState(Copy& first, const std::string& expected) {
 }
 
 TEST(SingleInstanceOnWindows, WithoutAPublishedWindowASecondStartEndsAndTouchesNothing) {
+  SKIP_WITHOUT_WINDOWS();
   const std::string name = UniqueName();
   Copy first(name);
   ASSERT_TRUE(first.Started()) << first.Problem();
@@ -189,6 +192,7 @@ TEST(SingleInstanceOnWindows, WithoutAPublishedWindowASecondStartEndsAndTouchesN
 }
 
 TEST(SingleInstanceOnWindows, ASecondStartRestoresRaisesAndActivatesThePublishedWindow) {
+  SKIP_WITHOUT_WINDOWS();
   const std::string name = UniqueName();
   Copy first(name);
   ASSERT_TRUE(first.Started()) << first.Problem();
