@@ -7,24 +7,11 @@
 #include <map>
 
 #include "platform/testing/FileManagerProbe.h"
+#include "platform/win32/ComScope.h"
 
 namespace platform {
 
 namespace {
-
-// The shell's calls want COM on this thread; the window's thread normally has it already.
-class ComScope {
- public:
-  ComScope() : m_result(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ~ComScope() {
-    if (SUCCEEDED(m_result)) ::CoUninitialize();
-  }
-  ComScope(const ComScope&) = delete;
-  ComScope& operator=(const ComScope&) = delete;
-
- private:
-  HRESULT m_result;
-};
 
 // "C:\a\b.doc" -> "C:\a"; "\\server\share\b.doc" -> "\\server\share". Empty for anything else.
 std::wstring FolderOf(const std::wstring& path) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/win32/ComScope.h"
+
 namespace platform {
 
 namespace {
@@ -89,6 +91,7 @@ IconPixels ShellIcon(const std::wstring& name, UINT size) {
 // no file. Its large icon is twice the small one on every usual screen.
 std::vector<IconPixels> TypeIconsOfExtension(std::wstring_view extension) {
   std::vector<IconPixels> sizes;
+  const ComScope com;
   const std::wstring name = L"x" + std::wstring(extension);
   IconPixels smallIcon = ShellIcon(name, SHGFI_SMALLICON);
   if (smallIcon.rgba.empty()) return sizes;
