@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include <cstdint>
+
 #include <wx/app.h>
 #include <wx/toplevel.h>
 
@@ -21,10 +23,12 @@ bool EnsureSingleInstance() {
 void PublishMainWindow(wxTopLevelWindow* window) {
   g_mainWindow = window;
   if (window == nullptr) {
-    platform::SetShowRequestHandler(nullptr);
+    platform::PublishInstanceWindow(0, nullptr);
     return;
   }
-  platform::SetShowRequestHandler([] {
+  // The native handle serves where a later copy brings the window forward itself; the handler
+  // where this copy is asked to do it.
+  platform::PublishInstanceWindow(reinterpret_cast<std::uintptr_t>(window->GetHandle()), [] {
     if (wxTheApp == nullptr) return;
     wxTheApp->CallAfter([] {
       if (g_mainWindow != nullptr) ui::PresentWindow(g_mainWindow);

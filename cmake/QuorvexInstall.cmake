@@ -2,6 +2,11 @@
 # once every program target exists:
 #   cmake --install build --prefix ~/.local        (or any prefix)
 #   cd build && cpack -G DEB                       (scripts/package)
+if(WIN32)
+  # Windows has its own layout, and an installer instead of the Debian package.
+  include(${CMAKE_CURRENT_LIST_DIR}/QuorvexInstallWindows.cmake)
+  return()
+endif()
 include(GNUInstallDirs)
 
 # The day of this version's release: in the manual pages, the metainfo's release entry and the

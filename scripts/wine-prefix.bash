@@ -15,7 +15,11 @@
 #   Unix root. Removing "z:" and linking "d:" to a folder gives the programs exactly C: and D:
 #   (D: reported as a fixed drive). Wine reads the links when a server starts, so they are changed
 #   while no server runs.
-# - Console programs need no X server; DISPLAY is unset so nothing tries to reach one.
+# - Console programs need no X server; DISPLAY is unset so nothing tries to reach one. Windows
+#   need one, and the prefix's desktop takes its display when it starts: with DISPLAY set only
+#   after a start without it, windows failed with "no driver could be loaded" (seen on every try
+#   right after the start, not on later ones). So a caller that runs windowed programs names its
+#   X server in WINE_PREFIX_DISPLAY (":N") for wine_prefix_start, which exports it as DISPLAY.
 #   WINEDEBUG=-all silences Wine's diagnostics (and the loader's hint about 32-bit Wine), and
 #   WINEDLLOVERRIDES="mscoree,mshtml=" disables Mono and Gecko, whose install prompts would
 #   otherwise stall the creation of the prefix.
@@ -40,7 +44,8 @@ wine_prefix_start() {
   mkdir -p -m 0700 "$parent"
   WINEPREFIX=$(mktemp -d "$parent/wineprefix.XXXXXX")
   export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY WAYLAND_DISPLAY
+  unset WAYLAND_DISPLAY
+  if [ -n "${WINE_PREFIX_DISPLAY:-}" ]; then export DISPLAY=$WINE_PREFIX_DISPLAY; else unset DISPLAY; fi
   local loader server started
   loader=$(wine_loader) server=$(wine_server)
   started=$(date +%s.%N)

@@ -6,9 +6,9 @@
 
 namespace ui {
 
-// The icon of the content type that the name "x<extension>" suggests, from the desktop's icon
-// theme, 16 pixels and 32 for a doubled screen. Decided from the name alone: nothing on disk is
-// read. An empty bundle when the theme has none.
+// The icon of the type that the name "x<extension>" suggests, as the platform gives it: the small
+// size, and twice that for a doubled screen where the desktop has it. Decided from the name alone:
+// nothing on disk is read. An empty bundle when the desktop has none.
 wxBitmapBundle TypeIconOfExtension(std::wstring_view extension);
 
 }  // namespace ui

@@ -107,9 +107,10 @@ InstanceRole ClaimInstance(const std::string& name) {
   return role;
 }
 
-void SetShowRequestHandler(std::function<void()> handler) {
+// The first copy shows its own window when asked: the handle is not needed here.
+void PublishInstanceWindow(std::uintptr_t, std::function<void()> show) {
   std::lock_guard lock(g_mutex);
-  g_handler = std::move(handler);
+  g_handler = std::move(show);
 }
 
 void ReleaseInstance() {
@@ -122,7 +123,7 @@ void ReleaseInstance() {
     if (*fd >= 0) ::close(*fd);
     *fd = -1;
   }
-  SetShowRequestHandler(nullptr);
+  PublishInstanceWindow(0, nullptr);
 }
 
 }  // namespace platform

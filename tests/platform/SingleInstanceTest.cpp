@@ -32,7 +32,7 @@ TEST(SingleInstance, SecondCopyAsksTheFirstAndAKilledFirstCopyBlocksNothing) {
     if (::write(events[1], "r", 1) != 1) ::_exit(4);
     char go = 0;
     if (ReadByte(orders[0]) != 'h') ::_exit(5);
-    platform::SetShowRequestHandler([&] { go = ::write(events[1], "s", 1) == 1; });
+    platform::PublishInstanceWindow(0, [&] { go = ::write(events[1], "s", 1) == 1; });
     if (::write(events[1], "H", 1) != 1) ::_exit(4);
     ::pause();
     ::_exit(0);

@@ -191,6 +191,8 @@ TEST_F(ResultAndDetailsTest, DetailsWindowOpensSortedByNameAndAHeaderClickSortsT
   const Rect list = demo->controls["list"];
   // .JPG, .jpg, .PDF, .pdf and .mp3: asked once each, upper and lower case apart.
   EXPECT_NE(demo->WaitFor("extensions 5"), "");
+  // Each has the desktop's small icon (the theme's, or its generic one for a type it lacks).
+  EXPECT_EQ(demo->WaitFor("icons "), "icons 5 first 16x16");
   // The window's own blue around the list.
   bool blue = false;
   for (int i = 0; i < 40 && !blue; ++i) {

@@ -23,7 +23,7 @@
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
 // (--after-other-window), "pid N" first (details too) and "texts COUNT|SIZE|TITLE" at the end. details prints
 // "columns X W ..." (screen x and width of each column), "extensions N" (distinct extensions
-// asked for), "sorted COL ASC indicator COL ASC rows N
+// asked for), "icons N first WxH" (how many of them have an icon, the first one's size), "sorted COL ASC indicator COL ASC rows N
 // NAMES..." at the start and after each header click, "layout list X Y W H close X Y W H" (client
 // coordinates) after each size change, "action open|show|copy PATHS" and "painted MS" (time from
 // construction to the list's first paint with rows). Links never start a browser here: "open" is printed instead.
@@ -397,6 +397,9 @@ int RunDetails(const Options& o) {
     }
     Say(columns);
     Say("extensions " + std::to_string(ui::ListDetailsProbe::ExtensionsAsked(*list)));
+    const wxSize icon = ui::ListDetailsProbe::FirstIconSize(*list);
+    Say("icons " + std::to_string(ui::ListDetailsProbe::IconsFound(*list)) + " first " +
+        std::to_string(icon.x) + "x" + std::to_string(icon.y));
     sorted();
     layout();
   };

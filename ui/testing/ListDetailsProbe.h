@@ -18,6 +18,11 @@ class ListDetailsProbe {
  public:
   // How many distinct extensions the list has asked for (icons and type names).
   static std::size_t ExtensionsAsked(const CListDetails& list) { return list.m_types.Names().size(); }
+  // How many of them the desktop gave an icon, and the pixel size of the first icon's small picture.
+  static std::size_t IconsFound(const CListDetails& list) { return list.m_icons.size(); }
+  static wxSize FirstIconSize(const CListDetails& list) {
+    return list.m_icons.empty() ? wxSize() : list.m_icons[0].GetDefaultSize();
+  }
 };
 
 }  // namespace ui
