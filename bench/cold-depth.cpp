@@ -2,7 +2,9 @@
 // (warm) to learn them, then, for each DEPTH in turn and after dropping the page cache each time:
 //   list  - opens and reads (getdents64) every folder, DEPTH threads taking the next folder;
 //   stat  - reads the size and time (statx) of every 10th file by path, DEPTH requests in flight
-//           through one io_uring, and again with DEPTH threads.
+//           through one io_uring, and again with DEPTH threads;
+//   list+stat - both, folder by folder, as a walk must: DEPTH threads each open the next folder,
+//           list it and read its matching files' facts through its handle.
 // Prints the milliseconds of each. Must run as root (it writes /proc/sys/vm/drop_caches).
 // Built by bench/cold.sh: g++ -O2 -std=c++20 bench/cold-depth.cpp -luring -pthread.
 #include <dirent.h>
