@@ -2,7 +2,9 @@
 // (warm) to learn them, then, for each DEPTH in turn and after dropping the page cache each time:
 //   list  - opens and reads (getdents64) every folder, DEPTH threads taking the next folder;
 //   stat  - reads the size and time (statx) of every 10th file by path, DEPTH requests in flight
-//           through one io_uring, and again with DEPTH threads.
+//           through one io_uring, and again with DEPTH threads;
+//   list+stat - both, folder by folder, as a walk must: DEPTH threads each open the next folder,
+//           list it and read its matching files' facts through its handle.
 // Prints the milliseconds of each. Must run as root (it writes /proc/sys/vm/drop_caches).
 // Built by bench/cold.sh: g++ -O2 -std=c++20 bench/cold-depth.cpp -luring -pthread.
 #include <dirent.h>
@@ -73,6 +75,38 @@ double List(unsigned depth) {
   return Ms(start);
 }
 
+// Our whole job with every folder known up front: each thread opens the next folder, lists it and
+// reads the size and time of its matching files (every 10th) through the folder's handle. No walk
+// doing this work can be faster at this depth: it is the floor for the read-ahead.
+double ListAndStat(unsigned depth) {
+  std::atomic<std::size_t> next{0};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < depth; ++t)
+    threads.emplace_back([&] {
+      static thread_local char buf[32 * 1024];
+      struct stat st;
+      for (std::size_t i; (i = next.fetch_add(1)) < g_dirs.size();) {
+        const int fd = open(g_dirs[i].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        std::vector<std::string> names;
+        std::size_t n = 0;
+        long got;
+        while ((got = getdents64(fd, buf, sizeof buf)) > 0) {
+          for (long at = 0; at < got;) {
+            auto* e = reinterpret_cast<dirent64*>(buf + at);
+            at += e->d_reclen;
+            if (e->d_type == DT_REG && n++ % 10 == 0) names.emplace_back(e->d_name);
+          }
+        }
+        for (const auto& name : names) (void)fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+        close(fd);
+      }
+    });
+  for (auto& t : threads) t.join();
+  return Ms(start);
+}
+
 double StatThreads(unsigned depth) {
   std::atomic<std::size_t> next{0};
   const auto start = std::chrono::steady_clock::now();
@@ -136,8 +170,12 @@ int main(int argc, char** argv) {
     const double stat = Stat(depth);
     DropCaches();
     const double statThreads = StatThreads(depth);
-    std::printf("depth %2u: list %8.1f ms   stat (io_uring) %8.1f ms   stat (threads) %8.1f ms\n",
-                depth, list, stat, statThreads);
+    DropCaches();
+    const double both = ListAndStat(depth);
+    std::printf(
+        "depth %2u: list %8.1f ms   stat (io_uring) %8.1f ms   stat (threads) %8.1f ms   "
+        "list+stat %8.1f ms\n",
+        depth, list, stat, statThreads, both);
     std::fflush(stdout);
   }
 }

@@ -63,6 +63,7 @@ class ReadAhead {
   void Done(std::size_t depth);
 
  private:
+  friend class ReadAheadProbe;
   struct Request {
     std::size_t depth = 0;
     std::shared_ptr<const platform::StatHandle> handle;

@@ -1,0 +1,20 @@
+#pragma once
+// ReadAheadProbe: lets a test see that every reader has come to rest, so that it can tell, with no
+// waiting on the clock, what the readers did before they stopped. The program itself never includes
+// this header; ReadAhead only names the probe as a friend.
+#include <mutex>
+
+#include "fsenum/ReadAhead.h"
+
+namespace fsenum {
+
+class ReadAheadProbe {
+ public:
+  // Every reader started so far waits for work, and at least one was started.
+  static bool AllReadersWaiting(ReadAhead& r) {
+    std::lock_guard<std::mutex> lock(r.m_mutex);
+    return !r.m_readers.empty() && r.m_idle == r.m_readers.size();
+  }
+};
+
+}  // namespace fsenum
