@@ -15,7 +15,8 @@
 #   Unix root. Removing "z:" and linking "d:" to a folder gives the programs exactly C: and D:
 #   (D: reported as a fixed drive). Wine reads the links when a server starts, so they are changed
 #   while no server runs.
-# - Console programs need no X server; DISPLAY is unset so nothing tries to reach one.
+# - Console programs need no X server; DISPLAY is unset so nothing tries to reach one, unless
+#   WINE_PREFIX_DISPLAY names the X server that window programs are to use.
 #   WINEDEBUG=-all silences Wine's diagnostics (and the loader's hint about 32-bit Wine), and
 #   WINEDLLOVERRIDES="mscoree,mshtml=" disables Mono and Gecko, whose install prompts would
 #   otherwise stall the creation of the prefix.
@@ -40,7 +41,15 @@ wine_prefix_start() {
   mkdir -p -m 0700 "$parent"
   WINEPREFIX=$(mktemp -d "$parent/wineprefix.XXXXXX")
   export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  unset DISPLAY WAYLAND_DISPLAY
+  # Window programs need the X server from the start: Wine's desktop process (explorer.exe),
+  # started with the prefix, owns the desktop window of every later window, and one started
+  # without a display leaves them none ("invalid window handle").
+  if [ -n "${WINE_PREFIX_DISPLAY:-}" ]; then
+    export DISPLAY=$WINE_PREFIX_DISPLAY
+  else
+    unset DISPLAY
+  fi
+  unset WAYLAND_DISPLAY
   local loader server started
   loader=$(wine_loader) server=$(wine_server)
   started=$(date +%s.%N)
