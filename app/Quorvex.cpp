@@ -62,7 +62,10 @@ void CQuorvexApp::InitInstance() {
   ParseCommandLine(Arguments(argc, argv), cmdInfo);
   if (cmdInfo.m_bDebug) {
     std::wstring name(platform::FindFileName(platform::ModuleFileName(nullptr)));
-    qlog::ConfigureLog(L"%TEMP%/Quorvex/", name + L".log", 0x200000, 1, L"full", true);
+    // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
+    const std::wstring folder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex" +
+                                platform::kPathSeparator;
+    qlog::ConfigureLog(folder, name + L".log", 0x200000, 1, L"full", true);
   }
 
   platform::OsVersion version;

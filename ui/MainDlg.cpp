@@ -229,9 +229,11 @@ void CMainDlg::WriteCategoryList(unsigned nameId) {
   if (text.empty()) return;
   // The folder belongs to the log's set-up: it is never made here, and used only while it is
   // this user's own real folder (it lies in a shared temporary folder).
-  const auto folder = platform::ExpandEnvironmentStrings(L"%TEMP%/Quorvex");
+  // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
+  const std::wstring programFolder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex";
+  const auto folder = platform::ExpandEnvironmentStrings(programFolder);
   if (!folder || !platform::IsPrivateFolder(*folder)) return;
-  const auto path = platform::ExpandEnvironmentStrings(L"%TEMP%/Quorvex/" + name + L".log");
+  const auto path = platform::ExpandEnvironmentStrings(programFolder + platform::kPathSeparator + name + L".log");
   if (!path) return;
   scan::WriteListFile(platform::ToFsBytes(*path), text);
 }
