@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <gdk/gdk.h>
 #include <wx/app.h>
 #include <wx/init.h>
 
@@ -12,6 +11,7 @@
 #include "app/SingleInstance.h"
 #include "log/Log.h"
 #include "log/Setup.h"
+#include "platform/Display.h"
 #include "platform/Module.h"
 #include "platform/OsVersion.h"
 #include "platform/Path.h"
@@ -62,7 +62,10 @@ void CQuorvexApp::InitInstance() {
   ParseCommandLine(Arguments(argc, argv), cmdInfo);
   if (cmdInfo.m_bDebug) {
     std::wstring name(platform::FindFileName(platform::ModuleFileName(nullptr)));
-    qlog::ConfigureLog(L"%TEMP%/Quorvex/", name + L".log", 0x200000, 1, L"full", true);
+    // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
+    const std::wstring folder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex" +
+                                platform::kPathSeparator;
+    qlog::ConfigureLog(folder, name + L".log", 0x200000, 1, L"full", true);
   }
 
   platform::OsVersion version;
@@ -108,13 +111,7 @@ int main(int argc, char** argv) {
   InstallSeams();
   if (!EnsureSingleInstance()) return 0;
 
-  // The application id names the program to the desktop: window class, icon, task bar entry.
-  g_set_prgname(QUORVEX_APP_ID_NARROW);
-  gdk_set_program_class(QUORVEX_APP_ID_NARROW);
-  // The skinned windows place themselves in pixels, which only X11 lets a program do; on a
-  // Wayland desktop that runs X programs, use that.
-  gdk_set_allowed_backends("x11,*");
-  if (!gdk_init_check(&argc, &argv)) {
+  if (!platform::OpenDisplay(argc, argv, QUORVEX_APP_ID_NARROW)) {
     std::fputs("quorvex: no display to open a window on (neither X11 nor Wayland is reachable; "
                "is DISPLAY set?); quorvex-scan scans without a window\n",
                stderr);

@@ -45,7 +45,9 @@
 
 namespace platform {
 
-constexpr unsigned WM_USER = 0x0400;
+// WM_USER of Windows: the first message number a program may define for its own messages. Named
+// apart from it, as Windows headers define WM_USER as a macro.
+constexpr unsigned kWmUser = 0x0400;
 
 using WParam = std::uintptr_t;
 using LParam = std::intptr_t;

@@ -34,8 +34,8 @@ extern platform::Event EnumFinished;
 
 extern std::atomic<platform::TargetHandle> NotifyWindow;
 
-constexpr unsigned WM_ENUM_FILE_FOUND = platform::WM_USER + 100;
-constexpr unsigned WM_ENUM_FINISH = platform::WM_USER + 101;
+constexpr unsigned WM_ENUM_FILE_FOUND = platform::kWmUser + 100;
+constexpr unsigned WM_ENUM_FINISH = platform::kWmUser + 101;
 static_assert(WM_ENUM_FILE_FOUND == 1124 && WM_ENUM_FINISH == 1125);
 
 // One found file: its category's name (the enumerator's own copy of it) and its record.

@@ -132,7 +132,7 @@ bool CBitmapDlg::ClickMnemonic(wchar_t mnemonic) {
 
 void CBitmapDlg::OnClose(wxCloseEvent&) { OnCancel(); }
 
-void CBitmapDlg::OnCancel() { EndDialog(IDCANCEL); }
+void CBitmapDlg::OnCancel() { EndDialog(kIdCancel); }
 
 void CBitmapDlg::EndDialog(int result) {
   if (IsModal()) {

@@ -22,9 +22,10 @@ class wxDC;
 
 namespace ui {
 
-// Dialog results of the Windows dialog manager, kept by the callers of ShowModal.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
+// Dialog results of the Windows dialog manager (IDOK, IDCANCEL), kept by the callers of ShowModal.
+// Named apart from them, as Windows headers define those names as macros.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
 
 // The frame of a dialog template.
 enum class DialogFrame {

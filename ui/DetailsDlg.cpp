@@ -14,10 +14,10 @@ const DialogTemplate kTemplate{169, wxSize(405, 321), DialogFrame::Sizing};
 
 CDetailsDlg::CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent)
     : CBitmapDlg(kTemplate, 0, parent),
-      m_closeButton(new CBitmapButtonEx(this, IDCANCEL, L"&Close")),
+      m_closeButton(new CBitmapButtonEx(this, kIdCancel, L"&Close")),
       m_fileList(new CListDetails(this, IDC_FILE_LIST)),
       m_records(records) {
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDCANCEL);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     if (IsInitialized()) SetupControls();
     event.Skip();  // the base repaints the whole body

@@ -24,10 +24,10 @@ CFinishDlg::CFinishDlg(const std::wstring& countText, const std::wstring& sizeTe
       m_count(new CStaticEx(this, IDC_COUNT)),
       m_size(new CStaticEx(this, IDC_SIZE)),
       m_banner(new CScanResultBanner(this, IDC_BANNER, wxDefaultPosition, DialogUnitsToPixels(kBannerUnits))),
-      m_close(new CBitmapButtonEx(this, IDCANCEL, L"&Close")) {
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDCANCEL);
+      m_close(new CBitmapButtonEx(this, kIdCancel, L"&Close")) {
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
   // The banner has opened its link by the time this notice arrives.
-  Bind(EVT_BANNER_CLICKED, [this](wxCommandEvent&) { EndDialog(IDOK); });
+  Bind(EVT_BANNER_CLICKED, [this](wxCommandEvent&) { EndDialog(kIdOk); });
 }
 
 bool CFinishDlg::OnInitDialog() {

@@ -62,7 +62,7 @@ CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialize
   for (int i = 0; i < 4; ++i) m_details[i] = new CBitmapButtonEx(this, IDC_DETAILS_DOCUMENTS + i);
   m_start = new CBitmapButtonEx(this, IDC_START, wxString(res::LoadString(res::IDS_START)));
   m_stop = new CBitmapButtonEx(this, IDC_STOP, L"S&top");
-  m_close = new CBitmapButtonEx(this, IDCANCEL, L"&Close");
+  m_close = new CBitmapButtonEx(this, kIdCancel, L"&Close");
   m_banner = new CScanResultBanner(this, IDC_BANNER, wxDefaultPosition,
                                    DialogUnitsToPixels(wxSize(215, 46)));
   for (int i = 0; i < 10; ++i) m_labels[i] = new CStaticEx(this, IDC_DOCUMENTS_COUNT + i);
@@ -75,7 +75,7 @@ CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialize
 
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStartPauseResume(); }, IDC_START);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, IDC_STOP);
-  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, IDCANCEL);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
   for (int i = 0; i < 4; ++i)
     Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { OnDetails(i); }, IDC_DETAILS_DOCUMENTS + i);
   // A hint has no address: its click only tells the window, which has nothing to do about it.
@@ -203,7 +203,7 @@ void CMainDlg::OnEnumFinish() {
 
 // Posted, as the close command would be: it runs once the handler that queues it has returned.
 void CMainDlg::QueueClose() {
-  auto* close = new wxCommandEvent(wxEVT_BUTTON, IDCANCEL);
+  auto* close = new wxCommandEvent(wxEVT_BUTTON, kIdCancel);
   close->SetEventObject(m_close);
   GetEventHandler()->QueueEvent(close);
 }
@@ -229,9 +229,11 @@ void CMainDlg::WriteCategoryList(unsigned nameId) {
   if (text.empty()) return;
   // The folder belongs to the log's set-up: it is never made here, and used only while it is
   // this user's own real folder (it lies in a shared temporary folder).
-  const auto folder = platform::ExpandEnvironmentStrings(L"%TEMP%/Quorvex");
+  // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
+  const std::wstring programFolder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex";
+  const auto folder = platform::ExpandEnvironmentStrings(programFolder);
   if (!folder || !platform::IsPrivateFolder(*folder)) return;
-  const auto path = platform::ExpandEnvironmentStrings(L"%TEMP%/Quorvex/" + name + L".log");
+  const auto path = platform::ExpandEnvironmentStrings(programFolder + platform::kPathSeparator + name + L".log");
   if (!path) return;
   scan::WriteListFile(platform::ToFsBytes(*path), text);
 }
@@ -314,7 +316,7 @@ void CMainDlg::OnCancel() {
   if (m_scanning || m_detailsOpen) return;
   LOG_DEBUG(L"All threads finished. Close application.");
   m_results.Reset();
-  EndDialog(IDCANCEL);
+  EndDialog(kIdCancel);
 }
 
 void CMainDlg::OnDetails(int index) {

@@ -6,8 +6,8 @@ class wxTopLevelWindow;
 namespace ui {
 
 // Shows `window`, raises it above the other windows and asks the window manager to activate it.
-// Window managers refuse activation requests that look older than the user's last input in
-// another program; the request therefore carries the display server's current time.
+// Desktops refuse activation requests that look older than the user's last input in another
+// program; the platform makes the request look current (platform/WindowManager.h).
 void PresentWindow(wxTopLevelWindow* window);
 
 // For a window that is about to be shown by someone else (a modal run): marks it so that the

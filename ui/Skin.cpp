@@ -12,6 +12,7 @@
 #include <wx/tooltip.h>
 #include <wx/window.h>
 
+#include "platform/DialogFont.h"
 #include "res/Artwork.h"
 #include "ui/BitmapDlg.h"
 #include "ui/SkinText.h"
@@ -38,7 +39,7 @@ wxString FontFace(const std::wstring& face) {
   const std::wstring lower = Lower(face);
   if (lower == L"ms shell dlg" || lower == L"ms shell dlg 2" || lower == L"ms sans serif" ||
       lower == L"tahoma" || lower == L"segoe ui" || lower.empty()) {
-    return wxString(L"DejaVu Sans");
+    return wxString(platform::DialogFontFace());
   }
   return wxString(face);
 }

@@ -19,8 +19,9 @@ inline const wxColour kLabelColour(0, 51, 152);     // figures and captions
 inline const wxColour kWindowBlue(16, 68, 105);
 inline const wxColour kBorderColour(16, 68, 105);  // the thin edge of a frameless window     // window background without a picture
 
-// The face that stands in for a Windows face name: "MS Shell Dlg" (and its kin) become DejaVu
-// Sans, which every Debian desktop has; any other name is used as given.
+// The face that stands in for a Windows face name: "MS Shell Dlg" (and its kin) become the
+// system's dialog face (platform/DialogFont.h: DejaVu Sans on Linux); any other name is used as
+// given.
 wxString FontFace(const std::wstring& face);
 
 // The dialog font, "MS Shell Dlg" 8 point, on this desktop.

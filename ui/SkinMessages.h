@@ -9,11 +9,12 @@
 // Bind with parent->Bind(EVT_HYPERLINK_CLICKED, handler) or EVT_BANNER_CLICKED.
 #include <wx/event.h>
 
+#include "platform/MessageTarget.h"
+
 namespace ui {
 
-inline constexpr int WM_USER = 0x0400;
-inline constexpr int WM_HYPERLINK_CLICKED = WM_USER + 102;  // 1126
-inline constexpr int WM_BANNER_CLICKED = WM_USER + 103;     // 1127
+inline constexpr int WM_HYPERLINK_CLICKED = platform::kWmUser + 102;  // 1126
+inline constexpr int WM_BANNER_CLICKED = platform::kWmUser + 103;     // 1127
 
 }  // namespace ui
 

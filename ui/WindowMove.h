@@ -1,6 +1,6 @@
 #pragma once
-// Moving a window by dragging its body: hands the drag to the window manager, which works on X11
-// (through _NET_WM_MOVERESIZE, or GTK's own emulation without a window manager) and on Wayland.
+// Moving a window by dragging its body: hands the drag to the desktop's window manager
+// (platform/WindowManager.h).
 class wxWindow;
 class wxMouseEvent;
 

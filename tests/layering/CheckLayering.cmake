@@ -16,6 +16,10 @@ set(project_folders  res platform log scan fsenum engine ui app tools)
 # Headers of the system and the toolkit: below app/ and ui/ only platform/ may name the system.
 set(engine_folders   log scan fsenum engine)
 set(forbidden_in_engine "^(wx|gtk|gdk|glib|gio|ntfs-3g|sys|linux)/|^(unistd|fcntl|dirent|pthread|signal|dlfcn|mntent)\\.h$")
+# app/ and ui/ know wxWidgets and nothing under it: whatever the desktop or the system does beyond
+# wx goes through platform/, so the same sources build on every system wx runs on.
+set(toolkit_folders  ui app)
+set(forbidden_in_toolkit "^(gtk|gdk|glib|gio|x11|ntfs-3g|sys|linux)/|^(unistd|fcntl|dirent|pthread|signal|dlfcn|mntent|windows|winuser|shlobj|shellapi|commctrl|objbase)\\.h$")
 
 set(failures "")
 foreach(folder IN LISTS project_folders)
@@ -39,6 +43,10 @@ foreach(folder IN LISTS project_folders)
         list(APPEND failures "${where}: only tests and tools may include ${header}")
       endif()
       if(folder IN_LIST engine_folders AND header MATCHES "${forbidden_in_engine}")
+        list(APPEND failures "${where}: ${folder}/ must not include the system header ${header}")
+      endif()
+      string(TOLOWER "${header}" lower)
+      if(folder IN_LIST toolkit_folders AND lower MATCHES "${forbidden_in_toolkit}")
         list(APPEND failures "${where}: ${folder}/ must not include the system header ${header}")
       endif()
     endforeach()

@@ -148,7 +148,10 @@ int main(int argc, char** argv) {
   if (options->debug) {
     std::wstring exe(platform::FindFileName(platform::ModuleFileName(nullptr)));
     if (exe.empty()) exe = L"quorvex-scan";
-    qlog::ConfigureLog(L"%TEMP%/Quorvex/", exe + L".log", 0x200000, 1, L"full", true);
+    // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
+    const std::wstring folder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex" +
+                                platform::kPathSeparator;
+    qlog::ConfigureLog(folder, exe + L".log", 0x200000, 1, L"full", true);
   }
 
   engine::ScanRoots roots;

@@ -170,7 +170,7 @@ class DemoDlg : public ui::CBitmapDlg {
     ReportNotices(this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) {
       Say("click " + std::to_string(e.GetId()));
-      if (e.GetId() == ui::IDCANCEL) OnCancel();
+      if (e.GetId() == ui::kIdCancel) OnCancel();
     });
   }
   std::vector<std::pair<std::string, wxWindow*>> controls;
@@ -235,7 +235,7 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
   }
   AddButton(d, 1013, L"&Start", start, wxPoint(18, 481), "start", L"");
   AddButton(d, 1014, L"S&top", stop, wxPoint(106, 481), "stop", L"")->Disable();
-  AddButton(d, ui::IDCANCEL, L"&Close", kClose, wxPoint(245, 481), "close", L"");
+  AddButton(d, ui::kIdCancel, L"&Close", kClose, wxPoint(245, 481), "close", L"");
   for (int i = 0; i < 4; ++i) {
     auto* hint = new ui::CHyperLink(&d, 1020 + i, o.empty ? L"" : L"?", hints[i]);
     hint->SetTooltipText(o.empty ? L"" : res::LoadString(res::IDS_DOCUMENTS_PATTERNS + i));
@@ -361,7 +361,7 @@ void BenchDetails(ui::CDetailsDlg& dlg) {
     Say("sort " + std::to_string(column) + " " + std::to_string(MillisecondsSince(start)));
   }
   Say("memory sorted " + Memory());
-  dlg.EndModal(ui::IDCANCEL);
+  dlg.EndModal(ui::kIdCancel);
 }
 
 int RunDetails(const Options& o) {
