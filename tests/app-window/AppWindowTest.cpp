@@ -543,6 +543,8 @@ TEST(AppWithoutDisplay, SaysSoInOneLineAndEndsWithStatusOne) {
   auto env = boost::this_process::environment();
   env.erase("DISPLAY");
   env.erase("WAYLAND_DISPLAY");
+  // A name of its own: a copy of the program running for this user must not answer instead.
+  env["QUORVEX_E2E_INSTANCE"] = "quorvex-test-no-display-" + std::to_string(::getpid());
   boost::process::child child(std::string(QUORVEX_BINARY_DIR) + "/quorvex-e2e", env,
                               boost::process::std_out > boost::process::null, boost::process::std_err > err);
   std::vector<std::string> lines;
