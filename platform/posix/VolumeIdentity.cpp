@@ -47,7 +47,8 @@ struct Entry {
 };
 
 // The first entries of the mount's root that belong to the mount itself (a folder with another
-// file system mounted on it shows that one's root), with the inode numbers the mount gives them.
+// file system mounted on it shows that one's root) and are no file of the file system's own,
+// with the inode numbers the mount gives them.
 std::uint32_t RootEntries(int root, dev_t device, std::vector<Entry>& entries) {
   const int listing = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
   if (listing < 0) return LastError();
@@ -66,6 +67,9 @@ std::uint32_t RootEntries(int root, dev_t device, std::vector<Entry>& entries) {
     struct stat st {};
     // Gone since it was listed (a volume mounted for writing), or another mount's root.
     if (::fstatat(root, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != device) continue;
+    // The file system's own files (a mount that shows them): alike on every volume, they tell
+    // nothing.
+    if (static_cast<std::uint64_t>(st.st_ino) < kFirstUserRecord) continue;
     entries.push_back({static_cast<std::uint64_t>(st.st_ino), std::string(name)});
   }
   return 0;

@@ -16,8 +16,9 @@
 //     mount point, without following links: its root must be the mount's own directory and carry
 //     the root's record number (ntfs-3g and ntfs3 show record numbers as inode numbers), the
 //     file system's size must be the volume's, and for up to kCheckedEntries entries of its root
-//     (not mount points of other mounts) the record of that number must be in use and carry the
-//     same name with the root as its parent.
+//     (not mount points of other mounts, nor the file system's own files, which every volume
+//     has) the record of that number must be in use and carry the same name with the root as its
+//     parent.
 //   - Cheap: one directory read and a few lookups on the mount, a few records of the table.
 #include <sys/stat.h>
 

@@ -222,8 +222,8 @@ TEST_F(VolumeSwap, ImageReplacedUnderItsMountIsWalked) {
 }
 
 // The check must not take the fast path away: an untouched mount has its file table read, also
-// with another file system mounted on one of its root's folders and while it is mounted for
-// writing and being written.
+// with another file system mounted on one of its root's folders, while it is mounted for writing
+// and being written, and when the mount lists the file system's own files in its root.
 TEST_F(VolumeSwap, UntouchedMountReadsTheFileTable) {
   struct Case {
     const char* name;
@@ -232,7 +232,8 @@ TEST_F(VolumeSwap, UntouchedMountReadsTheFileTable) {
     bool written;     // a file written through the mount just before the scan
   };
   for (const Case& k : {Case{"plain", "ro", false, false}, Case{"inner-mount", "ro", true, false},
-                        Case{"written", "rw", false, true}}) {
+                        Case{"written", "rw", false, true},
+                        Case{"system-files", "ro,show_sys_files", false, false}}) {
     SCOPED_TRACE(k.name);
     const std::string image = CopyOfA(k.name);
     const std::string mount = (dir->root / (std::string("mnt-") + k.name)).string();
