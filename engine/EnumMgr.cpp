@@ -21,6 +21,7 @@
 #include "platform/CaseFold.h"
 #include "platform/KnownFolders.h"
 #include "platform/SystemError.h"
+#include "platform/Text.h"
 #include "res/StringTable.h"
 #include "scan/ScanEvents.h"
 
@@ -205,9 +206,15 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
   LOG_DEBUG(L"Working thread for drive " << root << L" started");
 
   platform::IDriveList& volumes = roots.volumes ? *roots.volumes : platform::SystemDriveList();
-  fsenum::CMftEnum mft(drive.source, roots.journals ? roots.journals
-                                                    : platform::VolumeJournalFactory(
-                                                          platform::OpenNtfsVolumeJournal));
+  // The source is opened by its name, which may name another volume by now (an image replaced
+  // under its mount): the real device is checked against the mount before its table is trusted.
+  std::wstring notMounted;  // what differs, when it is not the mounted volume
+  platform::VolumeJournalFactory journals = roots.journals;
+  if (!journals)
+    journals = [&drive, &notMounted](const std::string&, std::uint32_t& error) {
+      return platform::OpenMountedNtfsVolumeJournal(drive, error, notMounted);
+    };
+  fsenum::CMftEnum mft(drive.source, std::move(journals));
   fsenum::CSimpleEnum simple;
 
   if (platform::Event::WaitAny(ForceEvent, ResumeEvent) == 0) {
@@ -266,7 +273,12 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
       if (!walk) {
         enumerated = mft.EnumerateRoot(root);
         walk = mft.OpenError() != 0;
-        if (walk) {
+        if (walk && mft.OpenError() == platform::kErrorNotTheMountedVolume) {
+          LOG_ERROR(root << kRecordSeparator << L"The volume at "
+                         << platform::FromFsBytes(drive.source) << L" is not the one mounted on "
+                         << root << L" (" << qlog::EmptyMarked(notMounted)
+                         << L"); the directory walk is used instead");
+        } else if (walk) {
           LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
                          << MessageOf(mft.OpenError())
                          << L"); the directory walk is used instead");

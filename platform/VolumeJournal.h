@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Drives.h"
+
 namespace platform {
 
 // The journal is being deleted; wait for the deletion (DeleteJournal with the notify flag), then
@@ -34,6 +36,10 @@ extern const std::uint32_t kErrorOpenFailed;
 extern const std::uint32_t kErrorNotARegularFile;
 // The device cannot answer this question (ENOSYS on Linux).
 extern const std::uint32_t kErrorNotSupported;
+// The volume at a mount's source is not the one the mount shows: the source names another
+// volume now (an image replaced under its mount), so its table would describe other files
+// (EMEDIUMTYPE on Linux).
+extern const std::uint32_t kErrorNotTheMountedVolume;
 
 // What a scan reports of a file besides its path.
 struct FileFacts {
@@ -162,6 +168,19 @@ inline constexpr std::size_t kFileFactsAhead = 64;
 // directory is, with itself as its parent.
 std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
                                                       std::uint32_t& error);
+
+// The same for the volume of a mounted drive (`drive.source`), which is opened once and checked
+// to be the volume the mount shows before it is handed out: a source is opened by its name, and
+// the name may have been pointed at another volume since the mount was made. On Linux: for a
+// kernel or fuseblk mount of a block device, the device opened must be the mount's device; for a
+// FUSE mount (ntfs-3g shows record numbers as inode numbers), the volume's size must be the one
+// the mount shows, its root must be record 5, and a few entries of the mount's root must be
+// records in use that carry the same name with the root as their parent. Fails with
+// kErrorNotTheMountedVolume and `why` (what differs) set when the check fails; any other failure
+// is that of OpenNtfsVolumeJournal, with `why` empty. On Windows the volume is the drive itself.
+std::unique_ptr<IVolumeJournal> OpenMountedNtfsVolumeJournal(const Drive& drive,
+                                                             std::uint32_t& error,
+                                                             std::wstring& why);
 
 // How an enumerator gets its device: the default opens the real volume; tests hand their own.
 using VolumeJournalFactory =

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/VolumeJournal.h"
@@ -19,6 +20,7 @@
 #include "platform/posix/NtfsVolumeJournal.h"
 #include "platform/posix/TableNames.h"
 #include "platform/posix/UsnSegments.h"
+#include "platform/posix/VolumeIdentity.h"
 
 #include "platform/posix/LibNtfs.h"  // last: it defines min and max
 
@@ -29,6 +31,7 @@ const std::uint32_t kErrorNotADirectory = ENOTDIR;
 const std::uint32_t kErrorOpenFailed = EIO;
 const std::uint32_t kErrorNotARegularFile = ENOENT;
 const std::uint32_t kErrorNotSupported = ENOSYS;
+const std::uint32_t kErrorNotTheMountedVolume = EMEDIUMTYPE;
 
 namespace {
 
@@ -224,68 +227,92 @@ bool TableExtents(ntfs_volume* vol, std::vector<ntfs::TableExtent>& extents) {
   return !extents.empty();
 }
 
-// A descriptor of our own on the device the library opened: read-only, never blocking on a FIFO
-// or device that is no disk, and checked to hold the same volume (its boot sector names the same
-// place of the table), should the name have been pointed elsewhere since.
-int OpenSameVolume(const std::string& source, ntfs_volume* vol) {
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat st {};
-  std::uint8_t boot[512];
-  std::uint64_t tableCluster = 0;
-  if (::fstat(fd, &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode)) &&
-      ::pread(fd, boot, sizeof boot, 0) == static_cast<ssize_t>(sizeof boot) &&
-      std::memcmp(boot + 3, "NTFS    ", 8) == 0) {
-    std::memcpy(&tableCluster, boot + 0x30, sizeof tableCluster);
-    if (le64_to_cpu(tableCluster) == static_cast<std::uint64_t>(vol->mft_lcn)) return fd;
-  }
-  ::close(fd);
-  return -1;
-}
-
-}  // namespace
-
-std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
-                                                      std::uint32_t& error) {
-  return OpenNtfsVolumeJournal(source, error, ntfs::SegmentSplit{}, true);
-}
-
-std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
-                                                      std::uint32_t& error,
-                                                      const ntfs::SegmentSplit& split,
-                                                      bool helper) {
+// The source is opened once, and everything reads that one file: the library through the
+// descriptor's own name in /proc (which names the file opened, whatever the source's name names
+// by then), the table reader through the descriptor. So the file that a mounted drive's check
+// looked at is the file that is read.
+std::unique_ptr<IVolumeJournal> OpenVolume(const std::string& source, const Drive* drive,
+                                           std::uint32_t& error, std::wstring* why,
+                                           const ntfs::SegmentSplit& split, bool helper) {
   error = 0;
+  if (why) why->clear();
   // The library would print its complaints about a volume it cannot read on standard error.
   static const bool quiet = [] {
     ntfs_log_set_handler(ntfs_log_handler_null);
     return true;
   }();
   (void)quiet;
-  std::unique_lock<std::mutex> lock(ntfs::LibraryLock());
-  errno = 0;
-  ntfs_volume* vol = ntfs_mount(source.c_str(), NTFS_MNT_RDONLY | NTFS_MNT_FORENSIC);
-  if (!vol) {
+  // Read-only, and never blocking on a FIFO or a device that is no disk: only a block device or
+  // a regular file is read at all.
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
     error = errno ? static_cast<std::uint32_t>(errno) : EIO;
     return nullptr;
   }
-  if (vol->mft_record_size == 0 || vol->mft_record_size % 512 != 0 || !vol->mft_na) {
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !(S_ISBLK(opened.st_mode) || S_ISREG(opened.st_mode))) {
+    ::close(fd);
+    error = ENOTBLK;
+    return nullptr;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::unique_lock<std::mutex> lock(ntfs::LibraryLock());
+  errno = 0;
+  ntfs_volume* vol = ntfs_mount(self.c_str(), NTFS_MNT_RDONLY | NTFS_MNT_FORENSIC);
+  if (!vol) {
+    error = errno ? static_cast<std::uint32_t>(errno) : EIO;
+    ::close(fd);
+    return nullptr;
+  }
+  std::vector<ntfs::TableExtent> extents;
+  if (vol->mft_record_size == 0 || vol->mft_record_size % 512 != 0 || !vol->mft_na ||
+      !TableExtents(vol, extents)) {
     ntfs_umount(vol, FALSE);
+    ::close(fd);
     error = EIO;
     return nullptr;
   }
   const std::uint64_t recordCount =
       static_cast<std::uint64_t>(vol->mft_na->initialized_size) / vol->mft_record_size;
-  std::vector<ntfs::TableExtent> extents;
-  int fd = -1;
-  if (!TableExtents(vol, extents) || (fd = OpenSameVolume(source, vol)) < 0) {
-    ntfs_umount(vol, FALSE);
-    error = EIO;
-    return nullptr;
-  }
   lock.unlock();
   auto table = std::make_unique<ntfs::MftReader>(fd, std::move(extents), vol->mft_record_size,
                                                  recordCount, kChunkRecords);
+  if (drive) {
+    std::wstring differs;
+    {
+      ntfs::TableNames names(vol, *table);
+      differs = ntfs::NotTheMountedVolume(*drive, opened, vol, names);
+    }
+    if (!differs.empty()) {
+      table.reset();
+      lock.lock();
+      ntfs_umount(vol, FALSE);
+      error = kErrorNotTheMountedVolume;
+      if (why) *why = std::move(differs);
+      return nullptr;
+    }
+  }
   return std::make_unique<NtfsVolumeJournal>(vol, recordCount, std::move(table), split, helper);
+}
+
+}  // namespace
+
+std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
+                                                      std::uint32_t& error) {
+  return OpenVolume(source, nullptr, error, nullptr, ntfs::SegmentSplit{}, true);
+}
+
+std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
+                                                      std::uint32_t& error,
+                                                      const ntfs::SegmentSplit& split,
+                                                      bool helper) {
+  return OpenVolume(source, nullptr, error, nullptr, split, helper);
+}
+
+std::unique_ptr<IVolumeJournal> OpenMountedNtfsVolumeJournal(const Drive& drive,
+                                                             std::uint32_t& error,
+                                                             std::wstring& why) {
+  return OpenVolume(drive.source, &drive, error, &why, ntfs::SegmentSplit{}, true);
 }
 
 }  // namespace platform

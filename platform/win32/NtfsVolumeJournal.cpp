@@ -15,6 +15,7 @@ const std::uint32_t kErrorNotADirectory = ERROR_DIRECTORY;
 const std::uint32_t kErrorOpenFailed = ERROR_OPEN_FAILED;
 const std::uint32_t kErrorNotARegularFile = ERROR_FILE_NOT_FOUND;
 const std::uint32_t kErrorNotSupported = ERROR_NOT_SUPPORTED;
+const std::uint32_t kErrorNotTheMountedVolume = ERROR_WRONG_DISK;
 
 static_assert(kErrorJournalDeleteInProgress == ERROR_JOURNAL_DELETE_IN_PROGRESS);
 static_assert(kErrorJournalNotActive == ERROR_JOURNAL_NOT_ACTIVE);
@@ -139,6 +140,14 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
     }
   }
   return std::make_unique<WindowsVolumeJournal>(volume, device.substr(4) + L"\\");
+}
+
+// "\\.\C:" is the volume of drive C: itself: there is no name in between that could have been
+// pointed at another volume since.
+std::unique_ptr<IVolumeJournal> OpenMountedNtfsVolumeJournal(const Drive& drive, std::uint32_t& error,
+                                                             std::wstring& why) {
+  why.clear();
+  return OpenNtfsVolumeJournal(drive.source, error);
 }
 
 }  // namespace platform
