@@ -50,11 +50,15 @@ bool Reaches(const Candidate& outer, const Candidate& inner, const std::set<std:
       outer.drive.minor != inner.drive.minor)
     return false;
   if (!platform::PathIsAtOrBelow(inner.volumePath, outer.volumePath)) return false;
-  const std::string where = Rebase(inner.volumePath, outer.volumePath, outer.root);
-  for (const std::string& point : points)
-    if (point != outer.root && platform::PathIsAtOrBelow(point, outer.root) &&
-        platform::PathIsAtOrBelow(where, point))
-      return false;
+  // Up from there to outer's root: a host of containers has thousands of mount points, so each
+  // folder on the way is looked up rather than every mount point compared.
+  std::string where = Rebase(inner.volumePath, outer.volumePath, outer.root);
+  while (where.size() > outer.root.size()) {
+    if (points.contains(where)) return false;
+    const std::size_t slash = where.rfind('/');
+    if (slash == std::string::npos || slash == 0) break;
+    where.resize(slash);
+  }
   return true;
 }
 
