@@ -200,4 +200,37 @@ TEST_F(NestedMountsTest, AFixedDriveBelowAFolderIsScannedAsADrive) {
   EXPECT_EQ(roots.statistics->Summary().excludedFolders, 1u);
 }
 
+// An NTFS volume below the folder is a drive like any other: its file table is read, as the
+// drive rules choose for a whole NTFS volume at its mount point, and its files count once.
+TEST_F(NestedMountsTest, AnNtfsVolumeBelowAFolderIsReadThroughItsFileTable) {
+  const auto image = t.Root() / "win.img";
+  const auto populate = t.Root() / "populate.sh";
+  std::ofstream(populate) << "#!/bin/sh\nmkdir -p dir && head -c 60 /dev/zero >w.doc && "
+                             "head -c 70 /dev/zero >dir/w.jpg\n";
+  std::filesystem::permissions(populate, std::filesystem::perms::owner_all);
+  const int made = Shell("bash '" + std::string(QUORVEX_SOURCE_DIR) +
+                             "/tests/fixtures/make-ntfs-image.sh' '" + image.string() + "' '" +
+                             (t.Root() / "fill").string() + "' '" + populate.string() + "'",
+                         log);
+  if (made == 77) GTEST_SKIP() << "no NTFS tools or FUSE here: " << ReadAll(log);
+  ASSERT_EQ(made, 0) << ReadAll(log);
+  if (!mounts->Mount("-t ntfs-3g -o ro '" + image.string() + "'", Nest() / "win"))
+    GTEST_SKIP() << "ntfs-3g cannot mount here: " << ReadAll(log);
+  RecordLog::Instance().Clear();
+
+  engine::ScanRoots roots = engine::ChosenFolderRoots({platform::DriveForFolder(W("nest"))});
+  ScanRun run(roots);
+  run.RunToEnd();
+
+  const std::multiset<std::wstring> files = PathsOf(run.files);
+  EXPECT_EQ(files.count(W("nest/win/w.doc")), 1u);
+  EXPECT_EQ(files.count(W("nest/win/dir/w.jpg")), 1u);
+  EXPECT_EQ(files.count(W("nest/disk/a.doc")), 1u);
+  EXPECT_EQ(RecordLog::Instance().Matching(W("nest/win") + kSep + L"File system of " +
+                                           W("nest/win") + L" is NTFS").size(),
+            1u);
+  EXPECT_EQ(RecordLog::Instance().Matching(L"MFT enumeration is started").size(), 1u);
+  EXPECT_EQ(RecordLog::Instance().Matching(L"the directory walk is used instead").size(), 0u);
+}
+
 }  // namespace
