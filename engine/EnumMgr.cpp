@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ChosenFolders.h"
 #include "engine/Exclusions.h"
 #include "fsenum/IFsEnum.h"
 #include "fsenum/MftEnum.h"
@@ -137,23 +138,61 @@ unsigned ManagerThread(const ScanRoots& request) {
   // The drives handed to the workers; they stay put until every worker has been joined.
   std::vector<std::unique_ptr<platform::Drive>> roots;
   std::unique_ptr<platform::FolderFacts> facts;
+  // What the drives mounted below chosen folders are scanned with: drives, not chosen folders.
+  ScanRoots mountedDrives;
   bool released = false;
   try {
+    mountedDrives = request;
+    mountedDrives.roots.reset();
+    mountedDrives.kind = RootKind::Drive;
     LOG_DEBUG(L"Enumerating user's drives");
-    for (const platform::Drive& drive : request.roots ? *request.roots : volumes.Drives()) {
-      if (drive.type == platform::DriveType::Fixed) fixed.push_back(drive);
+    FoldersAndMounts found;
+    if (request.roots && request.kind == RootKind::ChosenFolder) {
+      auto below = [&volumes](const platform::Drive& folder) {
+        try {
+          return volumes.DrivesBelow(folder);
+        } catch (const platform::SystemError& e) {
+          // The folder itself is still scanned; only what is mounted below it is missed.
+          LOG_ERROR(folder.root << kRecordSeparator << L"The mounts below it cannot be listed: "
+                                << MessageOf(e.code));
+          return std::vector<platform::Drive>{};
+        }
+      };
+      found = AddMountsBelow(*request.roots, request.oneFileSystem, below);
+    } else {
+      found.folders = request.roots ? *request.roots : volumes.Drives();
+    }
+    for (const platform::Drive& drive : found.folders) {
+      if (drive.type == platform::DriveType::Fixed)
+        fixed.push_back(drive);
+      else
+        statistics->AddLeftOutMount();  // its type record says why
       LOG_DEBUG(L"Type of " << drive.root << L" is " << platform::DriveTypeName(drive.type));
+    }
+    // The fixed drives mounted below chosen folders are scanned as the drives they are.
+    const std::size_t chosenCount = fixed.size();
+    for (const platform::Drive& drive : found.drives) {
+      fixed.push_back(drive);
+      LOG_DEBUG(L"Type of " << drive.root << L" is " << platform::DriveTypeName(drive.type));
+    }
+    for (const CoveredRoot& covered : found.covered)
+      LOG_DEBUG(covered.by << kRecordSeparator << L"Scanned with this root: " << covered.root);
+    for (const LeftOutMount& mount : found.leftOut) {
+      LOG_DEBUG(mount.folder << kRecordSeparator << L"Mount is left out: " << mount.mount.root
+                             << L" (" << mount.reason << L")");
+      statistics->AddLeftOutMount();
     }
 
     // What the workers ask of the system (mount table, home, environment) is read once for
     // the whole scan; it outlives the workers.
     facts = std::make_unique<platform::FolderFacts>(platform::SystemFolderFacts());
-    for (const platform::Drive& drive : fixed) {
-      roots.push_back(std::make_unique<platform::Drive>(drive));
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+      roots.push_back(std::make_unique<platform::Drive>(fixed[i]));
       const platform::Drive* handed = roots.back().get();
-      workers.emplace_back([handed, shared = facts.get(), &request, stats = statistics.get()] {
+      const ScanRoots* given = i < chosenCount ? &request : &mountedDrives;
+      workers.emplace_back([handed, shared = facts.get(), given, stats = statistics.get()] {
         try {
-          WorkingThread(*handed, *shared, request, *stats);
+          WorkingThread(*handed, *shared, *given, *stats);
         } catch (...) {
           // Outside its own error section (its enumerators could not even be made): the thread
           // must still end normally, or the process would be terminated.

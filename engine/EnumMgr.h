@@ -7,8 +7,12 @@
 //     ResumeEvent, ForceEvent and EnumFinished (in that order), stores `window` in NotifyWindow
 //     and starts ManagerThread with `roots` (engine/ScanRoots.h). From its return the scan counts
 //     as running: a second StartScan is refused and a StopScan is not lost.
-//   - ManagerThread takes the roots (or lists the drives of roots.volumes when none are given),
-//     writes a record of each root's drive type, starts one WorkingThread per fixed one, signals
+//   - ManagerThread takes the roots (or lists the drives of roots.volumes when none are given);
+//     for chosen folders it adds the fixed drives mounted below them and leaves the other mounts
+//     below them out (AddMountsBelow, engine/ChosenFolders.h), each left out with one record
+//     "<folder> — Mount is left out: <mount point> (<type>, <why>)" and counted, as is every root
+//     that is no fixed drive. It writes a record of each root's drive type, starts one
+//     WorkingThread per fixed one (a drive mounted below a chosen folder as a drive), signals
 //     ResumeEvent so that all begin together, waits for all of them, signals EnumFinished and,
 //     when NotifyWindow is a live target, sends it WM_ENUM_FINISH and waits for the handler. No
 //     file-found message can follow the finish message.

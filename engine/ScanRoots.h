@@ -18,6 +18,9 @@ struct ScanRoots {
   std::optional<std::vector<platform::Drive>> roots;
   // How the roots came to be scanned (engine/Exclusions.h).
   RootKind kind = RootKind::Drive;
+  // Chosen folders only: the fixed drives mounted below a folder are scanned as drives of their
+  // own (engine/ChosenFolders.h), unless the scan keeps to each folder's own file system.
+  bool oneFileSystem = false;
   // Answers each root's file-system name (and lists the drives when `roots` is not given): the
   // system's when null. One given here must outlive the scan.
   platform::IDriveList* volumes = nullptr;

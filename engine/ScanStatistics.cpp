@@ -19,6 +19,11 @@ void ScanStatistics::AddExcludedFolders(std::uint64_t count) {
   m_summary.excludedFolders += count;
 }
 
+void ScanStatistics::AddLeftOutMount() {
+  std::lock_guard lock(m_lock);
+  ++m_summary.leftOutMounts;
+}
+
 ScanSummary ScanStatistics::Summary() const {
   std::lock_guard lock(m_lock);
   return m_summary;

@@ -9,6 +9,9 @@
 //     to its end). The summary keeps the count and the first kKeptPaths paths in byte order of
 //     their text, so that the paths shown do not depend on which drive's thread came first.
 //   - AddExcludedFolders(n): n more excluded folders that were present on a scanned drive.
+//   - AddLeftOutMount(): one more mount that the scan reached and did not scan by rule (a drive
+//     that is not fixed, a mount below a chosen folder that is no fixed drive, or any mount below
+//     one when the scan keeps to each folder's own file system).
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -21,6 +24,7 @@ struct ScanSummary {
   std::uint64_t unreadableFolders = 0;
   std::vector<std::wstring> unreadablePaths;  // the first few, sorted
   std::uint64_t excludedFolders = 0;
+  std::uint64_t leftOutMounts = 0;
 };
 
 class ScanStatistics {
@@ -29,6 +33,7 @@ class ScanStatistics {
 
   void AddUnreadableFolder(const std::wstring& path);
   void AddExcludedFolders(std::uint64_t count);
+  void AddLeftOutMount();
   ScanSummary Summary() const;
 
  private:

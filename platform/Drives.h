@@ -16,6 +16,8 @@
 //     A walk stops at every mount point, so a subtree reached only through a mount point of its
 //     own (a folder bound onto itself, or one hidden under another mount) stays a drive.
 //   - The list is sorted by mount point (byte order).
+//   - The mounts below a folder (DrivesBelow) are every mount whose mount point lies inside the
+//     folder, each as a drive of its own, whatever its kind: what to scan is the caller's rule.
 //   - Nothing here is global state: whoever starts a scan hands it the roots to scan, and a test
 //     hands it a drive list of its own (IDriveList) for the volumes' answers.
 #include <cstdint>
@@ -65,6 +67,13 @@ DriveType ClassifyMount(const MountInfo& mount, const RemovableQuery& removable)
 std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
                                     const RemovableQuery& removable);
 
+// The mounts whose mount points lie strictly below `folder` (absolute, resolved, file-system
+// bytes), each as a drive whose root is its mount point: the topmost mount of each mount point,
+// its kind as ClassifyMount tells it (NoRootDir for a kernel pseudo file system or a package
+// image), sorted by mount point. Bind mounts are not folded: each mount point is listed.
+std::vector<Drive> DrivesBelowFolder(const std::vector<MountInfo>& mounts, std::string_view folder,
+                                     const RemovableQuery& removable);
+
 // /sys/dev/block/<major>:<minor>/removable, or its disk's for a partition; false when unknown.
 bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor);
 
@@ -88,6 +97,11 @@ class IDriveList {
   virtual std::vector<Drive> Drives() = 0;
   // The file-system name of a drive. Throws SystemError when the volume cannot be asked.
   virtual std::wstring FileSystemName(const Drive& drive) = 0;
+  // The mounts below a folder (a drive as DriveForFolder describes it), as DrivesBelowFolder
+  // lists them. A list that knows of no mount below a folder answers none: so does Windows,
+  // whose volumes mounted on folders are reparse points that the walk does not enter. Throws
+  // SystemError when the mount table cannot be read.
+  virtual std::vector<Drive> DrivesBelow(const Drive& folder);
 };
 
 // The system's drive list.

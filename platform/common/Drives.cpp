@@ -15,6 +15,8 @@ const wchar_t* DriveTypeName(DriveType type) {
   return L"Unknown";
 }
 
+std::vector<Drive> IDriveList::DrivesBelow(const Drive&) { return {}; }
+
 std::vector<Drive> GetDrives() { return SystemDriveList().Drives(); }
 
 }  // namespace platform

@@ -82,7 +82,24 @@ class SystemList final : public IDriveList {
     if (::stat(ToFsBytes(drive.root).c_str(), &st) != 0) ThrowLastError();
     return FileSystemNameOf(drive.fsType, drive.source, HasNtfsBootSector);
   }
+
+  std::vector<Drive> DrivesBelow(const Drive& folder) override {
+    return DrivesBelowFolder(ReadMountInfo(), ToFsBytes(folder.root), IsRemovableBlockDevice);
+  }
 };
+
+Drive DriveOfMount(const MountInfo& m, std::wstring root, DriveType type) {
+  Drive d;
+  d.mountPoint = FromFsBytes(m.mountPoint);
+  d.root = std::move(root);
+  d.type = type;
+  d.fsType = m.fsType;
+  d.source = m.source;
+  d.major = m.major;
+  d.minor = m.minor;
+  d.volumeRoot = m.root;
+  return d;
+}
 
 }  // namespace
 
@@ -118,16 +135,7 @@ std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
     // A bind mount shows the same file system and subtree again; list it once. Anonymous
     // devices (0:N) are unique per file system too, so the rule holds for them as well.
     if (!seen.emplace(m->major, m->minor, m->root).second) continue;
-    Drive d;
-    d.root = FromFsBytes(point);
-    d.mountPoint = d.root;
-    d.type = type;
-    d.fsType = m->fsType;
-    d.source = m->source;
-    d.major = m->major;
-    d.minor = m->minor;
-    d.volumeRoot = m->root;
-    drives.push_back(std::move(d));
+    drives.push_back(DriveOfMount(*m, FromFsBytes(point), type));
   }
 
   // A mount of a subtree that another listed drive's walk already reaches (a bind of
@@ -156,6 +164,18 @@ std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
     if (!covered) kept.push_back(d);
   }
   return kept;
+}
+
+std::vector<Drive> DrivesBelowFolder(const std::vector<MountInfo>& mounts, std::string_view folder,
+                                     const RemovableQuery& removable) {
+  // Only the topmost mount on a mount point can be reached; it is the last one listed.
+  std::map<std::string, const MountInfo*> visible;
+  for (const MountInfo& m : mounts)
+    if (m.mountPoint != folder && PathIsAtOrBelow(m.mountPoint, folder)) visible[m.mountPoint] = &m;
+  std::vector<Drive> drives;
+  for (const auto& [point, m] : visible)  // std::map: mount point order
+    drives.push_back(DriveOfMount(*m, FromFsBytes(point), ClassifyMount(*m, removable)));
+  return drives;
 }
 
 bool IsRemovableBlockDevice(std::uint32_t major, std::uint32_t minor) {
@@ -228,16 +248,7 @@ Drive DriveForFolder(const std::wstring& folder) {
   int index = FindMountOf(mounts, resolved);
   if (index < 0) throw SystemError{ENOENT};
   const MountInfo& m = mounts[static_cast<std::size_t>(index)];
-  Drive d;
-  d.root = FromFsBytes(resolved);
-  d.mountPoint = FromFsBytes(m.mountPoint);
-  d.type = ClassifyMount(m, IsRemovableBlockDevice);
-  d.fsType = m.fsType;
-  d.source = m.source;
-  d.major = m.major;
-  d.minor = m.minor;
-  d.volumeRoot = m.root;
-  return d;
+  return DriveOfMount(m, FromFsBytes(resolved), ClassifyMount(m, IsRemovableBlockDevice));
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@ TEST(ScanStatistics, CountsEveryFolderAndKeepsTheFirstPathsInOrder) {
       for (int i = 0; i < 50; ++i) {
         stats.AddUnreadableFolder(L"/d" + std::to_wstring(w) + L"/f" + std::to_wstring(100 + i));
         if (i % 10 == 0) stats.AddExcludedFolders(2);
+        if (i % 25 == 0) stats.AddLeftOutMount();
       }
     });
   }
@@ -25,6 +26,7 @@ TEST(ScanStatistics, CountsEveryFolderAndKeepsTheFirstPathsInOrder) {
   const engine::ScanSummary s = stats.Summary();
   EXPECT_EQ(s.unreadableFolders, 200u);
   EXPECT_EQ(s.excludedFolders, 40u);
+  EXPECT_EQ(s.leftOutMounts, 8u);
   std::vector<std::wstring> want;
   for (int i = 0; i < 10; ++i) want.push_back(L"/d0/f" + std::to_wstring(100 + i));
   EXPECT_EQ(s.unreadablePaths, want);
@@ -35,6 +37,7 @@ TEST(ScanStatistics, StartsEmpty) {
   EXPECT_EQ(s.unreadableFolders, 0u);
   EXPECT_TRUE(s.unreadablePaths.empty());
   EXPECT_EQ(s.excludedFolders, 0u);
+  EXPECT_EQ(s.leftOutMounts, 0u);
 }
 
 }  // namespace

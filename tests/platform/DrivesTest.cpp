@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <fstream>
 #include <ostream>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/SystemError.h"
@@ -132,6 +133,38 @@ TEST(Drives, SubtreeMountsInsideAListedDriveAreNoDrives) {
   for (const auto& d : platform::DrivesFromMounts(mounts, FakeRemovable)) roots.push_back(d.root);
   EXPECT_EQ(roots, (std::vector<std::wstring>{L"/", L"/data/self", L"/hidden", L"/home", L"/mnt/a",
                                               L"/mnt/other", L"/srv/old", L"/srv/x"}));
+}
+
+// The mounts below a folder: each mount point strictly inside it once (the topmost mount), of
+// every kind, with the facts of its mount; nothing at or beside the folder.
+TEST(Drives, MountsBelowAFolderAreListedWithTheirKinds) {
+  auto mounts = platform::ParseMountInfo(
+      "27 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "30 27 8:1 /srv /srv rw - ext4 /dev/sda1 rw\n"               // the folder itself
+      "31 30 8:2 / /srv/a rw - ext4 /dev/sda2 rw\n"
+      "32 31 0:30 / /srv/a/t rw - tmpfs tmpfs rw\n"
+      "33 30 0:5 / /srv/p rw - proc proc rw\n"
+      "34 30 8:3 / /srv/s rw - ext4 /dev/sda3 rw\n"
+      "35 34 8:33 / /srv/s rw - vfat /dev/sdc1 rw\n"              // on top of the ext4
+      "36 30 8:1 /home/u/Pics /srv/pics rw - ext4 /dev/sda1 rw\n"  // a bind
+      "37 27 8:4 / /srvx rw - ext4 /dev/sda4 rw\n"                 // beside, not below
+      "38 30 0:40 / /srv/net rw - nfs4 host:/x rw\n");
+  std::vector<std::tuple<std::wstring, DriveType, std::string, std::string>> got;
+  for (const auto& d : platform::DrivesBelowFolder(mounts, "/srv", FakeRemovable)) {
+    EXPECT_EQ(d.root, d.mountPoint);
+    got.emplace_back(d.root, d.type, d.fsType, d.volumeRoot);
+  }
+  const std::vector<std::tuple<std::wstring, DriveType, std::string, std::string>> want = {
+      {L"/srv/a", DriveType::Fixed, "ext4", "/"},
+      {L"/srv/a/t", DriveType::RamDisk, "tmpfs", "/"},
+      {L"/srv/net", DriveType::Remote, "nfs4", "/"},
+      {L"/srv/p", DriveType::NoRootDir, "proc", "/"},
+      {L"/srv/pics", DriveType::Fixed, "ext4", "/home/u/Pics"},
+      {L"/srv/s", DriveType::Removable, "vfat", "/"},
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(platform::DrivesBelowFolder(mounts, "/srv/a/t", FakeRemovable).size(), 0u);
+  EXPECT_EQ(platform::DrivesBelowFolder(mounts, "/", FakeRemovable).size(), 8u) << "all but /";
 }
 
 TEST(Drives, TypeNamesAreTheConstantsNames) {

@@ -62,20 +62,24 @@ TEST(Report, WhatWasNotScannedInTextAndJson) {
   n.unreadableFolders = 12;
   n.unreadablePaths = {L"/a/locked", L"/b/caf\u00e9"};
   n.excludedFolders = 3;
+  n.leftOutMounts = 2;
   EXPECT_EQ(quorvex_scan::FormatNotScanned(n),
             "Folders that could not be read: 12\n"
-            "Excluded folders that were left out: 3\n");
+            "Excluded folders that were left out: 3\n"
+            "Mounts that were left out: 2\n");
   auto doc = nlohmann::json::parse(quorvex_scan::FormatJson(Sample(), false, n));
   EXPECT_EQ(doc["not_scanned"]["unreadable_folders"], 12);
   EXPECT_EQ(doc["not_scanned"]["unreadable_paths"],
             nlohmann::json::array({"/a/locked", "/b/caf\xC3\xA9"}));
   EXPECT_EQ(doc["not_scanned"]["excluded_folders"], 3);
+  EXPECT_EQ(doc["not_scanned"]["left_out_mounts"], 2);
   EXPECT_EQ(doc["total"]["count"], 4) << "the rest stays as it was";
 
   auto none = nlohmann::json::parse(quorvex_scan::FormatJson(Sample(), false));
   EXPECT_EQ(none["not_scanned"]["unreadable_folders"], 0);
   EXPECT_TRUE(none["not_scanned"]["unreadable_paths"].empty());
   EXPECT_EQ(none["not_scanned"]["excluded_folders"], 0);
+  EXPECT_EQ(none["not_scanned"]["left_out_mounts"], 0);
 }
 
 class ListFiles : public ::testing::Test {

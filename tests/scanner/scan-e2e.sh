@@ -160,21 +160,79 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 if [ "${as_user[0]:-}" != skip ]; then
   text=$(TMPDIR="$nr_tmp" "${as_user[@]}" "$SCAN" --root "$nr" --debug)
-  [ "$(echo "$text" | tail -n 2)" = "Folders that could not be read: 1
-Excluded folders that were left out: 1" ] || { fail "text summary of what was not scanned"; echo "$text"; }
+  [ "$(echo "$text" | tail -n 3)" = "Folders that could not be read: 1
+Excluded folders that were left out: 1
+Mounts that were left out: 0" ] || { fail "text summary of what was not scanned"; echo "$text"; }
   echo "$text" | grep -Eq '^Documents +1  10 B$' || { fail "the readable file is counted"; echo "$text"; }
   json=$(TMPDIR="$nr_tmp" "${as_user[@]}" "$SCAN" --root "$nr" --json)
   got=$(echo "$json" | perl -MJSON::PP -e 'local $/; my $n = decode_json(<STDIN>)->{not_scanned};
-    print join("|", $n->{unreadable_folders}, join(",", @{$n->{unreadable_paths}}), $n->{excluded_folders})')
-  compare "JSON of what was not scanned" "1|$nr/locked|1" "$got"
+    print join("|", $n->{unreadable_folders}, join(",", @{$n->{unreadable_paths}}), $n->{excluded_folders},
+               $n->{left_out_mounts})')
+  compare "JSON of what was not scanned" "1|$nr/locked|1|0" "$got"
   nr_log="$nr_tmp/Quorvex/$(basename "$SCAN").log"
   records=$(tr -d '\r' <"$nr_log" | grep -F 'Folder cannot be read: ' || true)
   compare "log record of the unreadable folder" "$nr — Folder cannot be read: $nr/locked (Permission denied)" "$records"
 fi
 chmod 755 "$nr/locked"
 
+# ---------------------------------------------------------------- mounts below a folder
+# An ext4 image on a loop device at nest/disk, a bind of one of its folders at nest/bind and a
+# tmpfs at nest/ram, in a mount namespace of their own (gone with its last process, which detaches
+# the loop device too). The volume's files count once, the tmpfs is left out; with -x the scan
+# keeps to nest's own file system and leaves all three mounts out.
+if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null || ! PATH=$PATH:/usr/sbin:/sbin command -v mkfs.ext4 >/dev/null; then
+  echo "SKIP: mounts part (needs root, unshare and mkfs.ext4)"
+else
+  mt="$work/mounts"
+  mkdir -p "$mt/nest/sub" "$mt/tmp"
+  head -c 10 /dev/zero >"$mt/nest/top.doc"
+  head -c 20 /dev/zero >"$mt/nest/sub/s.doc"
+  truncate -s 16M "$mt/disk.img"
+  PATH=$PATH:/usr/sbin:/sbin mkfs.ext4 -q -F "$mt/disk.img"
+  set +e
+  TMPDIR="$mt/tmp" unshare -m --propagation private bash -s "$SCAN" "$mt" >"$work/mounts.out" 2>"$work/mounts.err" <<'SCRIPT'
+set -eu
+SCAN=$1 mt=$2
+n="$mt/nest"
+mkdir -p "$n/disk" "$n/bind" "$n/ram"
+mount -o loop "$mt/disk.img" "$n/disk" || exit 77
+trap 'umount "$n/ram" "$n/bind"; umount -d "$n/disk"' EXIT
+mkdir "$n/disk/pics"
+head -c 30 /dev/zero >"$n/disk/a.doc"
+head -c 40 /dev/zero >"$n/disk/pics/p.jpg"
+mount --bind "$n/disk/pics" "$n/bind"
+mount -t tmpfs -o size=1m tmpfs "$n/ram"
+head -c 50 /dev/zero >"$n/ram/r.doc"
+"$SCAN" --root "$n" --json
+"$SCAN" --one-file-system --root "$n" --json --debug
+"$SCAN" -x --root "$n" | tail -n 1
+SCRIPT
+  status=$?
+  set -e
+  if [ $status -eq 77 ]; then
+    echo "SKIP: mounts part (a loop mount is impossible here: $(tail -1 "$work/mounts.err"))"
+  elif [ $status -ne 0 ]; then
+    fail "mounts part: status $status"
+    cat "$work/mounts.err"
+  else
+    got=$(perl -MJSON::PP -e 'local $/; my $t = <STDIN>; my $j = JSON::PP->new;
+      while ($t =~ /\S/) { my ($d, $n) = $j->decode_prefix($t); $t = substr($t, $n);
+        printf "%d %d %d %d %d\n", $d->{categories}[0]{count}, $d->{categories}[0]{bytes},
+          $d->{categories}[1]{count}, $d->{categories}[1]{bytes}, $d->{not_scanned}{left_out_mounts};
+        last if $t =~ /\A\s*Mounts/ }' <"$work/mounts.out")
+    compare "mounts: the volume below the folder once, the tmpfs left out; with -x all three left out" \
+      "3 60 1 40 1
+2 30 0 0 3" "$got"
+    compare "mounts: the summary line with -x" "Mounts that were left out: 3" "$(tail -n 1 "$work/mounts.out")"
+    records=$(tr -d '\r' <"$mt/tmp/Quorvex/$(basename "$SCAN").log" | grep -F 'Mount is left out: ' || true)
+    compare "mounts: a record for each mount left out" "$mt/nest — Mount is left out: $mt/nest/bind (ext4, another file system)
+$mt/nest — Mount is left out: $mt/nest/disk (ext4, another file system)
+$mt/nest — Mount is left out: $mt/nest/ram (tmpfs, another file system)" "$records"
+  fi
+fi
+
 # ---------------------------------------------------------------- bad options
-for args in "--bogus" "--root" "--lists" "--root=" "extra" "--json extra" "--json=yes" "-- extra"; do
+for args in "--bogus" "--root" "--lists" "--root=" "extra" "--json extra" "--json=yes" "-- extra" "-x=1"; do
   set +e
   # shellcheck disable=SC2086
   "$SCAN" $args >"$work/out" 2>"$work/err"
@@ -185,6 +243,7 @@ for args in "--bogus" "--root" "--lists" "--root=" "extra" "--json extra" "--jso
   [ ! -s "$work/out" ] || fail "'$args' printed on stdout"
 done
 "$SCAN" --help | grep -q -- '--lists DIR' || fail "--help"
+"$SCAN" --help | grep -q -- '-x, --one-file-system' || fail "--help does not name -x"
 version=$("$SCAN" --version)
 [[ $version =~ ^quorvex-scan\ [0-9]+(\.[0-9]+)+$ ]] || fail "--version prints '$version'"
 set +e

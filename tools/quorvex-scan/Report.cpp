@@ -48,7 +48,8 @@ std::string FormatText(const Tally& t, bool stopped) {
 
 std::string FormatNotScanned(const engine::ScanSummary& n) {
   return "Folders that could not be read: " + std::to_string(n.unreadableFolders) +
-         "\nExcluded folders that were left out: " + std::to_string(n.excludedFolders) + "\n";
+         "\nExcluded folders that were left out: " + std::to_string(n.excludedFolders) +
+         "\nMounts that were left out: " + std::to_string(n.leftOutMounts) + "\n";
 }
 
 std::string FormatJson(const Tally& t, bool stopped, const engine::ScanSummary& n) {
@@ -73,6 +74,7 @@ std::string FormatJson(const Tally& t, bool stopped, const engine::ScanSummary& 
   notScanned["unreadable_paths"] = nlohmann::ordered_json::array();
   for (const std::wstring& path : n.unreadablePaths) notScanned["unreadable_paths"].push_back(Utf8(path));
   notScanned["excluded_folders"] = n.excludedFolders;
+  notScanned["left_out_mounts"] = n.leftOutMounts;
   doc["not_scanned"] = std::move(notScanned);
   // A size text in a user's locale may carry a separator that is not valid UTF-8: replace it
   // rather than fail.

@@ -24,13 +24,16 @@ struct Tally {
 // the scan was stopped when it was.
 std::string FormatText(const Tally& tally, bool stopped);
 
-// The summary's last two lines, what was not scanned: "Folders that could not be read: N" and
-// "Excluded folders that were left out: M" (present on the drives scanned).
+// The summary's last three lines, what was not scanned: "Folders that could not be read: N",
+// "Excluded folders that were left out: M" (present on the drives scanned) and "Mounts that were
+// left out: K" (drives that are not fixed, mounts below a folder that are none, or every mount
+// below one with --one-file-system).
 std::string FormatNotScanned(const engine::ScanSummary& notScanned);
 
 // {"stopped": bool, "categories": [{"name", "count", "bytes", "size"} x 4 in fixed order],
 //  "total": {"count", "bytes", "size"},
-//  "not_scanned": {"unreadable_folders", "unreadable_paths": [the first few], "excluded_folders"}},
+//  "not_scanned": {"unreadable_folders", "unreadable_paths": [the first few], "excluded_folders",
+//                  "left_out_mounts"}},
 // indented, ending in a newline.
 std::string FormatJson(const Tally& tally, bool stopped, const engine::ScanSummary& notScanned = {});
 

@@ -34,13 +34,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvex-scan [--root PATH]... [--json] [--lists DIR] [--debug]\n"
+    "Usage: quorvex-scan [--root PATH]... [-x] [--json] [--lists DIR] [--debug]\n"
     "\n"
     "Finds Documents, Images, Music and Video files and prints how many there are and their\n"
     "total size, per category and in all.\n"
     "\n"
     "  --root PATH   scan this folder instead of every fixed drive (may be repeated); the\n"
-    "                folder is scanned as if it were the root of a drive\n"
+    "                folder is scanned as if it were the root of a drive, and the fixed\n"
+    "                drives mounted below it as drives of their own\n"
+    "  -x, --one-file-system\n"
+    "                keep to each folder's own file system: scan no mount below it\n"
     "  --json        print the result as JSON\n"
     "  --lists DIR   write Documents.log, Images.log, Music.log and Video.log into DIR, one\n"
     "                found path per line (categories without a file get no list)\n"
@@ -53,6 +56,7 @@ constexpr const char* kUsage =
 struct Options {
   std::vector<std::string> roots;
   bool json = false;
+  bool oneFileSystem = false;
   std::optional<std::string> listsDir;
   bool debug = false;
   bool help = false;
@@ -69,6 +73,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   po::options_description known;
   known.add_options()
       ("root", po::value<std::vector<std::string>>(&o.roots))
+      ("one-file-system,x", po::bool_switch(&o.oneFileSystem))
       ("json", po::bool_switch(&o.json))
       ("lists", po::value<std::string>(&lists))
       ("debug", po::bool_switch(&o.debug))
@@ -171,6 +176,7 @@ int main(int argc, char** argv) {
     }
     engine::DropNestedFolders(drives);  // a folder inside another is scanned with it
     roots = engine::ChosenFolderRoots(std::move(drives));
+    roots.oneFileSystem = options->oneFileSystem;
   }
   // What the scan could not read, and what it left out, for the summary's end.
   const auto statistics = std::make_shared<engine::ScanStatistics>();
