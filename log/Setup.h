@@ -24,8 +24,14 @@ namespace qlog {
 //  8. with a threshold of 2000 or less, writes the version record (log/Module.h) with no level
 //     and no location tag.
 // The threshold from the level name: "none" 0xFFFFFFFF, "error" 4000, "info" 2000, "debug" 1000,
-// "full" 0, in any case; anything else 4000. Reports nothing and never throws.
+// "full" 0, in any case; anything else 4000. Never throws.
+//
+// Only the folder's last component is made in 4: the folders above it must exist.
+// Reports nothing itself. A caller that tells the user passes `whyOff`: it is left empty when the
+// log is on, and otherwise gets one line (UTF-8) saying why the log is off: the folder could not
+// be made or is not ours, the path is too long, the log's file could not be opened, or the
+// records written at set-up (those held and the version record) did not reach it.
 void ConfigureLog(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
-                   std::wstring levelName, bool eraseAtStart);
+                   std::wstring levelName, bool eraseAtStart, std::string* whyOff = nullptr);
 
 }  // namespace qlog
