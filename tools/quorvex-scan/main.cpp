@@ -202,7 +202,6 @@ int main(int argc, char** argv) {
     engine::DropNestedFolders(drives);  // a folder inside another is scanned with it
     roots = engine::ChosenFolderRoots(std::move(drives));
   }
-  // What the scan could not read, and what it left out, for the summary's end.
   // The list folder is checked and held before the scan: a refusal is told before the work.
   platform::PrivateFolder listFolder;
   if (options->listsDir) {
@@ -212,6 +211,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // What the scan could not read, and what it left out, for the summary's end.
   const auto statistics = std::make_shared<engine::ScanStatistics>();
   roots.statistics = statistics;
 
