@@ -53,6 +53,9 @@ class RollingFile : public Destination {
   // True when another live destination (another running copy) had claimed the set: this one
   // then did and does nothing.
   bool InUse() const noexcept { return m_inUse; }
+  // The system's error code of the current file's failed open, or of the last record that could
+  // not be written to it; 0 while records reach the file.
+  std::uint32_t Problem() const noexcept { return !m_out.is_open() || m_outFailed ? m_out.error() : 0; }
 
  private:
   friend class RollingFileProbe;  // log/testing/RollingFileProbe.h

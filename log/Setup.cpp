@@ -12,6 +12,7 @@
 #include "platform/Locale.h"
 #include "platform/Path.h"
 #include "platform/SafeFile.h"
+#include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/ThreadId.h"
 
@@ -45,7 +46,7 @@ std::wstring OwnFileName(const std::wstring& fileName) {
 }
 
 void Configure(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
-               std::wstring levelName, bool eraseAtStart) {
+               std::wstring levelName, bool eraseAtStart, std::string& whyOff) {
   platform::UseUserLocale();
   if (fileName.empty()) return;
 
@@ -60,15 +61,22 @@ void Configure(std::wstring folder, std::wstring fileName, std::int32_t sizeLimi
   // to the very folder that was checked.
   std::shared_ptr<platform::PrivateFolder> held;
   if (!folder.empty()) {
-    held = std::make_shared<platform::PrivateFolder>(platform::PrivateFolder::Create(folder));
-    if (!held->is_open()) return;
+    platform::FolderError why;
+    held = std::make_shared<platform::PrivateFolder>(platform::PrivateFolder::Create(folder, &why));
+    if (!held->is_open()) {
+      whyOff = platform::DescribeFolderError(why);
+      return;
+    }
   }
 
   if (sizeLimit <= 0) sizeLimit = kDefaultSizeLimit;
   if (fileCount < 1) fileCount = kDefaultFileCount;
 
   const std::string path = platform::ToFsBytes(platform::Combine(folder, fileName));
-  if (path.size() >= platform::kMaxPathBytes) return;
+  if (path.size() >= platform::kMaxPathBytes) {
+    whyOff = "the path of the log is too long: " + path;
+    return;
+  }
 
   RotationSettings settings;
   settings.sizeLimit = sizeLimit;
@@ -80,6 +88,7 @@ void Configure(std::wstring folder, std::wstring fileName, std::int32_t sizeLimi
     return std::make_shared<RollingFile>(held, platform::ToFsBytes(name), settings);
   };
   auto file = make(fileName);
+  std::wstring writtenName = fileName;
   if (file->InUse()) {
     // Another running copy writes this log: erasing it would destroy that copy's records. This
     // copy writes a file of its own and says where, since the usual place holds the other's log.
@@ -88,10 +97,15 @@ void Configure(std::wstring folder, std::wstring fileName, std::int32_t sizeLimi
     std::fprintf(stderr, "%s: the log %s is in use by another running copy; this copy writes %s\n",
                  platform::ToFsBytes(ModuleFileName(nullptr)).c_str(), path.c_str(),
                  platform::ToFsBytes(platform::Combine(folder, ownName)).c_str());
-    if (second->InUse()) return;
+    if (second->InUse()) {
+      whyOff = platform::ToFsBytes(platform::Combine(folder, ownName)) + " is in use by another running copy too";
+      return;
+    }
     file = std::move(second);
+    writtenName = ownName;
   }
 
+  const std::shared_ptr<const RollingFile> written = file;
   Logger& log = LogInstance();
   log.GetWriter().SetFormatter(std::make_shared<RecordLine>());
   log.GetWriter().AddDestination(std::move(file));
@@ -103,6 +117,11 @@ void Configure(std::wstring folder, std::wstring fileName, std::int32_t sizeLimi
     Statement header(log);
     header.Stream() << VersionBanner(platform::ModuleFileVersion(own), ModuleFileName(own), ModuleFileName(nullptr));
   }
+  // A file that could not be made (a read-only folder) or whose first records did not fit (a
+  // full disk) leaves the run without a log, though each later record tries again.
+  if (const std::uint32_t problem = written->Problem(); problem != 0)
+    whyOff = "cannot write " + platform::ToFsBytes(platform::Combine(folder, writtenName)) + ": " +
+             platform::ToUtf8(platform::SystemMessage(problem));
 }
 
 }  // namespace
@@ -122,12 +141,14 @@ std::uint32_t ThresholdFromLevelName(std::wstring_view name) {
 }
 
 void ConfigureLog(std::wstring folder, std::wstring fileName, std::int32_t sizeLimit, std::int32_t fileCount,
-                   std::wstring levelName, bool eraseAtStart) {
+                   std::wstring levelName, bool eraseAtStart, std::string* whyOff) {
+  std::string why;
   try {
-    Configure(std::move(folder), std::move(fileName), sizeLimit, fileCount, std::move(levelName), eraseAtStart);
+    Configure(std::move(folder), std::move(fileName), sizeLimit, fileCount, std::move(levelName), eraseAtStart, why);
   } catch (...) {
     // Out of memory while setting up: the program goes on, with whatever part of the log is on.
   }
+  if (whyOff) *whyOff = std::move(why);
 }
 
 }  // namespace qlog

@@ -6,8 +6,10 @@
 //   - IsTerminal(stream): 1 = standard output, 2 = standard error; true when it is a terminal.
 //   - WatchInterrupts(onInterrupt) must be called on the main thread before any other thread is
 //     started. From then on the first interrupt (SIGINT, also SIGTERM) calls onInterrupt on a
-//     watcher thread of its own (not inside a signal handler, so it may lock and wake); a second
-//     interrupt ends the process at once with status 130, as an unwatched Ctrl+C would.
+//     watcher thread of its own (not inside a signal handler, so it may lock and wake), with the
+//     exit status that a shell gives a program the interrupt ends: 130 for SIGINT (Ctrl+C; on
+//     Windows also Ctrl+Break), 143 for SIGTERM (on Windows: the console is closed). A second
+//     interrupt ends the process at once with its status, as an unwatched one would.
 //     Threads started later inherit the blocked signals, so only the watcher receives them.
 #include <functional>
 
@@ -15,6 +17,6 @@ namespace platform {
 
 bool IsTerminal(int stream);
 
-void WatchInterrupts(std::function<void()> onInterrupt);
+void WatchInterrupts(std::function<void(int status)> onInterrupt);
 
 }  // namespace platform

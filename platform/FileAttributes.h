@@ -18,4 +18,9 @@ struct FileAttributeData {
 // system's error code (the file is gone, access is denied, the path is too long).
 std::uint32_t GetFileAttributesNoFollow(const std::wstring& path, FileAttributeData& out);
 
+// Whether the entries of the folder at `path` can be listed (a link on the way is followed: the
+// caller named the folder). Returns 0, or the system's error code (access is denied, the folder
+// is gone, it is no folder).
+std::uint32_t FolderListError(const std::wstring& path);
+
 }  // namespace platform

@@ -12,6 +12,26 @@
 
 namespace platform {
 
+// Why a folder could not be opened, for a message to the user.
+struct FolderError {
+  enum class Kind {
+    None,        // opened
+    Create,      // `path` could not be made: `code`
+    Open,        // `path` could not be opened (missing, not a folder, no access): `code`
+    Link,        // `path` is a link that is not followed (of another user: `owner`)
+    NotAFolder,  // `path` is something else than a folder
+    NotOwned,    // `path` belongs to another user (`owner`)
+  };
+  Kind kind = Kind::None;
+  std::uint32_t code = 0;  // the system's error code, for Create and Open
+  std::string path;        // where it stopped, as the file system's bytes
+  std::int64_t owner = -1;  // the user id of a link's or folder's owner; -1 where the system has none
+};
+
+// One line for the user: "cannot create /x/y: Permission denied", "/x/y is a symbolic link of
+// another user (uid 65534)", ... UTF-8. Empty for Kind::None.
+std::string DescribeFolderError(const FolderError& error);
+
 // Creates `path` with its missing parents (new folders get mode 0700). True when `path` then is a
 // real directory (not a symbolic link) owned by the effective user; false otherwise, with nothing
 // changed in a folder that is not ours.
@@ -85,8 +105,20 @@ class PrivateFolder {
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
   // CreatePrivateFolder's rule, keeping the descriptor that was checked: not open when the folder
-  // cannot be made or is not a real directory of this user.
-  static PrivateFolder Create(const std::wstring& path);
+  // cannot be made or is not a real directory of this user. Only the last component is made: the
+  // folders above it must exist (a temporary folder that is missing is not ours to make). `why`,
+  // when given, says what went wrong.
+  static PrivateFolder Create(const std::wstring& path, FolderError* why = nullptr);
+  // IsPrivateFolder's rule, keeping the descriptor that was checked; never creates anything.
+  static PrivateFolder OpenIfPrivate(const std::wstring& path);
+  // A folder the user named for our files (the file system's bytes), made with mode 0700 where
+  // it or a folder above it is missing. It is opened one component at a time without following
+  // links; a component that is a symbolic link is followed only when the link belongs to this
+  // user or to root (the protected-symlink rule), so that another user's link anywhere on the way
+  // cannot send our files into a folder of our own choosing. The folder's owner is not checked:
+  // the files in it are opened by SafeFile's rules. (Windows: a folder that is a reparse point
+  // is refused.) Not open on failure, with `why` filled in.
+  static PrivateFolder OpenChosen(const std::string& path, FolderError& why);
   // An existing folder given as the file system's bytes, opened as a plain path would be (links
   // on the way followed), with no check of its owner. For callers that name a folder themselves.
   static PrivateFolder Open(const std::string& path);

@@ -94,4 +94,16 @@ std::uint32_t WriteListFile(const std::string& path, const std::string& text) {
   return 0;
 }
 
+std::uint32_t WriteListFile(const platform::PrivateFolder& folder, const std::string& name, const std::string& text,
+                            bool* cutShort) {
+  if (cutShort) *cutShort = false;
+  auto out = folder.OpenForWrite(name, platform::SafeFile::Mode::Truncate);
+  if (!out.is_open()) return out.error();
+  if (!out.Write(text.data(), text.size())) {
+    if (cutShort) *cutShort = true;
+    return out.error();
+  }
+  return 0;
+}
+
 }  // namespace scan

@@ -22,6 +22,10 @@
 
 #include "scan/FileProperty.h"
 
+namespace platform {
+class PrivateFolder;
+}
+
 namespace scan {
 
 // Appends the line of `record` (without its CR LF) to `text`.
@@ -42,5 +46,11 @@ std::wstring ListFilePath(const std::wstring& folder, const std::wstring& name);
 // write. Refuses links, foreign files and files with other names (platform/SafeFile.h). Returns
 // the errno of the failure, 0 on success.
 std::uint32_t WriteListFile(const std::string& path, const std::string& text);
+
+// The same for the file `name` in a folder held open (platform/SafeFile.h), opened relative to
+// it without following a link. `cutShort` is set when the file was opened (and emptied) but the
+// text did not all reach it: the file then holds less than the list, perhaps nothing.
+std::uint32_t WriteListFile(const platform::PrivateFolder& folder, const std::string& name, const std::string& text,
+                            bool* cutShort = nullptr);
 
 }  // namespace scan

@@ -232,10 +232,13 @@ void CMainDlg::WriteCategoryList(unsigned nameId) {
   // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
   const std::wstring programFolder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex";
   const auto folder = platform::ExpandEnvironmentStrings(programFolder);
-  if (!folder || !platform::IsPrivateFolder(*folder)) return;
+  if (!folder) return;
   const auto path = platform::ExpandEnvironmentStrings(programFolder + platform::kPathSeparator + name + L".log");
   if (!path) return;
-  scan::WriteListFile(platform::ToFsBytes(*path), text);
+  // The file is opened in the very folder that was checked, whatever is renamed in between.
+  const platform::PrivateFolder held = platform::PrivateFolder::OpenIfPrivate(*folder);
+  if (!held.is_open()) return;
+  scan::WriteListFile(held, platform::ToFsBytes(name + L".log"), text);
 }
 
 void CMainDlg::SetStartFaces(unsigned normal, unsigned pressed, unsigned focus, unsigned disabled,

@@ -9,7 +9,7 @@ namespace platform {
 
 bool IsTerminal(int stream) { return ::isatty(stream) == 1; }
 
-void WatchInterrupts(std::function<void()> onInterrupt) {
+void WatchInterrupts(std::function<void(int status)> onInterrupt) {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
@@ -20,9 +20,9 @@ void WatchInterrupts(std::function<void()> onInterrupt) {
   std::thread([set, onInterrupt = std::move(onInterrupt)] {
     int signal = 0;
     if (sigwait(&set, &signal) != 0) return;
-    onInterrupt();
+    onInterrupt(128 + signal);
     if (sigwait(&set, &signal) != 0) return;
-    _exit(128 + SIGINT);
+    _exit(128 + signal);
   }).detach();
 }
 

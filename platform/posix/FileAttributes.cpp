@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +20,16 @@ std::uint32_t GetFileAttributesNoFollow(const std::wstring& path, FileAttributeD
   out.size = static_cast<std::int64_t>(st.st_size);
   out.modifiedSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
   out.modifiedNanoseconds = static_cast<std::int32_t>(st.st_mtim.tv_nsec);
+  return 0;
+}
+
+std::uint32_t FolderListError(const std::wstring& path) {
+  int fd;
+  do {
+    fd = ::open(ToFsBytes(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno ? static_cast<std::uint32_t>(errno) : EIO;
+  ::close(fd);
   return 0;
 }
 

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <deque>
 #include <utility>
 
 #include "platform/Text.h"
@@ -14,38 +16,172 @@ namespace platform {
 
 namespace {
 
-// mkdir -p, each new folder private. EEXIST is fine: the final check decides.
-bool MakeFolders(const std::string& path) {
-  for (std::size_t at = 1; at <= path.size(); ++at) {
+// mkdir -p, each new folder private. EEXIST is fine: the final check decides. The errno of a
+// failed mkdir, 0 when none failed.
+int MakeFolders(const std::string& path, bool withParents) {
+  for (std::size_t at = withParents ? 1 : path.size(); at <= path.size(); ++at) {
     if (at != path.size() && path[at] != '/') continue;
     if (path[at - 1] == '/') continue;  // "//" or the root
     const std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   }
-  return true;
+  return 0;
+}
+
+void Fail(FolderError* why, FolderError::Kind kind, std::string path, std::uint32_t code = 0,
+          std::int64_t owner = -1) {
+  if (why == nullptr) return;
+  why->kind = kind;
+  why->path = std::move(path);
+  why->code = code;
+  why->owner = owner;
 }
 
 // The checked descriptor of a private folder, or -1.
-int OpenPrivateFolder(const std::wstring& path) {
+int OpenPrivateFolder(const std::wstring& path, bool withParents, FolderError* why = nullptr) {
   std::string bytes = ToFsBytes(path);
   // A trailing "/" would make lstat and O_NOFOLLOW resolve a link in the last component.
   while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-  if (bytes.empty() || bytes.find('\0') != std::string::npos) return -1;
-  if (!MakeFolders(bytes)) return -1;
+  if (bytes.empty() || bytes.find('\0') != std::string::npos) {
+    Fail(why, FolderError::Kind::Open, bytes, EINVAL);
+    return -1;
+  }
+  if (const int error = MakeFolders(bytes, withParents); error != 0) {
+    Fail(why, FolderError::Kind::Create, bytes, static_cast<std::uint32_t>(error));
+    return -1;
+  }
   struct stat st {};
-  if (::lstat(bytes.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  if (::lstat(bytes.c_str(), &st) != 0) {
+    Fail(why, FolderError::Kind::Open, bytes, static_cast<std::uint32_t>(errno));
+    return -1;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    Fail(why, FolderError::Kind::Link, bytes, 0, st.st_uid == ::geteuid() ? -1 : std::int64_t{st.st_uid});
+    return -1;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    Fail(why, FolderError::Kind::NotAFolder, bytes);
+    return -1;
+  }
   // Opening without following the last component closes the gap between lstat and use.
   const int fd = ::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    Fail(why, FolderError::Kind::Open, bytes, static_cast<std::uint32_t>(errno));
+    return -1;
+  }
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) return fd;
+  Fail(why, FolderError::Kind::NotOwned, bytes, 0, st.st_uid);
   ::close(fd);
   return -1;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The components of a path, in order; empty ones and "." left out.
+void PushComponents(std::deque<std::string>& to, const std::string& path) {
+  std::deque<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    at = end + 1;
+  }
+  to.insert(to.begin(), parts.begin(), parts.end());
+}
+
+int OpenStart(bool absolute) { return ::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// The walk of PrivateFolder::OpenChosen: the descriptor of the folder, or -1 with `why` set.
+int OpenChosenFolder(const std::string& path, FolderError& why) {
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    Fail(&why, FolderError::Kind::Open, path, EINVAL);
+    return -1;
+  }
+  // The symbolic links followed, as the kernel limits them.
+  constexpr int kMaxLinks = 40;
+  int links = 0;
+  std::deque<std::string> todo;
+  PushComponents(todo, path);
+  // The path walked so far, for messages: the given path until a link leads elsewhere.
+  std::string shown = path.front() == '/' ? "/" : "";
+  int current = OpenStart(path.front() == '/');
+  if (current < 0) {
+    Fail(&why, FolderError::Kind::Open, shown.empty() ? "." : shown, static_cast<std::uint32_t>(errno));
+    return -1;
+  }
+  while (!todo.empty()) {
+    const std::string name = std::move(todo.front());
+    todo.pop_front();
+    const std::string here = Joined(shown, name);
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(current, name.c_str(), kFlags);
+    if (next < 0 && errno == ENOENT) {
+      if (::mkdirat(current, name.c_str(), 0700) != 0 && errno != EEXIST) {
+        Fail(&why, FolderError::Kind::Create, here, static_cast<std::uint32_t>(errno));
+        ::close(current);
+        return -1;
+      }
+      next = ::openat(current, name.c_str(), kFlags);  // what is there now, a link included
+    }
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      const int openError = errno;
+      // The link itself, so that its owner and its target are read from one and the same link.
+      const int link = ::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      struct stat st {};
+      if (link >= 0 && ::fstat(link, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+          Fail(&why, FolderError::Kind::Link, here, 0, st.st_uid);
+          ::close(link);
+          ::close(current);
+          return -1;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = ++links > kMaxLinks ? -1 : ::readlinkat(link, "", target, sizeof target);
+        const int readError = links > kMaxLinks ? ELOOP : errno;
+        ::close(link);
+        if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) {
+          Fail(&why, FolderError::Kind::Open, here,
+               static_cast<std::uint32_t>(n < 0 ? readError : n == 0 ? ENOENT : ENAMETOOLONG));
+          ::close(current);
+          return -1;
+        }
+        const std::string to(target, static_cast<std::size_t>(n));
+        PushComponents(todo, to);
+        if (to.front() == '/') {
+          ::close(current);
+          current = OpenStart(true);
+          shown.assign(1, '/');  // (not = "/": a false -Wrestrict of GCC 12)
+          if (current < 0) {
+            Fail(&why, FolderError::Kind::Open, shown, static_cast<std::uint32_t>(errno));
+            return -1;
+          }
+        }
+        continue;  // a relative target goes on from the link's own folder
+      }
+      if (link >= 0) ::close(link);
+      errno = openError;
+    }
+    if (next < 0) {
+      Fail(&why, FolderError::Kind::Open, here, static_cast<std::uint32_t>(errno));
+      ::close(current);
+      return -1;
+    }
+    ::close(current);
+    current = next;
+    shown = here;
+  }
+  return current;
 }
 
 }  // namespace
 
 bool CreatePrivateFolder(const std::wstring& path) {
-  const int fd = OpenPrivateFolder(path);
+  const int fd = OpenPrivateFolder(path, true);
   if (fd < 0) return false;
   ::close(fd);
   return true;
@@ -159,17 +295,7 @@ void SafeFile::Close() noexcept {
   fd_ = -1;
 }
 
-bool IsPrivateFolder(const std::wstring& path) {
-  std::string bytes = ToFsBytes(path);
-  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
-  if (bytes.empty() || bytes.find('\0') != std::string::npos) return false;
-  const int fd = ::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool ours = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
-  ::close(fd);
-  return ours;
-}
+bool IsPrivateFolder(const std::wstring& path) { return PrivateFolder::OpenIfPrivate(path).is_open(); }
 
 PrivateFolder::~PrivateFolder() {
   if (fd_ >= 0) ::close(fd_);
@@ -185,7 +311,26 @@ PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
   return *this;
 }
 
-PrivateFolder PrivateFolder::Create(const std::wstring& path) { return PrivateFolder(OpenPrivateFolder(path)); }
+PrivateFolder PrivateFolder::Create(const std::wstring& path, FolderError* why) {
+  return PrivateFolder(OpenPrivateFolder(path, false, why));
+}
+
+PrivateFolder PrivateFolder::OpenIfPrivate(const std::wstring& path) {
+  std::string bytes = ToFsBytes(path);
+  while (bytes.size() > 1 && bytes.back() == '/') bytes.pop_back();
+  if (bytes.empty() || bytes.find('\0') != std::string::npos) return PrivateFolder();
+  const int fd = ::open(bytes.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return PrivateFolder();
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) return PrivateFolder(fd);
+  ::close(fd);
+  return PrivateFolder();
+}
+
+PrivateFolder PrivateFolder::OpenChosen(const std::string& path, FolderError& why) {
+  why = FolderError{};
+  return PrivateFolder(OpenChosenFolder(path, why));
+}
 
 PrivateFolder PrivateFolder::Open(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return PrivateFolder();

@@ -16,24 +16,26 @@ bool IsTerminal(int stream) {
 }
 
 namespace {
-std::function<void()>* g_onInterrupt = nullptr;
+std::function<void(int)>* g_onInterrupt = nullptr;
 LONG g_interrupts = 0;
 
 // Windows calls a console handler on a thread of its own, so the watcher may lock and wake. The
 // handler answers at once: the program goes on, and its own stop does the rest.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  // The statuses of the POSIX build: SIGINT for Ctrl+C and Ctrl+Break, SIGTERM for the console closing.
+  const int status = event == CTRL_CLOSE_EVENT ? 143 : 130;
   if (::InterlockedIncrement(&g_interrupts) == 1) {
-    std::thread([] { (*g_onInterrupt)(); }).detach();
+    std::thread([status] { (*g_onInterrupt)(status); }).detach();
     return TRUE;
   }
   // The second interrupt ends the program at once, as an unwatched Ctrl+C would.
-  ::ExitProcess(130);
+  ::ExitProcess(status);
 }
 }  // namespace
 
-void WatchInterrupts(std::function<void()> onInterrupt) {
-  g_onInterrupt = new std::function<void()>(std::move(onInterrupt));  // lives until the end
+void WatchInterrupts(std::function<void(int status)> onInterrupt) {
+  g_onInterrupt = new std::function<void(int)>(std::move(onInterrupt));  // lives until the end
   ::SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
 }
 

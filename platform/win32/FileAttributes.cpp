@@ -20,4 +20,20 @@ std::uint32_t GetFileAttributesNoFollow(const std::wstring& path, FileAttributeD
   return 0;
 }
 
+std::uint32_t FolderListError(const std::wstring& path) {
+  std::wstring pattern = path;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data{};
+  HANDLE find = ::FindFirstFileExW(LongPathForm(pattern).c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // An empty folder has no entry to find, yet it can be read.
+    return error == ERROR_FILE_NOT_FOUND ? 0 : error;
+  }
+  ::FindClose(find);
+  return 0;
+}
+
 }  // namespace platform

@@ -61,21 +61,62 @@ bool IsRealFolderOfUser(HANDLE folder) {
          !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && OwnedByUser(folder);
 }
 
-// The folder checked and held; INVALID_HANDLE_VALUE when it cannot be made or is not ours.
-HANDLE OpenPrivateFolder(const std::wstring& path) {
-  if (path.empty()) return INVALID_HANDLE_VALUE;
-  // Missing parents first, each made by the system with the user's default rights (the temporary
-  // folder's children are the user's own).
-  for (std::size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
-    ::CreateDirectoryW(LongPathForm(path.substr(0, at)).c_str(), nullptr);
-  ::CreateDirectoryW(LongPathForm(path).c_str(), nullptr);
+void Fail(FolderError* why, FolderError::Kind kind, const std::wstring& path, std::uint32_t code = 0) {
+  if (why == nullptr) return;
+  why->kind = kind;
+  why->path = ToFsBytes(path);
+  why->code = code;
+  why->owner = -1;
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Makes the folder (and, when asked, its missing parents, each with the user's default rights:
+// the temporary folder's children are the user's own). The error of making the folder itself,
+// 0 when it was made or was there.
+DWORD MakeFolder(const std::wstring& path, bool withParents) {
+  if (withParents) {
+    for (std::size_t at = 3; at < path.size(); ++at)
+      if (IsSeparator(path[at]) && !IsSeparator(path[at - 1]))
+        ::CreateDirectoryW(LongPathForm(path.substr(0, at)).c_str(), nullptr);
+  }
+  if (::CreateDirectoryW(LongPathForm(path).c_str(), nullptr)) return 0;
+  const DWORD error = ::GetLastError();
+  return error == ERROR_ALREADY_EXISTS ? 0 : error;
+}
+
+// Opens the made folder; refuses a reparse point or anything but a folder, and, when `owned`, a
+// folder of another user.
+HANDLE OpenMadeFolder(const std::wstring& path, DWORD made, bool owned, FolderError* why) {
   HANDLE folder = OpenFolder(path);
-  if (folder == INVALID_HANDLE_VALUE) return folder;
-  if (!IsRealFolderOfUser(folder)) {
-    ::CloseHandle(folder);
+  if (folder == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    Fail(why, made != 0 ? FolderError::Kind::Create : FolderError::Kind::Open, path, made != 0 ? made : error);
+    return folder;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  FolderError::Kind refused = FolderError::Kind::None;
+  if (!::GetFileInformationByHandle(folder, &info))
+    refused = FolderError::Kind::Open;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    refused = FolderError::Kind::Link;
+  else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    refused = FolderError::Kind::NotAFolder;
+  else if (owned && !OwnedByUser(folder))
+    refused = FolderError::Kind::NotOwned;
+  if (refused == FolderError::Kind::None) return folder;
+  Fail(why, refused, path, refused == FolderError::Kind::Open ? ::GetLastError() : 0);
+  ::CloseHandle(folder);
+  return INVALID_HANDLE_VALUE;
+}
+
+// The folder checked and held; INVALID_HANDLE_VALUE when it cannot be made or is not ours.
+HANDLE OpenPrivateFolder(const std::wstring& path, bool withParents, FolderError* why = nullptr) {
+  if (path.empty()) {
+    Fail(why, FolderError::Kind::Open, path, ERROR_INVALID_NAME);
     return INVALID_HANDLE_VALUE;
   }
-  return folder;
+  return OpenMadeFolder(path, MakeFolder(path, withParents), true, why);
 }
 
 std::wstring FolderPath(HANDLE folder) {
@@ -91,7 +132,7 @@ std::wstring FolderPath(HANDLE folder) {
 }  // namespace
 
 bool CreatePrivateFolder(const std::wstring& path) {
-  HANDLE folder = OpenPrivateFolder(path);
+  HANDLE folder = OpenPrivateFolder(path, true);
   if (folder == INVALID_HANDLE_VALUE) return false;
   ::CloseHandle(folder);
   return true;
@@ -239,7 +280,33 @@ PrivateFolder& PrivateFolder::operator=(PrivateFolder&& other) noexcept {
   return *this;
 }
 
-PrivateFolder PrivateFolder::Create(const std::wstring& path) { return PrivateFolder(FromHandle(OpenPrivateFolder(path))); }
+PrivateFolder PrivateFolder::Create(const std::wstring& path, FolderError* why) {
+  return PrivateFolder(FromHandle(OpenPrivateFolder(path, false, why)));
+}
+
+PrivateFolder PrivateFolder::OpenIfPrivate(const std::wstring& path) {
+  HANDLE folder = OpenFolder(path);
+  if (folder == INVALID_HANDLE_VALUE) return PrivateFolder();
+  if (!IsRealFolderOfUser(folder)) {
+    ::CloseHandle(folder);
+    return PrivateFolder();
+  }
+  return PrivateFolder(FromHandle(folder));
+}
+
+// The user named the folder, so the links on the way are the user's own choice (Windows has no
+// rule of whose link may be followed); the folder itself must be a real folder, not a reparse
+// point. Its files are opened by its full path, as every file here.
+PrivateFolder PrivateFolder::OpenChosen(const std::string& path, FolderError& why) {
+  why = FolderError{};
+  std::wstring wide = FromFsBytes(path);
+  while (wide.size() > 3 && IsSeparator(wide.back())) wide.pop_back();
+  if (wide.empty() || path.find('\0') != std::string::npos) {
+    Fail(&why, FolderError::Kind::Open, wide, ERROR_INVALID_NAME);
+    return PrivateFolder();
+  }
+  return PrivateFolder(FromHandle(OpenMadeFolder(wide, MakeFolder(wide, true), false, &why)));
+}
 
 PrivateFolder PrivateFolder::Open(const std::string& path) {
   if (path.empty() || path.find('\0') != std::string::npos) return PrivateFolder();

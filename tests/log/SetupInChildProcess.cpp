@@ -378,4 +378,57 @@ TEST_F(Setup, AMissingUserLocaleIsNotAFailure) {
   EXPECT_EQ(records[1].message, "plain text");
 }
 
+// A caller that tells the user learns why the log is off, in one line; nothing when it is on.
+// Only the program's own folder is made: a temporary folder that is missing stays missing.
+TEST_F(Setup, TheCallerLearnsWhyTheLogIsOff) {
+  struct Case {
+    const char* label;
+    std::function<void(const TempDir&)> plant;
+    std::string tmpdir;  // below the test's folder; "" for the folder itself
+    std::string why;     // with "@" for the test's folder
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {"a usable folder", [](const TempDir&) {}, "", "", false},
+      {"a missing temporary folder", [](const TempDir&) {}, "missing/x",
+       "cannot create @/missing/x/Quorvex: No such file or directory", false},
+      {"a link as the folder",
+       [](const TempDir& t) {
+         stdfs::create_directory(t / "elsewhere");
+         stdfs::create_directory_symlink(t / "elsewhere", t / "Quorvex");
+       },
+       "", "@/Quorvex is a symbolic link, not followed", false},
+      {"a file as the folder", [](const TempDir& t) { qlog_test::WriteFile(t / "Quorvex", "x"); }, "",
+       "@/Quorvex is not a folder", false},
+      {"another user's folder",
+       [](const TempDir& t) {
+         stdfs::create_directory(t / "Quorvex");
+         if (::chown((t / "Quorvex").c_str(), 12345, 12345) != 0) ADD_FAILURE() << "chown";
+       },
+       "", "@/Quorvex belongs to another user (uid 12345)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.needs_root && ::geteuid() != 0) continue;  // cannot give a folder away
+    TempDir t;
+    c.plant(t);
+    const std::string tmpdir = c.tmpdir.empty() ? t.path().string() : t / c.tmpdir;
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    std::string want = c.why;
+    if (const auto at = want.find('@'); at != std::string::npos) want.replace(at, 1, t.path().string());
+    InChild([&] {
+      std::string why = "not set";
+      qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"x.log", 0x200000, 1, L"full", true, &why);
+      if (why != want) std::fprintf(stderr, "why the log is off: '%s', not '%s'\n", why.c_str(), want.c_str());
+      return Check(why == want, "the reason");
+    });
+    if (!c.tmpdir.empty()) {
+      EXPECT_FALSE(stdfs::exists(t / "missing")) << "the temporary folder was made";
+    }
+    if (c.why.empty()) {
+      EXPECT_EQ(Parse(ReadFile(t / "Quorvex/x.log")).size(), 1u);
+    }
+  }
+}
+
 }  // namespace

@@ -277,4 +277,115 @@ TEST_F(PrivateFolder, SafeFileOpensOnlyOurOwnRegularFiles) {
   }
 }
 
+// Only our own folder is made: the folders above it (the temporary folder) are not ours to make.
+TEST_F(PrivateFolder, CreateMakesOnlyTheLastFolder) {
+  EXPECT_FALSE(platform::PrivateFolder::Create(stdfs::path(At("missing/Quorvex")).wstring()).is_open());
+  EXPECT_FALSE(stdfs::exists(At("missing")));
+  platform::FolderError why;
+  EXPECT_FALSE(platform::PrivateFolder::Create(stdfs::path(At("missing/Quorvex")).wstring(), &why).is_open());
+  EXPECT_EQ(why.kind, platform::FolderError::Kind::Create);
+  EXPECT_EQ(platform::DescribeFolderError(why),
+            "cannot create " + At("missing/Quorvex") + ": No such file or directory");
+  EXPECT_TRUE(platform::PrivateFolder::Create(stdfs::path(At("Quorvex")).wstring()).is_open());
+  struct stat st {};
+  ASSERT_EQ(::lstat(At("Quorvex").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// A folder the user names is walked one component at a time: a symbolic link on the way is
+// followed only when it is this user's or root's, so that another user's link cannot send our
+// files elsewhere. The folders that are missing are made private.
+TEST_F(PrivateFolder, ChosenFolderFollowsOnlyOwnAndRootsLinks) {
+  using Kind = platform::FolderError::Kind;
+  const bool root = ::geteuid() == 0;
+  stdfs::create_directory(At("real"));
+  stdfs::create_directory_symlink(At("real"), At("own"));
+  stdfs::create_directory_symlink("real", At("rel"));     // relative to the link's folder
+  stdfs::create_directory_symlink(At("own"), At("chain"));  // a link to a link
+  stdfs::create_directory_symlink(At("loop"), At("loop"));
+  { std::ofstream(At("file")) << "x"; }
+  if (root) {
+    stdfs::create_directory_symlink(At("real"), At("theirs"));
+    ASSERT_EQ(::lchown(At("theirs").c_str(), 65534, 65534), 0);
+  }
+  struct Case {
+    std::string path;
+    const char* made;  // where the folder really is, relative; nullptr when refused
+    Kind kind;
+    std::string at;  // where a refusal stopped
+    std::uint32_t code;
+    bool needs_root;
+  };
+  const Case cases[] = {
+      {At("new/a/b"), "new/a/b", Kind::None, "", 0, false},
+      {At("own"), "real", Kind::None, "", 0, false},
+      {At("own/sub") + "/", "real/sub", Kind::None, "", 0, false},
+      {At("rel/x"), "real/x", Kind::None, "", 0, false},
+      {At("chain/y"), "real/y", Kind::None, "", 0, false},
+      {At("real/../own"), "real", Kind::None, "", 0, false},
+      {"rel/relative", "real/relative", Kind::None, "", 0, false},  // from the current folder
+      {At("theirs"), nullptr, Kind::Link, At("theirs"), 0, true},
+      {At("theirs/sub2"), nullptr, Kind::Link, At("theirs"), 0, true},
+      {At("real/../theirs/"), nullptr, Kind::Link, At("real/../theirs"), 0, true},
+      {At("file"), nullptr, Kind::Open, At("file"), ENOTDIR, false},
+      {At("file/x"), nullptr, Kind::Open, At("file"), ENOTDIR, false},
+      {At("loop/x"), nullptr, Kind::Open, At("loop"), ELOOP, false},
+  };
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(root_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    if (c.needs_root && !root) continue;  // cannot give a link away
+    platform::FolderError why;
+    const platform::PrivateFolder folder = platform::PrivateFolder::OpenChosen(c.path, why);
+    ASSERT_EQ(folder.is_open(), c.made != nullptr) << platform::DescribeFolderError(why);
+    EXPECT_EQ(why.kind, c.kind);
+    if (c.made == nullptr) {
+      EXPECT_EQ(why.path, c.at);
+      EXPECT_EQ(why.code, c.code);
+      if (c.kind == Kind::Link) {
+        EXPECT_EQ(why.owner, 65534);
+        EXPECT_EQ(platform::DescribeFolderError(why),
+                  c.at + " is a symbolic link of another user (uid 65534), not followed");
+      }
+      continue;
+    }
+    // The files go into the folder that was opened.
+    { platform::SafeFile f = folder.OpenForWrite("probe", platform::SafeFile::Mode::Truncate); EXPECT_TRUE(f.is_open()); }
+    EXPECT_TRUE(stdfs::is_regular_file(At(std::string(c.made) + "/probe")));
+  }
+  stdfs::current_path(before);
+  struct stat st {};
+  for (const char* made : {"new", "new/a", "new/a/b", "real/sub"}) {
+    ASSERT_EQ(::lstat(At(made).c_str(), &st), 0) << made;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << made;
+  }
+  EXPECT_FALSE(stdfs::exists(At("real/sub2"))) << "a folder was made behind another user's link";
+}
+
+// Root's links are followed for every user (as /var/run leads to /run): a real user, not root,
+// opens a folder through one.
+TEST_F(PrivateFolder, ChosenFolderFollowsRootsLinkForAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run a part as another user";
+  ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
+  stdfs::create_directory(At("theirs"));
+  ASSERT_EQ(::chown(At("theirs").c_str(), 65534, 65534), 0);
+  stdfs::create_directory_symlink(At("theirs"), At("roots-link"));
+  stdfs::create_directory_symlink(At("theirs"), At("theirs/own-link"));
+  ASSERT_EQ(::lchown(At("theirs/own-link").c_str(), 65534, 65534), 0);
+  const std::string through = At("roots-link/own-link/lists");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    platform::FolderError why;
+    ::_exit(platform::PrivateFolder::OpenChosen(through, why).is_open() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(stdfs::is_directory(At("theirs/lists")));
+}
+
 }  // namespace

@@ -100,7 +100,9 @@ class ListFiles : public ::testing::Test {
   std::filesystem::path dir;
 };
 
-TEST_F(ListFiles, OnlyCategoriesWithFilesAreWrittenAndOldListsOfOthersStay) {
+// The folder always describes one scan: a category without files gets an empty list, and the
+// list an earlier scan left for it goes.
+TEST_F(ListFiles, EveryCategoryGetsAListEmptyWhenNothingWasFound) {
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(host_files::WriteBytes(dir / "Music.log", "old music list\r\n"));
   ASSERT_TRUE(host_files::WriteBytes(dir / "Documents.log", "a much longer old list that must be cut away\r\n"));
@@ -110,8 +112,26 @@ TEST_F(ListFiles, OnlyCategoriesWithFilesAreWrittenAndOldListsOfOthersStay) {
   EXPECT_TRUE(quorvex_scan::WriteLists(t, host_files::FsBytes(dir)).empty());
   EXPECT_EQ(Read("Documents.log"), "/a/x.doc\r\n/b/y.doc\r\n");
   EXPECT_EQ(Read("Video.log"), "/v.mkv\r\n");
-  EXPECT_EQ(Read("Music.log"), "old music list\r\n");
-  EXPECT_FALSE(std::filesystem::exists(dir / "Images.log"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Music.log"));
+  EXPECT_EQ(Read("Music.log"), "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Images.log"));
+  EXPECT_EQ(Read("Images.log"), "");
+}
+
+// A folder that cannot be used is one message that names it, not one per list.
+TEST_F(ListFiles, AnUnusableFolderIsOneMessageNamingIt) {
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(host_files::WriteBytes(dir / "file", "not a folder"));
+  Tally t;
+  t.paths[0] = {L"/a/x.doc"};
+  t.paths[1] = {L"/p.png"};
+  for (const std::string& lists : {host_files::FsBytes(dir / "file"), host_files::FsBytes(dir / "file" / "sub")}) {
+    SCOPED_TRACE(lists);
+    const auto errors = quorvex_scan::WriteLists(t, lists);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("cannot use the list folder " + lists + ": ", 0), 0u) << errors[0];
+  }
+  EXPECT_EQ(Read("file"), "not a folder");
 }
 
 TEST_F(ListFiles, MissingFolderIsCreatedPrivate) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # quorvex-scan end to end: counts and bytes per category against find and stat, the list files,
-# Ctrl+C in the middle of a scan, and bad options. Prints a diff on failure.
+# Ctrl+C in the middle of a scan, bad options, and what the user is told (standard error, exit
+# status) when an output cannot be written. Prints a diff on failure.
 # Usage: scan-e2e.sh PATH/TO/quorvex-scan
 set -euo pipefail
 SCAN=$(realpath "$1")
@@ -8,6 +9,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 work=$(mktemp -d /tmp/quorvex-e2e.XXXXXX)
 cleanup() {
+  if [ -n "${small_mount:-}" ] && mountpoint -q "$small_mount" 2>/dev/null; then umount "$small_mount" || true; fi
   if [ -n "${ntfs_mount:-}" ] && mountpoint -q "$ntfs_mount" 2>/dev/null; then
     fusermount3 -u "$ntfs_mount" 2>/dev/null || fusermount -u "$ntfs_mount" 2>/dev/null ||
       umount "$ntfs_mount" || true
@@ -106,7 +108,7 @@ for c in "${CATEGORIES[@]}"; do
   expected=$(find "$root" \( -path "$root/.Trash" -o -path "$root/Recycler" -o -path "$root/\$RECYCLE.BIN" \) \
     -prune -o -type f \( "${expr[@]}" \) -printf '%p\0' | perl -0 -ne 'chomp; print "$_\n"' | LC_ALL=C sort)
   if [ -z "$expected" ]; then
-    [ ! -e "$work/lists/$c.log" ] || fail "$c.log written for a category without files"
+    [ -f "$work/lists/$c.log" ] && [ ! -s "$work/lists/$c.log" ] || fail "$c.log is not an empty list"
     continue
   fi
   [ -f "$work/lists/$c.log" ] || { fail "$c.log missing"; continue; }
@@ -119,6 +121,15 @@ for c in "${CATEGORIES[@]}"; do
 done
 [ "$(cat "$work/lists/Music.log")" = "$root/sp ace/song one.mp3"$'\r' ] ||
   fail "Music.log is not exactly the one path with CR LF"
+
+# The folder always describes one scan: a second scan that finds no Music empties Music.log.
+mkdir -p "$work/only-docs"
+: >"$work/only-docs/one.pdf"
+"$SCAN" --root "$work/only-docs" --lists "$work/lists" >/dev/null
+for c in Images Music Video; do
+  [ -f "$work/lists/$c.log" ] && [ ! -s "$work/lists/$c.log" ] || fail "reused list folder: $c.log is not empty"
+done
+[ "$(cat "$work/lists/Documents.log")" = "$work/only-docs/one.pdf"$'\r' ] || fail "reused list folder: Documents.log"
 
 # The text output shows the same numbers and the size texts.
 text=$("$SCAN" --root "$root")
@@ -252,6 +263,118 @@ status=$?
 set -e
 [ $status -eq 1 ] && grep -q 'No such file' "$work/err" || fail "missing root: status $status"
 
+# ---------------------------------------------------------------- what the user is told
+# run LABEL STATUS STDERR-LINE COMMAND...: the command ends with STATUS and says exactly STDERR-LINE
+# (nothing at all for "") on standard error.
+run() {
+  local label=$1 want_status=$2 want_err=$3
+  shift 3
+  set +e
+  "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  set -e
+  [ $status -eq "$want_status" ] || fail "$label: exit status $status, not $want_status"
+  compare "$label: standard error" "$want_err" "$(cat "$work/err")"
+}
+small="$work/small-root"
+mkdir -p "$small"
+: >"$small/a.png"
+
+# A result that cannot be written is an error, the help and version included.
+run "result into a full device" 1 "quorvex-scan: cannot write to standard output: No space left on device" \
+  bash -c '"$0" --root "$1" >/dev/full' "$SCAN" "$small"
+run "help into a full device" 1 "quorvex-scan: cannot write to standard output: No space left on device" \
+  bash -c '"$0" --help >/dev/full' "$SCAN"
+
+# The temporary folder is the user's: only our folder in it is made.
+run "missing temporary folder" 0 \
+  "quorvex-scan: the log is off: cannot create $work/no-tmp/x/Quorvex: No such file or directory" \
+  env TMPDIR="$work/no-tmp/x" "$SCAN" --root "$small" --debug
+[ ! -e "$work/no-tmp" ] || fail "the missing temporary folder was made"
+
+# A tiny file system for a full disk.
+small_mount="$work/tiny"
+mkdir -p "$small_mount"
+if [ "$(id -u)" -ne 0 ] || ! mount -t tmpfs -o size=16k,mode=0755 tmpfs "$small_mount"; then
+  echo "SKIP: full disk parts (a tmpfs cannot be mounted here)"
+  small_mount=
+else
+  # The log's first records do not fit: the run says the log is off.
+  mkdir -m 0700 "$small_mount/Quorvex"
+  head -c 16384 /dev/zero >"$small_mount/fill" 2>/dev/null || true
+  run "log on a full disk" 0 \
+    "quorvex-scan: the log is off: cannot write $small_mount/Quorvex/$(basename "$SCAN").log: No space left on device" \
+    env TMPDIR="$small_mount" "$SCAN" --root "$small" --debug
+  rm -rf "$small_mount/fill" "$small_mount/Quorvex"
+  # A list longer than the disk holds is removed, not left as if whole; the other lists are written.
+  many="$work/many"
+  mkdir -p "$many"
+  perl -e 'for my $i (1 .. 300) { open(my $f, ">", sprintf("%s/%0100d.doc", $ARGV[0], $i)) or die; close $f }' "$many"
+  run "list cut short by a full disk" 1 \
+    "quorvex-scan: cannot write $small_mount/lists/Documents.log: No space left on device; the incomplete list was removed" \
+    "$SCAN" --root "$many" --lists "$small_mount/lists"
+  [ ! -e "$small_mount/lists/Documents.log" ] || fail "the list cut short is still there"
+  for c in Images Music Video; do
+    [ -f "$small_mount/lists/$c.log" ] || fail "full disk: $c.log missing"
+  done
+  umount "$small_mount"
+  small_mount=
+fi
+
+if [ "${as_user[0]:-}" = skip ] || [ ${#as_user[@]} -eq 0 ]; then
+  echo "SKIP: parts with another user (not root, or no setpriv)"
+else
+  # Another user's link as the list folder: root's file behind it stays as it is.
+  mkdir -p "$work/S/target" "$work/S/nob"
+  chown 65534:65534 "$work/S/nob"
+  echo precious >"$work/S/target/Images.log"
+  "${as_user[@]}" ln -s "$work/S/target" "$work/S/nob/lists"
+  run "another user's link as the list folder" 1 \
+    "quorvex-scan: cannot use the list folder $work/S/nob/lists: $work/S/nob/lists is a symbolic link of another user (uid 65534), not followed" \
+    "$SCAN" --root "$small" --lists "$work/S/nob/lists"
+  [ "$(cat "$work/S/target/Images.log")" = precious ] || fail "the file behind another user's link was written"
+  [ "$(ls "$work/S/target")" = Images.log ] || fail "files were made behind another user's link"
+  # ... and the same link further up the path.
+  run "another user's link above the list folder" 1 \
+    "quorvex-scan: cannot use the list folder $work/S/nob/lists/sub: $work/S/nob/lists is a symbolic link of another user (uid 65534), not followed" \
+    "$SCAN" --root "$small" --lists "$work/S/nob/lists/sub"
+  [ ! -e "$work/S/target/sub" ] || fail "a folder was made behind another user's link"
+  # The user's own link is followed.
+  "${as_user[@]}" mkdir "$work/S/nob/mine"
+  "${as_user[@]}" ln -s "$work/S/nob/mine" "$work/S/nob/own-link"
+  run "own link as the list folder" 0 "" "${as_user[@]}" "$SCAN" --root "$small" --lists "$work/S/nob/own-link"
+  [ "$(cat "$work/S/nob/mine/Images.log")" = "$small/a.png"$'\r' ] || fail "own link: Images.log"
+
+  # The real reason a list folder cannot be made.
+  mkdir -p "$work/ro-parent"
+  chown 65534:65534 "$work/ro-parent"
+  chmod 555 "$work/ro-parent"
+  run "list folder in a read-only folder" 1 \
+    "quorvex-scan: cannot use the list folder $work/ro-parent/lists: cannot create $work/ro-parent/lists: Permission denied" \
+    "${as_user[@]}" "$SCAN" --root "$small" --lists "$work/ro-parent/lists"
+
+  # A program folder of another user, or one the user cannot write in: the log is off, and why.
+  mkdir -p "$work/foreign-tmp/Quorvex" "$work/ro-tmp/Quorvex"
+  chown 65534:65534 "$work/foreign-tmp/Quorvex" "$work/ro-tmp" "$work/ro-tmp/Quorvex"
+  chmod 500 "$work/ro-tmp/Quorvex"
+  run "another user's program folder" 0 \
+    "quorvex-scan: the log is off: $work/foreign-tmp/Quorvex belongs to another user (uid 65534)" \
+    env TMPDIR="$work/foreign-tmp" "$SCAN" --root "$small" --debug
+  [ -z "$(ls -A "$work/foreign-tmp/Quorvex")" ] || fail "a log was written into another user's folder"
+  run "read-only program folder" 0 \
+    "quorvex-scan: the log is off: cannot write $work/ro-tmp/Quorvex/$(basename "$SCAN").log: Permission denied" \
+    env TMPDIR="$work/ro-tmp" "${as_user[@]}" "$SCAN" --root "$small" --debug
+
+  # A root that cannot be read is an error, as a missing one is, not a scan that found nothing.
+  mkdir -p "$work/unreadable"
+  : >"$work/unreadable/x.doc"
+  chmod 000 "$work/unreadable"
+  run "unreadable root" 1 "quorvex-scan: cannot read $work/unreadable: Permission denied" \
+    "${as_user[@]}" "$SCAN" --root "$work/unreadable"
+  [ ! -s "$work/out" ] || fail "unreadable root: a result was printed"
+  chmod 755 "$work/unreadable"
+fi
+
 # ---------------------------------------------------------------- start-up
 # The scanner never asks for a desktop type name, so it starts without GIO and the libraries
 # behind it (they cost every run a few milliseconds); the type names load them when asked.
@@ -271,24 +394,29 @@ perl -e 'my ($d, $n) = @ARGV; for my $i (0 .. $n - 1) { my $s = sprintf("%s/d%03
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 log="$TMPDIR/Quorvex/$(basename "$SCAN").log"
-"$SCAN" --root "$big" --json --debug >"$work/int.json" 2>"$work/int.err" &
-pid=$!
-for _ in $(seq 1 3000); do
-  grep -q 'Manager Thread is started' "$log" 2>/dev/null && break
-  sleep 0.01
+# A stopped scan prints what it found and ends with the status of its signal (130 for SIGINT, 143
+# for SIGTERM), so that a script can tell a partial result from a whole one.
+for sig in INT:130 TERM:143; do
+  rm -f "$log"
+  "$SCAN" --root "$big" --json --debug >"$work/int.json" 2>"$work/int.err" &
+  pid=$!
+  for _ in $(seq 1 3000); do
+    grep -q 'Manager Thread is started' "$log" 2>/dev/null && break
+    sleep 0.01
+  done
+  kill -"${sig%:*}" "$pid"
+  set +e
+  wait "$pid"
+  status=$?
+  set -e
+  [ $status -eq "${sig#*:}" ] || fail "SIG${sig%:*}: exit status $status, not ${sig#*:}"
+  stopped=$(perl -MJSON::PP -e 'local $/; my $j = decode_json(<STDIN>); print $j->{stopped} ? 1 : 0, " ", $j->{total}{count}' <"$work/int.json")
+  case "$stopped" in
+    "1 60000") fail "SIG${sig%:*}: the scan ended before the interrupt was seen" ;;
+    1\ *) ;;
+    *) fail "SIG${sig%:*}: $stopped"; cat "$work/int.json" ;;
+  esac
 done
-kill -INT "$pid"
-set +e
-wait "$pid"
-status=$?
-set -e
-[ $status -eq 0 ] || fail "Ctrl+C: exit status $status"
-stopped=$(perl -MJSON::PP -e 'local $/; my $j = decode_json(<STDIN>); print $j->{stopped} ? 1 : 0, " ", $j->{total}{count}' <"$work/int.json")
-case "$stopped" in
-  "1 60000") fail "Ctrl+C: the scan ended before the interrupt was seen" ;;
-  1\ *) ;;
-  *) fail "Ctrl+C: $stopped"; cat "$work/int.json" ;;
-esac
 unset TMPDIR
 
 # ---------------------------------------------------------------- an NTFS volume

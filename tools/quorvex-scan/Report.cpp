@@ -81,20 +81,38 @@ std::string FormatJson(const Tally& t, bool stopped, const engine::ScanSummary& 
   return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::vector<std::string> WriteLists(const Tally& t, const std::string& dir) {
+platform::PrivateFolder OpenListFolder(const std::string& dir, std::string& error) {
+  platform::FolderError why;
+  platform::PrivateFolder folder = platform::PrivateFolder::OpenChosen(dir, why);
+  if (!folder.is_open()) error = "cannot use the list folder " + dir + ": " + platform::DescribeFolderError(why);
+  return folder;
+}
+
+std::vector<std::string> WriteLists(const Tally& t, const platform::PrivateFolder& folder, const std::string& dir) {
   std::vector<std::string> errors;
-  // A missing folder is made private to the user; an existing one is used as it is, and each
-  // file in it is opened without following links.
-  platform::CreatePrivateFolder(platform::FromFsBytes(dir));
   for (int i = 0; i < scan::kCategoryCount; ++i) {
     const std::string text = scan::ListText(t.paths[i]);
-    if (text.empty()) continue;
+    const std::wstring name = scan::CategoryName(i) + L".log";
     const std::string file =
         platform::ToFsBytes(scan::ListFilePath(platform::FromFsBytes(dir), scan::CategoryName(i)));
-    if (const std::uint32_t error = scan::WriteListFile(file, text); error != 0)
-      errors.push_back("cannot write " + file + ": " + Utf8(platform::SystemMessage(error)));
+    bool cutShort = false;
+    const std::uint32_t error = scan::WriteListFile(folder, platform::ToFsBytes(name), text, &cutShort);
+    if (error == 0) continue;
+    std::string message = "cannot write " + file + ": " + Utf8(platform::SystemMessage(error));
+    // Only a file that was ours and was emptied is removed; one refused at its opening is not.
+    if (cutShort)
+      message += folder.Remove(platform::ToFsBytes(name)) ? "; the incomplete list was removed"
+                                                          : "; the incomplete list could not be removed";
+    errors.push_back(std::move(message));
   }
   return errors;
+}
+
+std::vector<std::string> WriteLists(const Tally& t, const std::string& dir) {
+  std::string error;
+  const platform::PrivateFolder folder = OpenListFolder(dir, error);
+  if (!folder.is_open()) return {error};
+  return WriteLists(t, folder, dir);
 }
 
 }  // namespace quorvex_scan

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ScanStatistics.h"
+#include "platform/SafeFile.h"
 #include "scan/Categories.h"
 
 namespace quorvex_scan {
@@ -37,9 +38,19 @@ std::string FormatNotScanned(const engine::ScanSummary& notScanned);
 // indented, ending in a newline.
 std::string FormatJson(const Tally& tally, bool stopped, const engine::ScanSummary& notScanned = {});
 
-// Writes <dir>/<Category>.log for every category with files (a missing folder is made private
-// to the user; files are opened without following links and truncated). Others are left as
-// they are. Returns the error messages, one per file that could not be written.
+// The list folder `dir` (the file system's bytes), made with mode 0700 where missing and held
+// open, so that every list is written into the folder that was checked. A link on its path is
+// followed only when it belongs to this user or to root (platform::PrivateFolder::OpenChosen).
+// Not open on failure, with the message in `error` ("cannot use the list folder DIR: why").
+platform::PrivateFolder OpenListFolder(const std::string& dir, std::string& error);
+
+// Writes <dir>/<Category>.log for all four categories into the held folder `folder`, which is
+// `dir`: a category without files gets an empty list, so that the folder always describes one
+// scan. Files are opened relative to the folder without following links, and truncated. A list
+// that could not be written whole is removed, so that no list is taken for whole that is not.
+// Returns the error messages, one per file that could not be written.
+std::vector<std::string> WriteLists(const Tally& tally, const platform::PrivateFolder& folder, const std::string& dir);
+// OpenListFolder, then the above.
 std::vector<std::string> WriteLists(const Tally& tally, const std::string& dir);
 
 }  // namespace quorvex_scan

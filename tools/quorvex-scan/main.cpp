@@ -2,9 +2,11 @@
 // counts what the workers find right on their threads, under the target's lock, while the main
 // thread sleeps until the scan ends, Ctrl+C, or the next progress line.
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "log/Setup.h"
 #include "platform/Console.h"
 #include "platform/Drives.h"
+#include "platform/FileAttributes.h"
 #include "platform/MessageTarget.h"
 #include "platform/Module.h"
 #include "platform/Path.h"
@@ -46,12 +49,13 @@ constexpr const char* kUsage =
     "                keep to each folder's own file system: scan no mount below it\n"
     "  --json        print the result as JSON\n"
     "  --lists DIR   write Documents.log, Images.log, Music.log and Video.log into DIR, one\n"
-    "                found path per line (categories without a file get no list)\n"
+    "                found path per line (an empty list for a category without files)\n"
     "  --debug       write the diagnostic log into the temporary folder's Quorvex folder\n"
     "  -h, --help    show this help\n"
     "  --version     show the version\n"
     "\n"
-    "Ctrl+C stops the scan and prints what was found so far.\n";
+    "Ctrl+C stops the scan and prints what was found so far; the exit status is then 130\n"
+    "(143 for SIGTERM), so that a partial result is not taken for a whole one.\n";
 
 struct Options {
   std::vector<std::string> roots;
@@ -111,6 +115,28 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
 
 std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
 
+// Writes `text` to standard output and closes it. A result that did not reach its file (a full
+// disk, say) must not pass for printed: false then, with a line on standard error.
+bool WriteOutput(const std::string& text) {
+  errno = 0;
+  int error = 0;
+  bool ok = std::fputs(text.c_str(), stdout) >= 0;
+  if (!ok) error = errno;
+  if (std::fflush(stdout) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (std::ferror(stdout)) ok = false;
+  if (std::fclose(stdout) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok)
+    std::fprintf(stderr, "quorvex-scan: cannot write to standard output: %s\n",
+                 error != 0 ? std::strerror(error) : "write error");
+  return ok;
+}
+
 // One line on a terminal's standard error, rewritten in place.
 void PrintProgress(const quorvex_scan::Tally& t, bool stopping) {
   std::fprintf(stderr, "\r\033[K%s%llu files, %s", stopping ? "stopping... " : "scanning... ",
@@ -128,23 +154,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvex-scan: %s\n\n%s", error.c_str(), kUsage);
     return 2;
   }
-  if (options->help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (options->version) {
-    std::printf("quorvex-scan %s\n", QUORVEX_VERSION_TEXT);
-    return 0;
-  }
+  if (options->help) return WriteOutput(kUsage) ? 0 : 1;
+  if (options->version) return WriteOutput(std::string("quorvex-scan ") + QUORVEX_VERSION_TEXT + "\n") ? 0 : 1;
 
   // Before any other thread exists, so that only the watcher sees Ctrl+C.
   // Static: the watcher thread outlives main's frame.
   static std::atomic<bool> interrupted{false};
+  static std::atomic<int> interruptStatus{130};  // the exit status of a stopped scan
   // The target the watcher wakes; the lock keeps the target alive while the watcher wakes it.
   static std::mutex wakeLock;
   static platform::LockedMessageTarget* wakeable = nullptr;
   std::unique_ptr<platform::LockedMessageTarget> target;
-  platform::WatchInterrupts([] {
+  platform::WatchInterrupts([](int status) {
+    interruptStatus.store(status);
     interrupted.store(true);
     std::lock_guard lock(wakeLock);
     if (wakeable) wakeable->Wake();
@@ -156,7 +178,9 @@ int main(int argc, char** argv) {
     // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
     const std::wstring folder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex" +
                                 platform::kPathSeparator;
-    qlog::ConfigureLog(folder, exe + L".log", 0x200000, 1, L"full", true);
+    std::string whyOff;
+    qlog::ConfigureLog(folder, exe + L".log", 0x200000, 1, L"full", true, &whyOff);
+    if (!whyOff.empty()) std::fprintf(stderr, "quorvex-scan: the log is off: %s\n", whyOff.c_str());
   }
 
   engine::ScanRoots roots;
@@ -165,6 +189,12 @@ int main(int argc, char** argv) {
     for (const std::string& root : options->roots) {
       try {
         platform::Drive d = platform::DriveForFolder(platform::FromFsBytes(root));
+        // A root that cannot be listed would end as a scan that found nothing.
+        if (const std::uint32_t error = platform::FolderListError(platform::FromFsBytes(root)); error != 0) {
+          std::fprintf(stderr, "quorvex-scan: cannot read %s: %s\n", root.c_str(),
+                       Narrow(platform::SystemMessage(error)).c_str());
+          return 1;
+        }
         bool again = false;
         for (const auto& other : drives) again = again || other.root == d.root;
         if (!again) drives.push_back(std::move(d));
@@ -177,6 +207,15 @@ int main(int argc, char** argv) {
     engine::DropNestedFolders(drives);  // a folder inside another is scanned with it
     roots = engine::ChosenFolderRoots(std::move(drives));
     roots.oneFileSystem = options->oneFileSystem;
+  }
+  // The list folder is checked and held before the scan: a refusal is told before the work.
+  platform::PrivateFolder listFolder;
+  if (options->listsDir) {
+    listFolder = quorvex_scan::OpenListFolder(*options->listsDir, error);
+    if (!listFolder.is_open()) {
+      std::fprintf(stderr, "quorvex-scan: %s\n", error.c_str());
+      return 1;
+    }
   }
   // What the scan could not read, and what it left out, for the summary's end.
   const auto statistics = std::make_shared<engine::ScanStatistics>();
@@ -237,7 +276,7 @@ int main(int argc, char** argv) {
 
   bool listsOk = true;
   if (options->listsDir) {
-    for (const std::string& e : quorvex_scan::WriteLists(tally, *options->listsDir)) {
+    for (const std::string& e : quorvex_scan::WriteLists(tally, listFolder, *options->listsDir)) {
       std::fprintf(stderr, "quorvex-scan: %s\n", e.c_str());
       listsOk = false;
     }
@@ -246,7 +285,7 @@ int main(int argc, char** argv) {
   std::string report = options->json ? quorvex_scan::FormatJson(tally, stopped, notScanned)
                                      : quorvex_scan::FormatText(tally, stopped) +
                                            quorvex_scan::FormatNotScanned(notScanned);
-  std::fputs(report.c_str(), stdout);
-  std::fflush(stdout);
-  return listsOk ? 0 : 1;
+  const bool printed = WriteOutput(report);
+  if (!listsOk || !printed) return 1;
+  return stopped ? interruptStatus.load() : 0;
 }
