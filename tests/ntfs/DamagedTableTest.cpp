@@ -220,7 +220,8 @@ TEST_F(DamagedTable, WhereTheTableDisagreesTheDriveIsWalkedWithOneRecord) {
       EXPECT_TRUE(scan.mismatches.empty()) << ::testing::PrintToString(scan.mismatches);
       continue;
     }
-    ASSERT_EQ(scan.mismatches.size(), 1u) << ::testing::PrintToString(scan.mismatches);
+    EXPECT_EQ(scan.mismatches.size(), 1u) << ::testing::PrintToString(scan.mismatches);
+    if (scan.mismatches.size() != 1) continue;
     EXPECT_EQ(scan.mismatchLevels[0], qlog::kLevelError);
     EXPECT_NE(scan.mismatches[0].find(c.reason), std::string::npos) << scan.mismatches[0];
     EXPECT_EQ(scan.mismatches[0].rfind("; the drive is walked instead"),
