@@ -67,7 +67,10 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
     if (WalkTable(journal) == WalkEnd::Stopped) return false;
     // Nothing has been reported yet, so the drive can still be walked instead without a file
     // reported twice; the tables are given back before the walk needs its own memory.
-    if (!CheckChains(rootReference)) {
+    if (const std::uint64_t damaged = volume->DamagedRecords(); damaged != 0)
+      Mismatch(std::to_wstring(damaged) + (damaged == 1 ? L" record" : L" records") +
+               L" of the table in use but damaged");
+    if (!m_mismatch.empty() || !CheckChains(rootReference)) {
       CloseAndClear();
       return result;
     }

@@ -27,7 +27,8 @@
 //   - TableMismatch(): why the last EnumerateRoot found that the file table does not match the
 //     volume, empty when it does. The mount's listing is what the user sees; the table is only a
 //     fast way to the same answer, and it cannot give that answer when the root's record cannot
-//     be read, or when the chain of parents of a gathered file, or of a directory on that chain,
+//     be read, when the device left records in use out as damaged (DamagedRecords), or when the
+//     chain of parents of a gathered file, or of a directory on that chain,
 //     does not reach the root's entry: it loops, or it ends at a number that is no directory of
 //     the table (a file, a free record, a record whose sequence number has changed). That is
 //     decided once the table has been read and before any file is reported, so when it is not

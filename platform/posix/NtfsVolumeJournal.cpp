@@ -130,6 +130,8 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return 0;
   }
 
+  std::uint64_t DamagedRecords() const override { return names_->Damaged(); }
+
   void ExpectFileFacts(const std::uint64_t* references, std::size_t count) override {
     expected_.clear();
     for (std::size_t i = 0; i < count; ++i) expected_.push_back(references[i] & kRecordMask);
