@@ -129,7 +129,11 @@ class DamagedTable : public ::testing::Test {
                 "mkdir -p Photos/Deep/a Photos/Deep/b Photos/Deep/c Other\n"
                 "for d in a b c; do for i in $(seq 1 400); do : > Photos/Deep/$d/p$i.jpg; done; done\n"
                 "printf 1 > top.jpg; printf 12 > plain.txt; printf 123 > Other/note.doc\n"
-                "printf 1234 > Photos/Deep/a/readme.txt\n";
+                "printf 1234 > Photos/Deep/a/readme.txt\n"
+                // A hidden system file of no byte: a regular file to the driver, not a pipe.
+                ": > Other/hidden.doc\n"
+                "python3 -c \"import os; os.setxattr('Other/hidden.doc', 'system.ntfs_attrib_be', "
+                "(0x26).to_bytes(4, 'big'))\"\n";
     }
     const Output made = Shell("chmod +x " + Quote(fill) + " && " +
                               Quote(std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/make-ntfs-image.sh") +
@@ -199,6 +203,16 @@ TEST_F(DamagedTable, WhereTheTableDisagreesTheDriveIsWalkedWithOneRecord) {
          e.SetParent(One(e, u"Deep").record, Reference(freed));
        },
        "the parent of folder \"Deep\""},
+      {"a file's record names a base record that does not list it",
+       [](ImageEditor& e) {
+         // The device would take p7.jpg's record for an extension of another and skip it.
+         const ImageEditor::Name file = One(e, u"p7.jpg");
+         std::vector<std::uint8_t> r;
+         ASSERT_TRUE(e.ReadRecord(file.record, r));
+         ImageEditor::Put<std::uint64_t>(&r[32], Reference(One(e, u"p8.jpg")));
+         e.WriteRecord(file.record, r);
+       },
+       "1 record of the table in use but damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +225,7 @@ TEST_F(DamagedTable, WhereTheTableDisagreesTheDriveIsWalkedWithOneRecord) {
     Mounted m(image, mount);
     ASSERT_TRUE(m.ok) << m.error;
     const std::set<std::string> seen = FindOnMount(mount);
-    ASSERT_EQ(seen.size(), 1202u) << "the mount shows every file, damage or not";
+    ASSERT_EQ(seen.size(), 1203u) << "the mount shows every file, damage or not";
 
     const ScanOutcome scan = ScanWithWorker(image, mount);
     EXPECT_EQ(scan.reported, seen);

@@ -583,7 +583,22 @@ TEST_F(MftEnumTest, AChainThatDoesNotReachTheRootMeansTheTableDoesNotMatch) {
     EXPECT_EQ(reports.Paths(), std::vector<std::wstring>{t.Path("good.doc")});
   }
 
-  // A root whose record cannot be read: the spec's records, and the walk is asked for.
+  // Records the device had to leave out as damaged may be files the mount shows.
+  for (const std::uint64_t damaged : {1u, 3u}) {
+    TempTree t;
+    t.File("good.doc");
+    auto s = std::make_shared<Script>();
+    s->damagedRecords = damaged;
+    s->answers.push_back({0, BufferBuilder(100).File(Ref(20), kRoot, u"good.doc").bytes});
+    Collector reports;
+    fsenum::CMftEnum mft("/dev/x", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+    EXPECT_EQ(mft.TableMismatch(), damaged == 1 ? L"1 record of the table in use but damaged"
+                                                : L"3 records of the table in use but damaged");
+    EXPECT_TRUE(reports.reports.empty());
+  }
+  // A root whose record cannot be read: the usual records, and the walk is asked for.
   {
     TempTree t;
     auto s = std::make_shared<Script>();
