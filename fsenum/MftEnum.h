@@ -28,9 +28,10 @@
 //     volume, empty when it does. The mount's listing is what the user sees; the table is only a
 //     fast way to the same answer, and it cannot give that answer when the root's record cannot
 //     be read, when the device left records in use out as damaged (DamagedRecords), or when the
-//     chain of parents of a gathered file, or of a directory on that chain,
-//     does not reach the root's entry: it loops, or it ends at a number that is no directory of
-//     the table (a file, a free record, a record whose sequence number has changed). That is
+//     chain of parents of a gathered file, or of a directory on that chain, does not reach the
+//     root's entry: it loops, or it ends at a number that is no directory of the table (a file,
+//     a free record, a record whose sequence number has changed). The chains are followed
+//     once each, every directory at most once, so the check always ends. That is
 //     decided once the table has been read and before any file is reported, so when it is not
 //     empty nothing of this volume was reported (the result is true, the tables are given back)
 //     and the drive worker walks the drive instead. A stop is no mismatch.
