@@ -321,6 +321,11 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
           LOG_DEBUG(root << kRecordSeparator << L"The volume cannot be read directly ("
                          << MessageOf(mft.OpenError())
                          << L"); the directory walk is used instead");
+        } else if (!mft.TableMismatch().empty()) {
+          // The table said so before it reported anything: the walk reports each file once.
+          LOG_ERROR(root << kRecordSeparator << L"File table does not match the volume: "
+                         << mft.TableMismatch() << L"; the drive is walked instead");
+          walk = true;
         }
       }
       if (walk) enumerated = simple.EnumerateRoot(root);

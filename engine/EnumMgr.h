@@ -20,7 +20,10 @@
 //     the volume. Otherwise it asks the drive's file system, registers the four categories and the
 //     drive's exclusions (ExclusionFolders, engine/Exclusions.h), and runs one enumerator over the
 //     drive's root: the NTFS file-table enumerator for a whole NTFS volume at its mount point, the
-//     directory walk for anything else and for an NTFS drive whose raw volume it cannot open.
+//     directory walk for anything else, for an NTFS drive whose raw volume it cannot open, and
+//     for one whose file table does not match the volume (CMftEnum::TableMismatch: one error
+//     record "<root> — File table does not match the volume: <reason>; the drive is walked
+//     instead", and the walk reports what the table did not).
 //     Roots of RootKind::ChosenFolder are scanned as chosen folders.
 //   - What a worker could not read goes into the scan's statistics (engine/ScanStatistics.h),
 //     each with one error record "<root> — Folder cannot be read: <folder> (<reason>)": a folder

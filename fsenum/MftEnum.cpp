@@ -46,6 +46,7 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
   LOG_DEBUG(L"MFT enumeration is started");
   bool result = true;
   CloseAndClear();
+  m_mismatch.clear();
   m_root = root;
   // The root's entry is the path every other path starts with; "/" itself contributes nothing
   // before the separator that follows it.
@@ -64,6 +65,15 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
     FindRoot(rootReference);
     AddDirectory(rootReference, platform::ToFsBytes(m_root == kRoot ? L"" : m_root), 0);
     if (WalkTable(journal) == WalkEnd::Stopped) return false;
+    // Nothing has been reported yet, so the drive can still be walked instead without a file
+    // reported twice; the tables are given back before the walk needs its own memory.
+    if (const std::uint64_t damaged = volume->DamagedRecords(); damaged != 0)
+      Mismatch(std::to_wstring(damaged) + (damaged == 1 ? L" record" : L" records") +
+               L" of the table in use but damaged");
+    if (!m_mismatch.empty() || !CheckChains(rootReference)) {
+      CloseAndClear();
+      return result;
+    }
     ResolveAndReport();
     return result;
   } catch (const platform::SystemError& e) {
@@ -155,6 +165,8 @@ void CMftEnum::FindRoot(std::uint64_t& rootReference) {
   }
   error = volume->QueryRootReference(rootReference);
   if (error != 0) {
+    // The mount shows a root, the table has none: no path could be built from it.
+    Mismatch(L"the root directory's record cannot be read (" + platform::SystemMessage(error) + L")");
     LOG_ERROR(L"Cannot get file information by handle");
     throw platform::SystemError{error};
   }
@@ -288,6 +300,58 @@ bool CMftEnum::BuildDirectoryPath(std::uint64_t number, std::wstring& path) cons
   if (!BuildDirectoryBytes(number, bytes)) return false;
   path = platform::FromFsBytes(bytes);
   if (path.empty()) path = kRoot;  // the root of "/" itself
+  return true;
+}
+
+void CMftEnum::Mismatch(std::wstring reason) {
+  if (m_mismatch.empty()) m_mismatch = std::move(reason);
+}
+
+bool CMftEnum::CheckChains(std::uint64_t rootReference) {
+  // One state per directory entry: each chain is followed only as far as the first directory
+  // already settled, so the whole check costs at most one lookup per directory and one per file,
+  // and a loop is met as a directory still on the chain being followed.
+  enum : std::uint8_t { kUnknown, kOnChain, kReachesRoot };
+  std::vector<std::uint8_t> state(dirNames.size(), kUnknown);
+  state[kRootEntry] = kReachesRoot;
+  std::vector<std::uint32_t> chain;
+  auto describe = [](std::uint64_t reference) {
+    return L"record " + std::to_wstring(reference & 0xFFFFFFFFFFFFull) + L", sequence number " +
+           std::to_wstring(reference >> 48);
+  };
+  // Why `parent`, named by the entry `child` (or by a file when there is none), is no directory.
+  auto missing = [&](std::uint64_t parent, std::wstring_view childName, bool childIsFile) {
+    std::wstring reason;
+    if ((parent & 0xFFFFFFFFFFFFull) == (rootReference & 0xFFFFFFFFFFFFull) && parent != rootReference) {
+      reason = L"the root directory does not resolve (" + describe(rootReference) +
+               L", named as " + describe(parent) + L")";
+    } else {
+      reason = std::wstring(childIsFile ? L"the folder of \"" : L"the parent of folder \"") +
+               std::wstring(childName) + L"\" (" + describe(parent) + L") is no folder of the table";
+    }
+    Mismatch(std::move(reason));
+    return false;
+  };
+  const std::size_t n = fileNames.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t at = 0;
+    if (!dirIndex.Find(fileParents[i], at))
+      return missing(fileParents[i], platform::FromFsBytes(fileNames[i]), true);
+    chain.clear();
+    while (state[at] == kUnknown) {
+      state[at] = kOnChain;
+      chain.push_back(at);
+      std::uint32_t parent = 0;
+      if (!dirIndex.Find(dirParents[at], parent))
+        return missing(dirParents[at], platform::FromFsBytes(dirNames[at]), false);
+      at = parent;
+    }
+    if (state[at] == kOnChain) {
+      Mismatch(L"the parent chain of folder \"" + platform::FromFsBytes(dirNames[at]) + L"\" loops");
+      return false;
+    }
+    for (std::uint32_t entry : chain) state[entry] = kReachesRoot;
+  }
   return true;
 }
 

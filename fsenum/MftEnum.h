@@ -24,6 +24,17 @@
 //   - OpenError(): the error code of the last failed volume open of this object, 0 when the last
 //     EnumerateRoot opened its volume. The drive worker walks the drive with the directory-walk
 //     enumerator instead when it is not 0 (for example without the rights to read the device).
+//   - TableMismatch(): why the last EnumerateRoot found that the file table does not match the
+//     volume, empty when it does. The mount's listing is what the user sees; the table is only a
+//     fast way to the same answer, and it cannot give that answer when the root's record cannot
+//     be read, when the device left records in use out as damaged (DamagedRecords), or when the
+//     chain of parents of a gathered file, or of a directory on that chain, does not reach the
+//     root's entry: it loops, or it ends at a number that is no directory of the table (a file,
+//     a free record, a record whose sequence number has changed). The chains are followed
+//     once each, every directory at most once, so the check always ends. That is
+//     decided once the table has been read and before any file is reported, so when it is not
+//     empty nothing of this volume was reported (the result is true, the tables are given back)
+//     and the drive worker walks the drive instead. A stop is no mismatch.
 //   - A file is reported only when its chain of parents reaches the root's entry (the one seeded
 //     from the root reference; no other entry ends a chain, whatever its parent number), its path is not
 //     excluded, it does not lie at or below the mount point of another mount (that subtree
@@ -63,6 +74,7 @@ class CMftEnum : public IFsEnum {
   bool EnumerateRoot(const std::wstring& root) override;
 
   std::uint32_t OpenError() const { return m_openError; }
+  const std::wstring& TableMismatch() const { return m_mismatch; }
 
   // The mount points (file-system bytes, absolute) whose subtrees belong to other mounts.
   void SetMountPoints(std::vector<std::string> mountPoints) { m_mountPoints = std::move(mountPoints); }
@@ -103,6 +115,10 @@ class CMftEnum : public IFsEnum {
   // Takes one record of a returned buffer; false when it does not fit the buffer (the walk ends).
   bool TakeRecord(const std::uint8_t* record, std::size_t available, std::size_t& length);
   bool BuildDirectoryBytes(std::uint64_t number, std::string& path) const;
+  // Follows the chain of parents of every gathered file once, each directory at most once; false
+  // with m_mismatch set at the first chain that does not reach the root's entry.
+  bool CheckChains(std::uint64_t rootReference);
+  void Mismatch(std::wstring reason);
   // The root's entry is the first one of the index: EnumerateRoot seeds it before the walk.
   static constexpr std::uint32_t kRootEntry = 0;
   std::uint8_t CategoryIndex(const std::wstring& category);
@@ -114,6 +130,7 @@ class CMftEnum : public IFsEnum {
   platform::VolumeJournalFactory m_factory;
   std::wstring m_root;
   std::uint32_t m_openError = 0;
+  std::wstring m_mismatch;
   std::optional<std::vector<std::string>> m_mountPoints;  // given with SetMountPoints
   std::vector<std::string> m_nestedMounts;  // mount points below the root, for this walk
 

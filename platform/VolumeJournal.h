@@ -147,6 +147,9 @@ class IVolumeJournal {
     out = FileFacts{};
     return kErrorNotSupported;
   }
+  // How many records in use the enumeration so far has left out because they are damaged: files
+  // the mounted volume may still show. 0 from a device that cannot tell.
+  virtual std::uint64_t DamagedRecords() const { return 0; }
   // The files QueryFileFacts will be asked about next, in this order (at most kFileFactsAhead,
   // in rising record order, as the table gave them): the device may read them now, together,
   // and answer those questions from what it read, until the next call. Only the time of the

@@ -133,6 +133,8 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     return 0;
   }
 
+  std::uint64_t DamagedRecords() const override { return names_->Damaged(); }
+
   void ExpectFileFacts(const std::uint64_t* references, std::size_t count) override {
     expected_.clear();
     for (std::size_t i = 0; i < count; ++i) expected_.push_back(references[i] & kRecordMask);
@@ -173,10 +175,10 @@ class NtfsVolumeJournal final : public IVolumeJournal {
 
   // The driver's own form of symbolic links, devices, pipes and sockets on a volume (as Interix
   // wrote them): a system file whose data is empty (a pipe), one byte long (a socket), or starts
-  // with a type tag.
+  // with a type tag. A hidden system file of no or one byte is a regular file to the driver.
   static bool IsSpecialFile(ntfs_inode* ni) {
     if (!(ni->flags & FILE_ATTR_SYSTEM)) return false;
-    if (ni->data_size <= 1) return true;
+    if (ni->data_size <= 1) return !(ni->flags & FILE_ATTR_HIDDEN);
     if (ni->data_size <= static_cast<s64>(sizeof(INTX_FILE_TYPES)) ||
         ni->data_size > static_cast<s64>(sizeof(INTX_FILE_TYPES) + sizeof(ntfschar) * PATH_MAX))
       return false;

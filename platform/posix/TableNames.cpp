@@ -14,17 +14,21 @@ std::mutex& LibraryLock() {
   return lock;
 }
 
-TableNames::TableNames(ntfs_volume* volume, MftReader& table) : m_volume(volume), m_table(table) {}
+TableNames::TableNames(ntfs_volume* volume, MftReader& table)
+    : m_volume(volume), m_table(table), m_damaged(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
 
 TableNames::TableNames(ntfs_volume* volume, std::unique_ptr<MftReader> table)
-    : m_volume(volume), m_own(std::move(table)), m_table(*m_own) {}
+    : m_volume(volume), m_own(std::move(table)), m_table(*m_own),
+      m_damaged(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
 
 TableNames::~TableNames() { Release(); }
 
 std::unique_ptr<TableNames> TableNames::Twin() const {
   std::unique_ptr<MftReader> table = m_table.Twin();
   if (!table) return nullptr;
-  return std::make_unique<TableNames>(m_volume, std::move(table));
+  auto twin = std::make_unique<TableNames>(m_volume, std::move(table));
+  twin->m_damaged = m_damaged;  // one count for the volume, whichever thread read the record
+  return twin;
 }
 
 std::uint32_t TableNames::Names(std::uint64_t record, std::uint64_t& reference,
@@ -35,8 +39,26 @@ std::uint32_t TableNames::Names(std::uint64_t record, std::uint64_t& reference,
   const std::uint8_t* rec = m_table.FixedRecord(record, readFailed);
   if (readFailed)
     return m_table.ReadError() ? static_cast<std::uint32_t>(m_table.ReadError()) : EIO;
-  if (!rec || !ParseMftRecord(rec, m_volume->mft_record_size, m_info)) return 0;
-  if (!m_info.inUse || m_info.baseRecord != 0) return 0;
+  if (!rec) return 0;  // torn or never written: the driver cannot read it either
+  if (!ParseMftRecord(rec, m_volume->mft_record_size, m_info)) {
+    if (m_info.inUse) CountDamaged();
+    return 0;
+  }
+  if (!m_info.inUse) return 0;
+  if (m_info.baseRecord != 0) {
+    // Names in an extension record are gathered with its base's; one whose base does not list
+    // it (free, reused, itself an extension) belongs to no file: the base pointer is damaged.
+    const std::uint64_t base = m_info.baseRecord;
+    bool baseReadFailed = false;
+    const std::uint8_t* b = m_table.FixedRecord(base & kRecordMask, baseReadFailed);
+    if (!b || !ParseMftRecord(b, m_volume->mft_record_size, m_info) || !m_info.inUse ||
+        m_info.baseRecord != 0 || !m_info.hasAttributeList ||
+        m_info.sequence != static_cast<std::uint16_t>(base >> 48))
+      CountDamaged();
+    return 0;
+  }
+  // Every file has its standard information: without it no size or time can be told.
+  if (!m_info.hasStandardInformation) CountDamaged();
   reference = MakeFileReference(record, m_info.sequence);
   attributes = m_info.fileAttributes & ~kFileAttributeDirectory;
   if (m_info.isDirectory) attributes |= kFileAttributeDirectory;
@@ -59,7 +81,10 @@ std::uint32_t TableNames::ListedNames(std::uint64_t reference) {
   std::lock_guard<std::mutex> lock(LibraryLock());
   if (m_inode) ntfs_inode_close(m_inode);
   m_inode = ntfs_inode_open(m_volume, reference);
-  if (!m_inode) return 0;  // gone or damaged since: nothing to report, like a free record
+  if (!m_inode) {
+    CountDamaged();  // in use, and its names cannot be gathered
+    return 0;
+  }
   ntfs_attr_search_ctx* ctx = ntfs_attr_get_search_ctx(m_inode, nullptr);
   if (!ctx) return ENOMEM;
   while (!ntfs_attr_lookup(AT_FILE_NAME, AT_UNNAMED, 0, CASE_SENSITIVE, 0, nullptr, 0, ctx)) {

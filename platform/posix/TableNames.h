@@ -8,10 +8,15 @@
 //     (never a DOS name, never one below $Extend) and returns 0; nothing for a record not in use,
 //     damaged, an extension of another record, or one of the file system's own files (other than
 //     the root). A failed read of the table returns its errno (EIO when the device gave less).
+//   - Damaged(): how many records in use Names left out because they are damaged (they cannot be
+//     parsed, have no standard information, are extensions of no file, or the library cannot
+//     open them), counted over this object and its twins. The mounted driver may still list such
+//     a file from its directory's index.
 //   - The names point into the reader's chunk or into a library inode: they stay valid until the
 //     next Names or Release call. Release() gives the inode back to the library.
 //   - One object per thread. Every call into the library, on any volume, is made under
 //     LibraryLock(): libntfs-3g promises nothing about threads.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +57,7 @@ class TableNames {
 
   std::uint32_t Names(std::uint64_t record, std::uint64_t& reference, std::uint32_t& attributes);
   const std::vector<PendingName>& Pending() const { return m_names; }
+  std::uint64_t Damaged() const { return m_damaged->load(); }
   void Release();
 
   // The same volume read on a descriptor of its own, for another thread; null when none can be had.
@@ -60,6 +66,7 @@ class TableNames {
  private:
   std::uint32_t ListedNames(std::uint64_t reference);
   void Add(std::uint64_t parent, const std::uint8_t* name, std::size_t length);
+  void CountDamaged() { m_damaged->fetch_add(1, std::memory_order_relaxed); }
 
   _ntfs_volume* m_volume;
   std::unique_ptr<MftReader> m_own;
@@ -67,6 +74,7 @@ class TableNames {
   MftRecordInfo m_info;
   std::vector<PendingName> m_names;
   _ntfs_inode* m_inode = nullptr;
+  std::shared_ptr<std::atomic<std::uint64_t>> m_damaged;
 };
 
 }  // namespace platform::ntfs

@@ -375,6 +375,43 @@ TEST_F(EnumMgrTest, AFailedEnumerationIsRecordedAndCounted) {
   EXPECT_EQ(summary.unreadablePaths, std::vector<std::wstring>{root});
 }
 
+// A file table that does not match the volume (here a file whose folder is no directory of the
+// table) reports nothing; the worker says so once and walks the drive, which reports every file
+// once.
+TEST_F(EnumMgrTest, AFileTableThatDoesNotMatchTheVolumeIsWalkedInstead) {
+  c.File("top.doc", 1);
+  c.File("Lost/lost.doc", 2);
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"NTFS");
+  auto script = std::make_shared<ntfs_test::Script>();
+  const std::uint64_t root = script->rootReference;
+  script->answers.push_back({0, ntfs_test::BufferBuilder(100)
+                                    .File(platform::MakeFileReference(20, 1), root, u"top.doc")
+                                    .File(platform::MakeFileReference(21, 1),
+                                          platform::MakeFileReference(99, 1), u"lost.doc")
+                                    .bytes});
+  engine::ScanRoots roots = Roots();
+  roots.journals = [script](const std::string&, std::uint32_t& error) {
+    error = 0;
+    return std::make_unique<ntfs_test::FakeVolumeJournal>(script);
+  };
+  roots.statistics = std::make_shared<engine::ScanStatistics>();
+  ScanRun run(roots);
+  run.RunToEnd();
+
+  const std::wstring r = c.WideRoot();
+  EXPECT_EQ(PathsOf(run.files),
+            (std::multiset<std::wstring>{Under(r, L"top.doc"), Under(r, L"Lost/lost.doc")}));
+  EXPECT_EQ(script->requests.size(), 2u) << "the table was read";
+  EXPECT_EQ(RecordLog::Instance().Matching(L"File table does not match the volume").size(), 1u);
+  EXPECT_EQ(RecordLog::Instance()
+                .Matching(r + kSep + L"File table does not match the volume: the folder of \"lost.doc\" "
+                               L"(record 99, sequence number 1) is no folder of the table; the drive is "
+                               L"walked instead")
+                .size(),
+            1u);
+  EXPECT_EQ(roots.statistics->Summary().unreadableFolders, 0u);
+}
+
 TEST_F(EnumMgrTest, FailedVolumeQueryIsLoggedAndTheDriveSkipped) {
   c.File("x.doc");
   d.File("y.doc");

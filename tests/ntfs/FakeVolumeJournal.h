@@ -82,6 +82,8 @@ struct Script {
   std::uint64_t rootReference = platform::MakeFileReference(5, 5);
   // Enumeration answers in order; once exhausted every request fails with end of file.
   std::deque<EnumAnswer> answers;
+  // Records in use the device says it left out as damaged.
+  std::uint64_t damagedRecords = 0;
 
   // What the enumerator did.
   std::vector<std::string> opened;
@@ -143,6 +145,7 @@ class FakeVolumeJournal final : public platform::IVolumeJournal {
   void ExpectFileFacts(const std::uint64_t* references, std::size_t count) override {
     m_s->expectedFacts.emplace_back(references, references + count);
   }
+  std::uint64_t DamagedRecords() const override { return m_s->damagedRecords; }
   std::uint32_t QueryRootReference(std::uint64_t& reference) override {
     ++m_s->rootQueries;
     m_s->trace += 'R';

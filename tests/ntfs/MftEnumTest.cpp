@@ -319,8 +319,6 @@ TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
 TEST_F(MftEnumTest, ResolutionCases) {
   tree.File("Album.jpg/song.mp3");
   tree.File("Later/clip.avi", 7);
-  tree.File("Orphan/lost.doc");
-  tree.File("Loop/A/x.doc");
   tree.File("top.pdf");
   tree.File("Excluded/Deeper/secret.pdf");
   std::filesystem::create_directories(tree.root / "Gone");  // its file went after the walk
@@ -341,12 +339,11 @@ TEST_F(MftEnumTest, ResolutionCases) {
               // A file whose directory record comes later in the table.
               .File(Ref(30), Ref(31), u"clip.avi")
               .Dir(Ref(31), kRoot, u"Later")
-              // A file whose parent is not in the index: dropped alone.
-              .File(Ref(40), Ref(99), u"lost.doc")
-              // A loop in the parent chain: A -> B -> A.
+              // A directory whose chain does not reach the root, with no gathered file below
+              // it: no path of it is ever built, so it disturbs nothing.
               .Dir(Ref(50), Ref(51), u"A")
               .Dir(Ref(51), Ref(50), u"Loop")
-              .File(Ref(52), Ref(50), u"x.doc")
+              .File(Ref(52), Ref(50), u"x.txt")
               .File(Ref(53), kRoot, u"top.pdf")
               .Dir(Ref(60), kRoot, u"Excluded")
               .Dir(Ref(61), Ref(60), u"Deeper")
@@ -367,6 +364,7 @@ TEST_F(MftEnumTest, ResolutionCases) {
               .File(Ref(92), kRoot, u"Dir.bmp")
               .bytes});
   EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_EQ(e.TableMismatch(), L"");
   EXPECT_EQ(collector.Paths(), (std::vector<std::wstring>{
                                    tree.Path("Album.jpg/song.mp3"),
                                    tree.Path("Later/clip.avi"),
@@ -488,12 +486,8 @@ TEST_F(MftEnumTest, HostileAnswers) {
   outer.File("vol/in.mp3");
   auto s = std::make_shared<Script>();
   s->answers.push_back({0, BufferBuilder(100)
-                               .Dir(Ref(20), kRoot, u"..")
-                               .File(Ref(21), Ref(20), u"escape.mp3")
                                .File(Ref(22), kRoot, u"../escape.mp3")
                                .File(Ref(23), kRoot, std::u16string(u"in.mp3\0x", 8))
-                               .Dir(Ref(24), kRoot, u".")
-                               .File(Ref(25), Ref(24), u"in.mp3")
                                .File(Ref(26), kRoot, u"")
                                .File(Ref(27), kRoot, u"in.mp3")
                                .bytes});
@@ -503,6 +497,130 @@ TEST_F(MftEnumTest, HostileAnswers) {
   EXPECT_TRUE(mft.EnumerateRoot(platform::FromFsBytes((outer.root / "vol").string())));
   EXPECT_EQ(reports.Paths(),
             std::vector<std::wstring>{platform::FromFsBytes((outer.root / "vol/in.mp3").string())});
+
+  // A directory named ".." or "." is left out of the index, so what lies below it has no path:
+  // the table does not match the volume, and nothing of it is reported (the walk reads the mount).
+  for (const char16_t* name : {u"..", u"."}) {
+    auto d = std::make_shared<Script>();
+    d->answers.push_back({0, BufferBuilder(100)
+                                 .Dir(Ref(20), kRoot, name)
+                                 .File(Ref(21), Ref(20), u"escape.mp3")
+                                 .File(Ref(27), kRoot, u"in.mp3")
+                                 .bytes});
+    Collector none;
+    fsenum::CMftEnum dots("/dev/x", FactoryFor(d));
+    AddBuiltInCategories(dots);
+    EXPECT_TRUE(dots.EnumerateRoot(platform::FromFsBytes((outer.root / "vol").string())));
+    EXPECT_TRUE(none.reports.empty());
+    EXPECT_NE(dots.TableMismatch(), L"");
+  }
+}
+
+// A gathered file whose path does not resolve means the table does not match the volume: nothing
+// of it is reported (the drive is walked instead, which reports each file once), the reason is
+// told, and no record is written here (the worker writes the one record).
+TEST_F(MftEnumTest, AChainThatDoesNotReachTheRootMeansTheTableDoesNotMatch) {
+  struct Case {
+    const char* name;
+    std::function<void(BufferBuilder&)> table;
+    std::wstring reason;
+  };
+  const Case cases[] = {
+      {"a file whose folder is no directory of the table",
+       [](BufferBuilder& b) { b.File(Ref(40), Ref(99), u"lost.doc"); },
+       L"the folder of \"lost.doc\" (record 99, sequence number 1) is no folder of the table"},
+      {"a folder whose parent is a file",
+       [](BufferBuilder& b) {
+         b.File(Ref(30), kRoot, u"plain.txt").Dir(Ref(31), Ref(30), u"Sub").File(Ref(32), Ref(31), u"x.doc");
+       },
+       L"the parent of folder \"Sub\" (record 30, sequence number 1) is no folder of the table"},
+      {"a folder whose parent's record has another sequence number now",
+       [](BufferBuilder& b) {
+         b.Dir(Ref(30, 2), kRoot, u"Old").Dir(Ref(31), Ref(30, 1), u"Sub").File(Ref(32), Ref(31), u"x.doc");
+       },
+       L"the parent of folder \"Sub\" (record 30, sequence number 1) is no folder of the table"},
+      {"a loop in the parent chain",
+       [](BufferBuilder& b) {
+         b.Dir(Ref(50), Ref(51), u"A").Dir(Ref(51), Ref(52), u"B").Dir(Ref(52), Ref(50), u"C")
+             .File(Ref(53), Ref(50), u"x.doc");
+       },
+       L"the parent chain of folder \"A\" loops"},
+      {"a folder that is its own parent",
+       [](BufferBuilder& b) { b.Dir(Ref(50), Ref(50), u"Self").File(Ref(53), Ref(50), u"x.doc"); },
+       L"the parent chain of folder \"Self\" loops"},
+      {"the root's record with another sequence number than its folders name",
+       [](BufferBuilder& b) {
+         b.Dir(Ref(30), MakeFileReference(5, 4), u"Docs").File(Ref(31), Ref(30), u"x.doc");
+       },
+       L"the root directory does not resolve (record 5, sequence number 5, named as record 5, "
+       L"sequence number 4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree t;
+    t.File("good.doc");
+    auto s = std::make_shared<Script>();
+    BufferBuilder b(100);
+    b.File(Ref(20), kRoot, u"good.doc");
+    c.table(b);
+    s->answers.push_back({0, b.bytes});
+    Collector reports;
+    TestableMftEnum mft("/dev/x", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    log.Take();
+    EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+    EXPECT_EQ(mft.TableMismatch(), c.reason);
+    EXPECT_EQ(mft.OpenError(), 0u);
+    EXPECT_TRUE(reports.reports.empty()) << "not even good.doc: the walk will report it";
+    EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}}));
+    EXPECT_EQ(s->closed, 1) << "the device and the tables are given back before the walk";
+    EXPECT_EQ(fsenum::MftEnumProbe(mft).DirectoryCount(), 0u);
+
+    // The next run on the same object starts without the reason.
+    s->answers.push_back({0, BufferBuilder(100).File(Ref(20), kRoot, u"good.doc").bytes});
+    EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+    EXPECT_EQ(mft.TableMismatch(), L"");
+    EXPECT_EQ(reports.Paths(), std::vector<std::wstring>{t.Path("good.doc")});
+  }
+
+  // Records the device had to leave out as damaged may be files the mount shows.
+  for (const std::uint64_t damaged : {1u, 3u}) {
+    TempTree t;
+    t.File("good.doc");
+    auto s = std::make_shared<Script>();
+    s->damagedRecords = damaged;
+    s->answers.push_back({0, BufferBuilder(100).File(Ref(20), kRoot, u"good.doc").bytes});
+    Collector reports;
+    fsenum::CMftEnum mft("/dev/x", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+    EXPECT_EQ(mft.TableMismatch(), damaged == 1 ? L"1 record of the table in use but damaged"
+                                                : L"3 records of the table in use but damaged");
+    EXPECT_TRUE(reports.reports.empty());
+  }
+  // A root whose record cannot be read: the usual records, and the walk is asked for.
+  {
+    TempTree t;
+    auto s = std::make_shared<Script>();
+    s->rootError = EIO;
+    fsenum::CMftEnum mft("/dev/x", FactoryFor(s));
+    EXPECT_TRUE(mft.EnumerateRoot(t.Wide()));
+    EXPECT_EQ(mft.TableMismatch(), L"the root directory's record cannot be read (" +
+                                       platform::SystemMessage(EIO) + L")");
+  }
+  // A stop during the table walk is no mismatch.
+  {
+    TempTree t;
+    auto s = std::make_shared<Script>();
+    EnumAnswer a{0, BufferBuilder(100).File(Ref(40), Ref(99), u"lost.doc").bytes};
+    a.before = [] { scan::ForceEvent.Set(); };
+    s->answers.push_back(std::move(a));
+    Collector reports;
+    fsenum::CMftEnum mft("/dev/x", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    EXPECT_FALSE(mft.EnumerateRoot(t.Wide()));
+    EXPECT_EQ(mft.TableMismatch(), L"");
+  }
 }
 
 // A directory record whose parent number is 0 claims to hang from nothing: only the root's own
@@ -523,9 +641,16 @@ TEST_F(MftEnumTest, AChainEndsOnlyAtTheRootEntry) {
   const bool result = e.EnumerateRoot(tree.Wide());
   std::filesystem::current_path(saved);
   EXPECT_TRUE(result);
-  EXPECT_EQ(collector.Paths(), std::vector<std::wstring>{tree.Path("Documents/mine.pdf")});
+  // Nothing from the table at all: the drive is walked instead, and the walk reads the volume.
+  EXPECT_TRUE(collector.reports.empty());
+  EXPECT_EQ(e.TableMismatch(),
+            L"the parent of folder \"Documents\" (record 0, sequence number 0) is no folder of the table");
+  // The index alone: such a chain builds no path.
+  TestableMftEnum index("/dev/x", FactoryFor(std::make_shared<Script>()));
+  ASSERT_TRUE(index.AddDirectory(kRoot, platform::ToFsBytes(tree.Wide()), 0));
+  ASSERT_TRUE(index.AddDirectory(Ref(30), "Documents", 0));
   std::wstring path;
-  EXPECT_FALSE(e.BuildDirectoryPath(Ref(30), path));
+  EXPECT_FALSE(index.BuildDirectoryPath(Ref(30), path));
   EXPECT_TRUE(path.empty()) << platform::ToFsBytes(path);
 }
 
