@@ -38,17 +38,18 @@ struct ScanOutcome {
   std::vector<std::string> mismatches;     // the messages of the mismatch records
   std::vector<std::string> notRead;        // folders recorded as not read, relative
   std::vector<std::uint32_t> mismatchLevels;
+  std::vector<std::string> otherVolume;    // the records that the mounted volume is another one
   engine::ScanSummary summary;
 };
 
 ScanOutcome ScanWithWorker(const std::string& image, const std::string& mount) {
   LogCapture log;
   Collector collector;
-  platform::Drive drive;
-  drive.root = platform::FromFsBytes(mount);
-  drive.mountPoint = drive.root;
-  drive.type = platform::DriveType::Fixed;
-  drive.source = image;
+  // The drive as the mount table gives it: the worker reads the table only from the volume that
+  // is mounted there, which it checks against the mount's own facts.
+  platform::Drive drive = platform::DriveForFolder(platform::FromFsBytes(mount));
+  EXPECT_EQ(drive.source, image);
+  EXPECT_EQ(drive.type, platform::DriveType::Fixed);
   NtfsDriveList list;
   engine::ScanRoots roots;
   roots.volumes = &list;
@@ -69,6 +70,8 @@ ScanOutcome ScanWithWorker(const std::string& image, const std::string& mount) {
       out.mismatches.push_back(platform::ToUtf8(r.message));
       out.mismatchLevels.push_back(r.level);
     }
+    if (r.message.find(L" is not the one mounted on ") != std::wstring::npos)
+      out.otherVolume.push_back(platform::ToUtf8(r.message));
     const auto at = r.message.find(notRead);
     if (at != std::wstring::npos) {
       std::wstring folder = r.message.substr(at + notRead.size());
@@ -168,7 +171,7 @@ class DamagedTable : public ::testing::Test {
   static inline std::string base, skip, failure;
 };
 
-// The edits named in the fault reports: each hides every file below Photos (or the whole volume)
+// The edits named in the fault reports: each hides every file below Deep (or the whole volume)
 // from the table, while the mount still shows them all.
 TEST_F(DamagedTable, WhereTheTableDisagreesTheDriveIsWalkedWithOneRecord) {
   struct Case {
@@ -186,11 +189,13 @@ TEST_F(DamagedTable, WhereTheTableDisagreesTheDriveIsWalkedWithOneRecord) {
          e.WriteRecord(5, r);
        },
        "the root directory does not resolve"},
+      // Deep, not Photos: a folder in the root that names another parent is already caught when
+      // the worker checks that the mounted volume is the one it opened.
       {"a folder's parent is a file",
-       [](ImageEditor& e) { e.SetParent(One(e, u"Photos").record, Reference(One(e, u"plain.txt"))); },
-       "the parent of folder \"Photos\""},
+       [](ImageEditor& e) { e.SetParent(One(e, u"Deep").record, Reference(One(e, u"plain.txt"))); },
+       "the parent of folder \"Deep\""},
       {"a parent chain that loops",
-       [](ImageEditor& e) { e.SetParent(One(e, u"Photos").record, Reference(One(e, u"Deep"))); },
+       [](ImageEditor& e) { e.SetParent(One(e, u"Deep").record, Reference(One(e, u"a"))); },
        "loops"},
       {"a folder's parent is a free record",
        [](ImageEditor& e) {
@@ -230,6 +235,8 @@ TEST_F(DamagedTable, WhereTheTableDisagreesTheDriveIsWalkedWithOneRecord) {
     const ScanOutcome scan = ScanWithWorker(image, mount);
     EXPECT_EQ(scan.reported, seen);
     EXPECT_EQ(scan.summary.unreadableFolders, 0u);
+    // Each case must reach the table's own checks, not be turned away as another volume.
+    EXPECT_TRUE(scan.otherVolume.empty()) << ::testing::PrintToString(scan.otherVolume);
     if (!c.reason) {
       EXPECT_TRUE(scan.mismatches.empty()) << ::testing::PrintToString(scan.mismatches);
       continue;
