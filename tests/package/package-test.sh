@@ -157,7 +157,8 @@ Music               1  7 B
 Video               0  0 B
 Total               4  6.99 KB
 Folders that could not be read: 0
-Excluded folders that were left out: 1"
+Excluded folders that were left out: 1
+Mounts that were left out: 0"
   [ "$got" = "$expected" ] || { fail "counts of the tree"; diff <(echo "$expected") <(echo "$got") || true; }
   ;;
 
