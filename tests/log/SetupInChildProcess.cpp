@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -350,11 +351,20 @@ TEST_F(Setup, APlantedLinkAsTheLogFileIsNotFollowed) {
 TEST_F(Setup, ThreadsLoggingThroughExit) {
   InChild([] {
     qlog::ConfigureLog(L"%TEMP%/Quorvex/", L"exit.log", 0x200000, 1, L"debug", true);
+    // Lives past the child's exit: the detached threads still count while std::exit runs.
+    static std::atomic<int> logged{0};
     for (int t = 0; t < 3; ++t)
       std::thread([t] {
-        for (long i = 0;; ++i) LOG_DEBUG(L"thread " << t << L" record " << i);
+        for (long i = 0;; ++i) {
+          LOG_DEBUG(L"thread " << t << L" record " << i);
+          if (i == 1) logged.fetch_add(1);
+        }
       }).detach();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Exit only once every thread has written whole records, however slowly a busy machine runs
+    // them; the deadline only keeps a broken logger from hanging the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (logged.load() < 3 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 0;  // std::exit runs while the threads keep logging
   });
   const std::string text = ReadFile(tmp_ / "Quorvex/exit.log");
