@@ -2,12 +2,14 @@
 // small limit of open handles: every file is reported with its whole path, and a folder is either
 // read to its end or told to the sink, never passed over in silence. The trees are made by handle
 // (mkdirat/openat), one level at a time, as no full path of that length can be used.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -173,6 +175,102 @@ TEST_F(SimpleEnumTest, AWalkShortOfHandlesGivesSomeBackAndGoesOn) {
     if (!result) fprintf(stderr, "%s\n", result.message());
     for (const auto& t : told.folders) fprintf(stderr, "told: %.200s...\n", t.c_str());
     return result && told.folders.empty() ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << (status == 90 ? "could not set the handle limit" : "see the child's output above");
+}
+
+// Whether, in the folder `dirFd`, some entry named like a file ("*.doc") is listed after "d".
+bool AFileListsAfterD(int dirFd) {
+  DIR* d = fdopendir(dup(dirFd));
+  if (!d) return false;
+  rewinddir(d);  // the duplicate shares the position of earlier listings
+  bool seenD = false, after = false;
+  while (const struct dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "d") seenD = true;
+    else if (seenD && name.size() > 4 && name.compare(name.size() - 4, 4, ".doc") == 0) after = true;
+  }
+  closedir(d);
+  return after;
+}
+
+// Another part of the program takes every free handle, again and again, while the walk is deep
+// down: on its way back up the walk cannot take its folders up again, however many handles it
+// gives back. Each folder it cannot finish must be told to the sink; no file may go missing
+// without one of its folders told.
+TEST_F(SimpleEnumTest, AWalkOutOfHandlesTellsEveryFolderItCannotFinish) {
+  const fsenum::HandOverProbe oneFileASend(1);
+  const int levels = 200;
+  const std::size_t takeFrom = 150;  // files this deep take the handles when they are reported
+  Reports expected;
+  std::vector<std::string> folders;  // relative, the first level first
+  {
+    int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string rel;
+    for (int i = 0; i < levels; ++i) {
+      mkdirat(fd, "d", 0755);
+      const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(fd);
+      ASSERT_GE(next, 0);
+      fd = next;
+      rel += (rel.empty() ? "" : "/") + std::string("d");
+      folders.push_back(rel);
+      // Files on both sides of the next folder in the listing, whatever order the file system
+      // lists names in: the walk comes back to this folder for the files after it.
+      int made = 0;
+      if (i + 1 < levels) mkdirat(fd, "d", 0755);
+      do {
+        const std::string name = "f" + std::to_string(made++) + ".doc";
+        Touch(fd, name);
+        expected.push_back("Documents:" + rel + "/" + name);
+      } while (i + 1 < levels && made < 400 && (made < 2 || !AFileListsAfterD(fd)));
+      ASSERT_TRUE(i + 1 == levels || AFileListsAfterD(fd)) << "level " << i;
+    }
+    close(fd);
+  }
+  const int status = InChildWithHandleLimit(CSimpleEnum::kOpenHandleDepth + 40, [&] {
+    CSimpleEnum e;
+    AddBuiltInCategories(e);
+    std::vector<std::string> told;  // relative paths of the folders told
+    e.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {
+      const std::string bytes = platform::ToFsBytes(path);
+      told.push_back(bytes.size() > root.size() ? bytes.substr(root.size() + 1) : "");
+      if (platform::ToFsBytes(reason) != "Too many open files")
+        fprintf(stderr, "told for another reason: %s\n", platform::ToFsBytes(reason).c_str());
+    });
+    Reports got;
+    int taken = 0;
+    platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
+      if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch)
+        for (const scan::FoundFile& file : batch->files) {
+          got.push_back(Entry(*file.category, file.record));
+          const std::string& r = got.back();
+          if (static_cast<std::size_t>(std::count(r.begin(), r.end(), '/')) >= takeFrom)
+            while (dup(0) >= 0) ++taken;
+        }
+      return 0;
+    });
+    scan::NotifyWindow = window.Handle();
+    e.EnumerateRoot(platform::FromFsBytes(root));
+    if (taken == 0 || told.empty()) {
+      fprintf(stderr, "taken %d handles, told %zu folders: the walk never ran short\n", taken, told.size());
+      return 3;
+    }
+    std::sort(got.begin(), got.end());
+    if (std::adjacent_find(got.begin(), got.end()) != got.end()) {
+      fprintf(stderr, "a file was reported twice\n");
+      return 4;
+    }
+    int missing = 0;
+    for (const auto& x : expected) {
+      if (std::binary_search(got.begin(), got.end(), x)) continue;
+      const std::string file = x.substr(x.find(':') + 1);
+      bool covered = false;
+      for (const auto& t : told) covered = covered || file.compare(0, t.size() + 1, t + "/") == 0;
+      if (!covered && ++missing <= 3) fprintf(stderr, "lost without a word: %.80s... (%zu bytes)\n", file.c_str(), file.size());
+    }
+    return missing == 0 ? 0 : 1;
   });
   EXPECT_EQ(status, 0) << (status == 90 ? "could not set the handle limit" : "see the child's output above");
 }
