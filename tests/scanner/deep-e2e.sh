@@ -51,6 +51,15 @@ chain "$work/c20000" 20000 1000
 check_tree "2,200 levels" "$work/c2200"
 check_tree "20,000 levels" "$work/c20000"
 
+# Several roots at once: each drive's walk takes its share of the same 64 handles.
+for r in r1 r2 r3; do chain "$work/roots/$r" 2200 100; done
+want=$(oracle "$work/roots")
+got=$(ulimit -n 64 && "$SCAN" --root "$work/roots/r1" --root "$work/roots/r2" --root "$work/roots/r3" --json |
+  perl -MJSON::PP -e 'local $/; my $j = decode_json(<STDIN>); my ($m) = grep { $_->{name} eq "Music" } @{$j->{categories}};
+    printf "%d %d %d\n", $m->{count}, $m->{bytes}, $j->{not_scanned}{unreadable_folders};')
+[ "$got" = "$want 0" ] || fail "three roots at once: count, bytes, unread $got; find says $want"
+echo "three roots at once: $got (count bytes unread)"
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures failure(s)"
   exit 1
