@@ -323,7 +323,7 @@ void CSimpleEnum::Walk::Leave(bool stopping) {
   path.resize(frames.back().pathLength);
 }
 
-// Takes the deepest open level one entry further.
+// Takes the deepest open level up to its next folder, or to the end of its batch or directory.
 CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
   const std::size_t depth = frames.size() - 1;
   platform::Directory& dir = levels.Level(depth);
@@ -342,33 +342,35 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
               readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
     f.askedEver = f.askedEver || f.asked;
   }
-  if (f.next == level.listed.size()) {
-    f.batch = false;
-    stats.Close(level.batch);
-    return Step::kGoOn;
-  }
-  const Listed& l = level.listed[f.next++];
-  bool paused = false;
-  if (!self.WaitForRunOrStop(paused)) return Step::kStop;
-  f.pausedSinceListed = f.pausedSinceListed || paused;
-  if (l.kind == Listed::kSkip) return Step::kGoOn;
-  const std::string_view name = level.batch.Name(l.name);
-  if (path.empty() || path.back() != platform::kPathSeparatorByte) path.push_back(platform::kPathSeparatorByte);
-  path.append(name);
+  // The level's files one after the other, up to its next folder or the batch's end.
+  for (;;) {
+    if (f.next == level.listed.size()) {
+      f.batch = false;
+      stats.Close(level.batch);
+      return Step::kGoOn;
+    }
+    const Listed& l = level.listed[f.next++];
+    bool paused = false;
+    if (!self.WaitForRunOrStop(paused)) return Step::kStop;
+    f.pausedSinceListed = f.pausedSinceListed || paused;
+    if (l.kind == Listed::kSkip) continue;
+    const std::string_view name = level.batch.Name(l.name);
+    if (path.empty() || path.back() != platform::kPathSeparatorByte) path.push_back(platform::kPathSeparatorByte);
+    path.append(name);
 
-  if (l.kind == Listed::kDirectory) {
-    if (f.asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
-    Enter(name);  // `f` may be gone: the level it opens is the deepest now
-    return Step::kGoOn;
+    if (l.kind == Listed::kDirectory) {
+      if (f.asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
+      Enter(name);  // `f` may be gone: the level it opens is the deepest now
+      return Step::kGoOn;
+    }
+    const RestoreLength restore{path, f.pathLength};
+    platform::FileStat st;
+    if (!level.batch.Take(l.file, dir, st, f.pausedSinceListed)) continue;
+    if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
+    // The category table's own name: it outlives the walk, no copy needed.
+    self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
+                                                              {st.mtimeSeconds, st.mtimeNanoseconds}));
   }
-  const RestoreLength restore{path, f.pathLength};
-  platform::FileStat st;
-  if (!level.batch.Take(l.file, dir, st, f.pausedSinceListed)) return Step::kGoOn;
-  if (st.type != platform::EntryType::File) return Step::kGoOn;  // replaced since it was listed
-  // The category table's own name: it outlives the walk, no copy needed.
-  self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
-                                                            {st.mtimeSeconds, st.mtimeNanoseconds}));
-  return Step::kGoOn;
 }
 
 void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
