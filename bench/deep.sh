@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The walk's cost in depth: quorvex-scan --root on a chain of 500 nested folders and on one of
 # 2,000 (one matching file per level), in one hyperfine run. A walk linear in depth takes about
-# 4 times as long on the longer chain. Folder names are one letter, so that the deepest path
-# stays within the 4,096-byte path limit.
+# 4 times as long on the longer chain. Folder names are one letter; the deepest path (some
+# 4,000 bytes) is near PATH_MAX, which the walk does not depend on (it opens folders by handle).
+# QUORVEX_BENCH_ULIMIT=N runs every command under `ulimit -n N` (a low limit of open handles).
 # QUORVEX_SCAN_BASE=OTHER-BUILD/quorvex-scan adds that binary, for a before/after comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,7 +30,11 @@ echo "found: 500 -> $("$SCAN" --root "$DATA/c500" --json | grep -A2 '"total"' | 
      "2000 -> $("$SCAN" --root "$DATA/c2000" --json | grep -A2 '"total"' | grep count)"
 cmds=(-n scan-500 "$SCAN --root $DATA/c500" -n scan-2000 "$SCAN --root $DATA/c2000")
 [ -n "$BASE" ] && cmds+=(-n base-500 "$BASE --root $DATA/c500" -n base-2000 "$BASE --root $DATA/c2000")
-hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/deep.json" "${cmds[@]}"
+(
+  # The limit is inherited by every command hyperfine starts.
+  [ -n "${QUORVEX_BENCH_ULIMIT:-}" ] && ulimit -n "$QUORVEX_BENCH_ULIMIT"
+  hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/deep.json" "${cmds[@]}"
+)
 python3 - "$DATA/deep.json" <<'PY'
 import json, sys
 m = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}

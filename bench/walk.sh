@@ -6,6 +6,8 @@
 # find and bfs run twice: in the user's locale (as a user would type the command; with a UTF-8
 # locale their case-insensitive name tests go through multibyte matching) and with LC_ALL=C
 # (byte-wise matching, their fastest form).
+# WALK_BENCH_BASE=OTHER-BUILD/walk-bench adds that binary to the same run (walk-base), for a
+# before/after comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=${1:-/work/bench-data/engine-walk}
@@ -23,8 +25,10 @@ for e in "${exts[@]}"; do expr+="${expr:+ -o }-iname '*.$e'"; done
 expr="\\( $expr \\) -type f"
 
 echo "matches: walk-bench $("$bench" "$tree"), find $(eval find "$tree" "$expr" | wc -l), bfs $(eval bfs "$tree" "$expr" 2>/dev/null | wc -l)"
+base=()
+[ -n "${WALK_BENCH_BASE:-}" ] && base=(-n walk-base "$WALK_BENCH_BASE $tree")
 hyperfine --warmup 3 --runs ${RUNS:-15} --export-json "${JSON:-/tmp/quorvex-walk-bench.json}" \
-  -n walk-bench "$bench $tree" \
+  -n walk-bench "$bench $tree" "${base[@]}" \
   -n bare-walk "bfs $tree -false" \
   -n find "find $tree $expr > /dev/null" \
   -n bfs "bfs $tree $expr > /dev/null" \
@@ -36,7 +40,8 @@ import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 med = {k: v["median"] for k, v in r.items()}
 for k, v in med.items(): print(f"median {k}: {v*1000:.1f} ms")
-for peer in ("bare-walk", "find", "bfs", "find-C", "bfs-C"):
+for peer in ("walk-base", "bare-walk", "find", "bfs", "find-C", "bfs-C"):
+    if peer not in med: continue
     print(f"ratio walk-bench/{peer}: {med['walk-bench']/med[peer]:.3f}")
 PY
 

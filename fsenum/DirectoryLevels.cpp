@@ -1,5 +1,8 @@
 #include "fsenum/DirectoryLevels.h"
 
+#include <algorithm>
+
+#include "platform/OpenFiles.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 
@@ -25,35 +28,66 @@ platform::Directory& DirectoryLevels::Level(std::size_t depth) {
   return *m_levels[depth];
 }
 
+bool DirectoryLevels::GiveBack(std::uint32_t code, std::size_t depth) {
+  if (!platform::IsOutOfHandles(code)) return false;
+  if (m_shortOfHandles) {
+    const auto release = std::move(m_shortOfHandles);
+    m_shortOfHandles = nullptr;
+    release();
+    return true;
+  }
+  // Levels kept+1 .. min(keptDepth, depth - 1) hold handles they can do without until the walk
+  // is back in them; level `depth` is the one the open at hand goes from, or the one it is for.
+  const std::size_t kept = std::min(m_keptDepth, depth) / 2;
+  bool released = false;
+  for (std::size_t d = kept + 1; d < depth && d <= m_keptDepth; ++d) {
+    platform::Directory& level = Level(d);
+    if (level.HasHandle()) released = level.Detach() || released;
+  }
+  m_keptDepth = kept;
+  return released;
+}
+
 bool DirectoryLevels::OpenChild(std::size_t depth, const std::string& path, std::uint32_t* error) {
   platform::Directory& parent = Level(depth);
   platform::Directory& child = Level(depth + 1);
   // The name as the tail of `path`, NUL-terminated there.
   const std::string_view name = std::string_view(path).substr(path.rfind(platform::kPathSeparatorByte) + 1);
-  // The reason is taken at once: what follows the open may change the thread's last error.
-  auto answer = [error](bool opened) {
-    if (!opened && error) *error = platform::LastError();
-    return opened;
-  };
-  if (!GivesHandleBack(depth)) return answer(child.OpenAt(parent, name));
-  // The parent may have lost its handle when an earlier child could not lead it back; then the
-  // child is reached from the deepest level that keeps its handle: names keptDepth+1 .. depth+1.
-  const bool opened =
-      answer(parent.HasHandle()
-                 ? child.OpenAt(parent, name)
-                 : child.OpenBelow(Level(m_keptDepth), NamesBefore(path, 0, depth + 1 - m_keptDepth)));
-  parent.Detach();
-  return opened;
+  for (;;) {
+    // The parent may have lost its handle when an earlier child could not lead it back; then the
+    // child is reached from the deepest level that keeps its handle: names keptDepth+1 .. depth+1.
+    const bool opened =
+        !GivesHandleBack(depth) || parent.HasHandle()
+            ? child.OpenAt(parent, name)
+            : child.OpenBelow(Level(m_keptDepth), NamesBefore(path, 0, depth + 1 - m_keptDepth));
+    if (opened) break;
+    // The reason is taken at once: what follows the open may change the thread's last error.
+    const std::uint32_t code = platform::LastError();
+    if (!GiveBack(code, depth)) {
+      if (error) *error = code;
+      return false;
+    }
+  }
+  if (GivesHandleBack(depth)) parent.Detach();
+  return true;
 }
 
-void DirectoryLevels::CloseChild(std::size_t depth, const std::string& path) {
+bool DirectoryLevels::CloseChild(std::size_t depth, const std::string& path, std::uint32_t* error) {
   platform::Directory& parent = Level(depth);
   platform::Directory& child = Level(depth + 1);
-  if (GivesHandleBack(depth) && !(child.HasHandle() && parent.ReattachFrom(child))) {
-    // Names keptDepth+1 .. depth: every name of `path` but the child's, below level keptDepth.
-    parent.Reattach(Level(m_keptDepth), NamesBefore(path, 1, depth - m_keptDepth));
+  // Only a level below the kept depth ever gives its handle up.
+  if (parent.IsOpen() && !parent.HasHandle() && !(child.HasHandle() && parent.ReattachFrom(child))) {
+    child.Close();  // one handle fewer for the way by names
+    while (!parent.Reattach(Level(m_keptDepth), NamesBefore(path, 1, depth - m_keptDepth))) {
+      const std::uint32_t code = platform::LastError();
+      if (!GiveBack(code, depth)) {
+        if (error) *error = code;
+        return false;
+      }
+    }
   }
   child.Close();
+  return true;
 }
 
 }  // namespace fsenum

@@ -18,15 +18,23 @@
 //   - OpenChild(depth, path, error): opens the child (the last name of `path`) of the open level
 //     `depth` as level depth + 1, without following a link. False when it cannot be opened; then
 //     level depth + 1 is left closed and `error`, when given, holds the system's error code.
-//   - CloseChild(depth, path): closes level depth + 1 and gives level `depth` its handle back where
-//     it gave it up: through the child's ".." when that is still the same directory (one step),
-//     otherwise by opening the chain of names again below level keptDepth. When even that fails
-//     (a folder of the chain was moved away) level `depth` stays without a handle: it still lists
-//     its entries from memory, and its next child is opened by the chain of names below level
-//     keptDepth. Every OpenChild is followed by one CloseChild, whatever it answered.
+//   - CloseChild(depth, path, error): closes level depth + 1 and gives level `depth` its handle
+//     back where it gave it up: through the child's ".." when that is still the same directory
+//     (one step), otherwise by opening the chain of names again below level keptDepth. False when
+//     even that fails (a folder of the chain was moved away): level `depth` then has no handle and
+//     cannot be read further (its next entries cannot be looked at); `error` holds the reason.
+//     Every OpenChild is followed by one CloseChild, whatever it answered.
+//   - Short of handles: when an open in either call fails because the process has no handle left
+//     (platform::IsOutOfHandles), the levels give some back and the open is tried again. First
+//     `shortOfHandles` runs (once per object: the walk lets its helpers' handles go), then each
+//     further attempt halves the kept depth, so that the levels between the new and the old kept
+//     depth give their handles back (Directory::Detach) and take them again only when the walk
+//     comes back to them. When nothing is left to give, the call fails with that error.
+//   - KeptDepth(): the kept depth now (it only ever shrinks).
 //   - Not thread-safe: one walk, one thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,18 +46,24 @@ namespace fsenum {
 
 class DirectoryLevels {
  public:
-  explicit DirectoryLevels(std::size_t keptDepth) : m_keptDepth(keptDepth) {}
+  explicit DirectoryLevels(std::size_t keptDepth, std::function<void()> shortOfHandles = nullptr)
+      : m_keptDepth(keptDepth), m_shortOfHandles(std::move(shortOfHandles)) {}
 
   platform::Directory& Level(std::size_t depth);
 
   bool OpenChild(std::size_t depth, const std::string& path, std::uint32_t* error = nullptr);
-  void CloseChild(std::size_t depth, const std::string& path);
+  bool CloseChild(std::size_t depth, const std::string& path, std::uint32_t* error = nullptr);
+  std::size_t KeptDepth() const { return m_keptDepth; }
 
  private:
   // Whether level `depth` gives its handle back while a child of it is open.
   bool GivesHandleBack(std::size_t depth) const { return depth > m_keptDepth; }
+  // After an open failed with `code` while levels 0..depth are open: whether handles were given
+  // back, so that the open is worth another try.
+  bool GiveBack(std::uint32_t code, std::size_t depth);
 
-  const std::size_t m_keptDepth;
+  std::size_t m_keptDepth;
+  std::function<void()> m_shortOfHandles;
   std::vector<std::unique_ptr<platform::Directory>> m_levels;
 };
 

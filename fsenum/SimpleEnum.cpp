@@ -1,9 +1,12 @@
 #include "fsenum/SimpleEnum.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 
 #include "fsenum/DirectoryLevels.h"
+#include "fsenum/HandleBudget.h"
 #include "fsenum/ReadAhead.h"
 #include "fsenum/StatAhead.h"
 
@@ -17,8 +20,6 @@
 namespace fsenum {
 
 namespace {
-using platform::kMaxPathBytes;
-
 // A path's components folded for the whole-component comparison of exclusions; empty components
 // (runs of "/") do not count.
 struct Components {
@@ -51,24 +52,59 @@ struct RestoreLength {
 };
 }  // namespace
 
+// The handles of one walk beyond those of its kept levels (0..keptDepth): the deepest open level,
+// the parent taken back through its child's "..", and a chain of names being opened (two at once).
+constexpr std::size_t kLevelSlack = 4;
+// The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h).
+constexpr std::size_t kHelperHandles =
+    StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + ReadAhead::kReaders;
+// Below this many kept levels the helpers' handles serve the walk better as kept levels.
+constexpr std::size_t kKeptWithHelpers = 8;
+
+// How a walk spends its share of the process's handles.
+struct HandlePlan {
+  std::size_t keptDepth;
+  bool helpers;
+};
+
+HandlePlan PlanFor(std::size_t granted) {
+  const bool helpers = granted >= kHelperHandles + kLevelSlack + 1 + kKeptWithHelpers;
+  const std::size_t forLevels = granted - (helpers ? kHelperHandles : 0);
+  const std::size_t kept = forLevels > kLevelSlack + 1 ? forLevels - kLevelSlack - 1 : 0;
+  return {std::min<std::size_t>(kept, CSimpleEnum::kOpenHandleDepth), helpers};
+}
+
 // The state of one walk. Exclusions are tested the literal way (IFsEnum::IsExcluded) only in
 // directories that lie on the way to some exclusion entry ("live" entries): an entry can only match
 // a path whose components start with its own, so everywhere else no test is needed. Which
 // directories hold a system handle is the business of DirectoryLevels.
+//
+// The walk keeps its own stack of levels (`frames`), not the call stack: a tree may be as deep as
+// the file system lets it be, and each level costs a few hundred bytes of memory.
 struct CSimpleEnum::Walk {
   explicit Walk(CSimpleEnum& owner)
-      : self(owner), readAhead(&owner.Categories(), owner.m_readAheadWitness) {}
+      : self(owner),
+        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + kHelperHandles),
+        plan(PlanFor(budget.Granted())),
+        levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
+        stats(plan.helpers && std::thread::hardware_concurrency() > 1),
+        readAhead(&owner.Categories(), owner.m_readAheadWitness) {}
 
   CSimpleEnum& self;
   std::string path;  // the current path, bytes
   std::unordered_set<std::string> mountPoints;
+  std::size_t longestMountPoint = 0;
   std::vector<Components> exclusions;
-  DirectoryLevels levels{kOpenHandleDepth};
+  HandleBudget budget;
+  HandlePlan plan;
+  DirectoryLevels levels;
   StatAhead stats;
   ReadAhead readAhead;
   struct Listed;
   struct Level;
+  struct Frame;
   std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
+  std::vector<Frame> frames;                  // the open levels, the root first
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
@@ -84,28 +120,21 @@ struct CSimpleEnum::Walk {
   }
 
   std::wstring WidePath() const { return platform::FromFsBytes(path); }
+  bool IsMountPoint() const {
+    return path.size() <= longestMountPoint && mountPoints.count(path) != 0;
+  }
 
   Level& Ahead(std::size_t depth);
   void NotRead(std::uint32_t code, std::string_view reason = {}) noexcept;
   bool List(platform::Directory& dir, Level& level, const std::vector<int>& live);
-  void Dir(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live);
-  void Enter(std::size_t depth, std::size_t componentIndex, const std::vector<int>& live,
-             std::string_view name);
+  enum class Step { kGoOn, kLeave, kStop };
+  Step Next();
+  void Run(std::size_t componentIndex, std::vector<int> live);
+  void Enter(std::string_view name);
+  void CloseChild(std::size_t depth);
+  void Leave(bool stopping = false);
+  void GoWithoutHelpers();
 };
-
-// `path` ends in `name`, a subdirectory of the directory at `depth`.
-void CSimpleEnum::Walk::Enter(std::size_t depth, std::size_t componentIndex,
-                              const std::vector<int>& live, std::string_view name) {
-  if (!mountPoints.empty() && mountPoints.count(path)) return;
-  // The table's mount points are never even opened (a hung network mount must not hold the walk);
-  // one mounted since the walk began is refused by the open itself.
-  std::uint32_t error = 0;
-  if (levels.OpenChild(depth, path, &error))
-    Dir(depth + 1, componentIndex + 1, ChildLive(live, componentIndex, name));
-  else
-    NotRead(error);
-  levels.CloseChild(depth, path);
-}
 
 // Tells the owner that the folder at `path` could not be read (or not to its end), with the
 // system's text for `code`, or `reason` when that is given.
@@ -116,6 +145,14 @@ void CSimpleEnum::Walk::NotRead(std::uint32_t code, std::string_view reason) noe
   } catch (...) {
     // Not even the path could be made: the folder stays untold, the walk goes on.
   }
+}
+
+// The process ran out of handles: the helpers let go of theirs and start no more, so that every
+// handle left serves the walk's own levels.
+void CSimpleEnum::Walk::GoWithoutHelpers() {
+  plan.helpers = false;
+  stats.Release();
+  readAhead.Done(0);
 }
 
 // One level's look ahead: the entries listed from its directory and not yet handled.
@@ -134,6 +171,19 @@ struct CSimpleEnum::Walk::Level {
   std::vector<Listed> listed;
   std::string aheadNames;  // the folders to read ahead, NUL-separated
   std::uint32_t aheadCount = 0;
+};
+
+// Where the walk is in one open level.
+struct CSimpleEnum::Walk::Frame {
+  std::vector<int> live;
+  std::size_t componentIndex = 0;
+  std::size_t pathLength = 0;  // `path` cut to this length names the level's directory
+  std::size_t next = 0;        // the next entry of the level's listed batch
+  bool batch = false;          // a batch is listed (and published to the helper)
+  bool asked = false;          // the batch's folders were asked of the readers
+  bool askedEver = false;      // some batch's were: the readers are told when the level ends
+  bool pausedSinceListed = false;
+  bool ended = false;          // the level cannot be read further
 };
 
 CSimpleEnum::Walk::Level& CSimpleEnum::Walk::Ahead(std::size_t depth) {
@@ -161,7 +211,6 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   while (level.listed.size() < kListAhead && dir.Next(entry)) {
     if (IsDotOrDotDot(entry.name)) continue;
     Listed& l = level.listed.emplace_back();
-    if (base + needsSeparator + entry.name.size() + 1 > kMaxPathBytes) continue;
     if (needsPath) {
       path.resize(base);
       if (needsSeparator) path.push_back(platform::kPathSeparatorByte);
@@ -185,7 +234,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
         path.resize(base);
         if (needsSeparator) path.push_back(platform::kPathSeparatorByte);
         path.append(entry.name);
-        if (mountPoints.count(path)) continue;
+        if (IsMountPoint()) continue;
       }
       l.ahead = level.aheadCount++;
       level.aheadNames.append(entry.name);
@@ -211,65 +260,146 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   return !level.listed.empty();
 }
 
-void CSimpleEnum::Walk::Dir(std::size_t depth, std::size_t componentIndex,
-                            const std::vector<int>& live) {
+// `path` ends in `name`, a subdirectory of the deepest open level: opens it as the next level, or
+// tells why it cannot be read. Either way `path` names the deepest level again afterwards.
+void CSimpleEnum::Walk::Enter(std::string_view name) {
+  const std::size_t depth = frames.size() - 1;
+  const std::size_t parentLength = frames.back().pathLength;
+  // The table's mount points are never even opened (a hung network mount must not hold the walk);
+  // one mounted since the walk began is refused by the open itself.
+  if (!mountPoints.empty() && IsMountPoint()) {
+    path.resize(parentLength);
+    return;
+  }
+  std::vector<int> live = ChildLive(frames.back().live, frames.back().componentIndex, name);
+  // Nothing between a successful open and the child's frame may fail.
+  if (frames.size() == frames.capacity()) frames.reserve(frames.size() * 2);
+  const std::size_t componentIndex = frames.back().componentIndex + 1;
+  std::uint32_t error = 0;
+  if (levels.OpenChild(depth, path, &error)) {
+    frames.push_back(Frame{std::move(live), componentIndex, path.size()});
+    return;
+  }
+  NotRead(error);
+  CloseChild(depth);
+  path.resize(parentLength);
+}
+
+// Closes level depth + 1 (`path` names it) and gives level `depth` its handle back; a level that
+// cannot have it back cannot be read further: it is told and ends.
+void CSimpleEnum::Walk::CloseChild(std::size_t depth) {
+  std::uint32_t error = 0;
+  bool regained = false;
+  try {
+    regained = levels.CloseChild(depth, path, &error);
+  } catch (const std::exception&) {
+  }
+  if (regained) return;
+  frames[depth].ended = true;
+  const std::size_t childLength = path.size();
+  path.resize(frames[depth].pathLength);
+  NotRead(error);
+  path.resize(childLength);
+}
+
+// Ends the deepest open level; `path` names its parent afterwards.
+void CSimpleEnum::Walk::Leave(bool stopping) {
+  const std::size_t depth = frames.size() - 1;
+  Frame& f = frames.back();
+  Level& level = Ahead(depth);
+  if (f.batch) stats.Close(level.batch);
+  if (f.askedEver) readAhead.Done(depth);
+  path.resize(f.pathLength);
+  frames.pop_back();
+  if (depth == 0) return;
+  if (stopping) {
+    try {
+      levels.CloseChild(depth - 1, path);
+    } catch (const std::exception&) {
+    }
+  } else {
+    CloseChild(depth - 1);
+  }
+  path.resize(frames.back().pathLength);
+}
+
+// Takes the deepest open level up to its next folder, or to the end of its batch or directory.
+CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
+  const std::size_t depth = frames.size() - 1;
   platform::Directory& dir = levels.Level(depth);
   Level& level = Ahead(depth);
-  struct Leave {
-    ReadAhead& readAhead;
-    std::size_t depth;
-    bool asked = false;
-    ~Leave() {
-      if (asked) readAhead.Done(depth);
+  Frame& f = frames.back();
+  if (f.ended) return Step::kLeave;
+  if (!f.batch) {
+    if (!List(dir, level, f.live)) return Step::kLeave;
+    if (plan.helpers) stats.Publish(level.batch, dir);
+    f.batch = true;
+    f.next = 0;
+    // Attributes read ahead before a pause are read again after it: a file is reported as it is
+    // when its turn comes.
+    f.pausedSinceListed = false;
+    f.asked = plan.helpers && level.aheadCount > 0 &&
+              readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
+    f.askedEver = f.askedEver || f.asked;
+  }
+  // The level's files one after the other, up to its next folder or the batch's end.
+  for (;;) {
+    if (f.next == level.listed.size()) {
+      f.batch = false;
+      stats.Close(level.batch);
+      return Step::kGoOn;
     }
-  } leave{readAhead, depth};
-  try {
-    while (List(dir, level, live)) {
-      stats.Publish(level.batch, dir);
-      struct Close {
-        StatAhead& stats;
-        StatAhead::Batch& batch;
-        ~Close() { stats.Close(batch); }
-      } close{stats, level.batch};
-      const bool asked =
-          level.aheadCount > 0 && readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
-      leave.asked = leave.asked || asked;
+    const Listed& l = level.listed[f.next++];
+    bool paused = false;
+    if (!self.WaitForRunOrStop(paused)) return Step::kStop;
+    f.pausedSinceListed = f.pausedSinceListed || paused;
+    if (l.kind == Listed::kSkip) continue;
+    const std::string_view name = level.batch.Name(l.name);
+    if (path.empty() || path.back() != platform::kPathSeparatorByte) path.push_back(platform::kPathSeparatorByte);
+    path.append(name);
 
-      // Attributes read ahead before a pause are read again after it: a file is reported as it
-      // is when its turn comes.
-      bool pausedSinceListed = false;
-      for (const Listed& l : level.listed) {
-        bool paused = false;
-        if (!self.WaitForRunOrStop(paused)) return;
-        pausedSinceListed = pausedSinceListed || paused;
-        if (l.kind == Listed::kSkip) continue;
-        const std::string_view name = level.batch.Name(l.name);
-        const std::size_t base = path.size();
-        if (path.empty() || path.back() != platform::kPathSeparatorByte) path.push_back(platform::kPathSeparatorByte);
-        path.append(name);
-        const RestoreLength restore{path, base};
-
-        if (l.kind == Listed::kDirectory) {
-          if (asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
-          Enter(depth, componentIndex, live, name);
-          continue;
-        }
-        platform::FileStat st;
-        if (!level.batch.Take(l.file, dir, st, pausedSinceListed)) continue;
-        if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
-        // The category table's own name: it outlives the walk, no copy needed.
-        self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
-                                                                  {st.mtimeSeconds, st.mtimeNanoseconds}));
-      }
+    if (l.kind == Listed::kDirectory) {
+      if (f.asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
+      Enter(name);  // `f` may be gone: the level it opens is the deepest now
+      return Step::kGoOn;
     }
-  } catch (const platform::SystemError& e) {
-    // This level ends as if its directory had ended, and says so; the parent goes on with its
-    // next entry. (Every scope inside the try has given `path` back: it names this directory.)
-    NotRead(e.code);
-  } catch (const std::exception& e) {
-    NotRead(0, e.what());
-  } catch (...) {
-    NotRead(0, "unknown failure");
+    const RestoreLength restore{path, f.pathLength};
+    platform::FileStat st;
+    if (!level.batch.Take(l.file, dir, st, f.pausedSinceListed)) continue;
+    if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
+    // The category table's own name: it outlives the walk, no copy needed.
+    self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
+                                                              {st.mtimeSeconds, st.mtimeNanoseconds}));
+  }
+}
+
+void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
+  frames.reserve(64);
+  frames.push_back(Frame{std::move(live), componentIndex, path.size()});
+  while (!frames.empty()) {
+    Step step;
+    try {
+      step = Next();
+    } catch (const platform::SystemError& e) {
+      // The level ends as if its directory had ended, and says so; its parent goes on with its
+      // next entry.
+      path.resize(frames.back().pathLength);
+      NotRead(e.code);
+      step = Step::kLeave;
+    } catch (const std::exception& e) {
+      path.resize(frames.back().pathLength);
+      NotRead(0, e.what());
+      step = Step::kLeave;
+    } catch (...) {
+      path.resize(frames.back().pathLength);
+      NotRead(0, "unknown failure");
+      step = Step::kLeave;
+    }
+    if (step == Step::kLeave) {
+      Leave();
+    } else if (step == Step::kStop) {
+      while (!frames.empty()) Leave(true);
+    }
   }
 }
 
@@ -286,7 +416,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
     Walk w(*this);
     w.path = platform::ToFsBytes(root);
     while (w.path.size() > 1 && w.path.back() == platform::kPathSeparatorByte) w.path.pop_back();
-    if (w.path.empty() || w.path.size() + 1 > kMaxPathBytes) return true;
+    if (w.path.empty()) return true;
 
     if (m_mountPoints) {
       w.mountPoints.insert(m_mountPoints->begin(), m_mountPoints->end());
@@ -297,6 +427,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
         // Without the table, platform::Directory still refuses to open a child on another mount.
       }
     }
+    for (const auto& m : w.mountPoints) w.longestMountPoint = std::max(w.longestMountPoint, m.size());
 
     platform::Directory& top = w.levels.Level(0);
     if (!top.OpenPath(w.path)) {
@@ -319,7 +450,7 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
       }
       w.exclusions.push_back(std::move(c));
     }
-    w.Dir(0, rootParts.parts.size(), live);
+    w.Run(rootParts.parts.size(), std::move(live));
   } catch (const std::exception& e) {
     // No failure leaves the walk; the root was not read.
     FolderNotRead(root, platform::FromUtf8(e.what()));

@@ -8,11 +8,12 @@
 //     next entry. Returns true whatever happened.
 //   - Before every entry (other than "." and "..") it passes WaitForRunOrStop; a "stop" ends the
 //     walk without another report.
-//   - Per entry: full path = root + "/" + names; an entry whose path would not fit in PATH_MAX
-//     (4096 bytes with its terminating NUL) is skipped; an excluded path is skipped (an excluded
-//     directory is not entered); a symbolic link is neither entered nor reported; a directory is
-//     entered unless it is another mount's mount point (or turns out to belong to another mount)
-//     or cannot be opened (then it is skipped silently); a regular file whose full path matches a
+//   - Per entry: full path = root + "/" + names, of any length (folders are opened by handle, one
+//     name at a time, so no limit of the system's path calls applies); an excluded path is
+//     skipped (an excluded directory is not entered); a symbolic link is neither entered nor
+//     reported; a directory is entered unless it is another mount's mount point (or turns out to
+//     belong to another mount) or cannot be opened (then it is skipped and told to the sink, see
+//     IFsEnum::SetUnreadFolderSink); a regular file whose full path matches a
 //     category is looked at (size and modification time, without following a link) and reported
 //     with FileProperty::FromFile. Nothing else is looked at: no file that matches no category is
 //     ever examined beyond its directory entry.
@@ -25,10 +26,18 @@
 //   - Cold folders: the folders a directory's batch will enter are read ahead by a few reader
 //     threads (fsenum/ReadAhead.h), which only fill the system's cache; the walk still opens,
 //     lists and decides everything itself.
-//   - Memory and open handles grow with the depth of the tree, not with the number of files; past
-//     a fixed depth, directories are read into memory and their handles given back. The helpers
-//     hold a few handles more (StatAhead::kMaxShared + 1, ReadAhead::kMaxRequests +
-//     ReadAhead::kReaders).
+//   - Depth: the walk keeps its own stack of levels, not the call stack, so a tree may be as deep
+//     as the file system allows. Memory grows with the depth of the tree, not with the number of
+//     files.
+//   - Handles: each walk takes a share of the process's limit of open handles (fsenum/
+//     HandleBudget.h) and fits itself to it: levels down to a kept depth (kOpenHandleDepth at
+//     most) hold their handles, deeper directories are read into memory and their handles given
+//     back (fsenum/DirectoryLevels.h); the helpers hold a few handles more (StatAhead::kMaxShared
+//     + 1, ReadAhead::kMaxRequests + ReadAhead::kReaders) and are left out of a share too small
+//     for them. When an open fails all the same for want of a handle, the helpers let go of
+//     theirs, the kept depth shrinks and the open is tried again; a folder that still cannot be
+//     opened, or taken up again, is told to the sink as not read (IFsEnum::SetUnreadFolderSink),
+//     never passed over in silence.
 //   - Mount points: by default those of /proc/self/mountinfo (platform/Mounts.h), read when the
 //     walk starts; SetMountPoints replaces them (tests, tools, and the manager, which reads the
 //     table once per scan).
@@ -57,7 +66,8 @@ class CSimpleEnum : public IFsEnum {
   void SetMountPoints(std::vector<std::string> mountPoints);
 
   // Directories deeper than this below the root are read into memory and their handles released
-  // while their subdirectories are walked (fsenum/DirectoryLevels.h).
+  // while their subdirectories are walked (fsenum/DirectoryLevels.h); fewer when the process's
+  // share of handles is smaller.
   static constexpr std::size_t kOpenHandleDepth = 96;
 
   // Entries listed ahead per directory level.

@@ -141,6 +141,12 @@ void StatAhead::Close(Batch& batch) {
   if (helperOnIt) batch.m_job = std::make_shared<Job>();
 }
 
+void StatAhead::Release() {
+  std::vector<Shared> dropped;  // let go of outside the lock
+  std::lock_guard<std::mutex> lock(m_mutex);
+  dropped.swap(m_waiting);
+}
+
 void StatAhead::Run() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {

@@ -22,6 +22,8 @@
 //     whatever was read before.
 //   - Close(batch): the walk is done with the batch; the helper leaves it. Every Publish is
 //     followed by one Close before the batch is cleared or destroyed.
+//   - Release(): the helper lets go of every published batch it has not started on (their handle
+//     shares with them); the walk reads their files itself. For a walk short of handles.
 //   - The helper exists when the machine has a second core; the object joins it when destroyed.
 //     At most kMaxShared published batches are waiting for the helper, the oldest being dropped
 //     first, so the walk's handles grow by at most kMaxShared + 1.
@@ -77,6 +79,7 @@ class StatAhead {
 
   void Publish(Batch& batch, platform::Directory& dir);
   void Close(Batch& batch);
+  void Release();
 
  private:
   friend class StatAheadProbe;

@@ -34,7 +34,8 @@
 //     nothing from the disk itself.
 //   - OpenAt(share, name) opens a child through a share of another object's handle (so that
 //     another thread can read folders ahead of a walk), with OpenAt's rules.
-//   - One object per thread; the memory it holds is kept across Close/Open for reuse.
+//   - One object per thread; the memory it holds is kept across Close/Open for reuse, but for the
+//     read buffer of a detached listing, which it takes again when it opens the next directory.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -156,7 +156,8 @@ bool Directory::Adopt(int fd) {
   if (fd < 0) return false;
   m_fd = fd;
   if (!m_buffer) {
-    m_buffer = std::make_unique<char[]>(kBufferSize);
+    // Not cleared: the system writes what is read from it.
+    m_buffer.reset(new char[kBufferSize]);
     m_capacity = kBufferSize;
   }
   return true;
@@ -267,6 +268,9 @@ bool Directory::Detach() {
   while (Fill()) rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
   ReleaseHandle();
   m_rest = std::move(rest);
+  // A deep walk holds thousands of detached levels: each keeps only what is left of its listing.
+  m_buffer.reset();
+  m_capacity = 0;
   m_detached = true;
   m_pos = 0;
   m_end = m_rest.size();

@@ -31,7 +31,7 @@ class DirectoryLevelsTest : public treetest::TreeFixture {
   }
   // Closes the deepest open level (level depth + 1), keeping `path` in step.
   void CloseDeepest(std::size_t depth) {
-    levels.CloseChild(depth, path);
+    levels.CloseChild(depth, path);  // the checks below look at the levels' handles themselves
     path.resize(path.rfind(platform::kPathSeparatorByte));
   }
   std::vector<bool> Handles() {

@@ -1,6 +1,7 @@
 // The walk's cases that are about Linux itself: symbolic links, POSIX modes and users, the
-// process's limit of open handles, PATH_MAX, byte names that are not UTF-8, and other mounts met
-// without the mount table. (Windows has its own: WindowsWalkTest.cpp.)
+// process's limit of open handles, byte names that are not UTF-8, and other mounts met without
+// the mount table. (Trees deeper than PATH_MAX: DeepWalkPosixTest.cpp; Windows has its own:
+// WindowsWalkTest.cpp.)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -49,8 +50,6 @@ TEST_F(SimpleEnumTest, OddNamesSurviveAsBytes) {
   }
 }
 
-// Creates `levels` nested directories named `name` below `rel`, with handles (the path soon
-// becomes too long for a plain mkdir), and a file in some of them. Returns the relative path.
 // A chain of `levels` folders named `name` below `dir` (relative to `root`); `fill` runs in each,
 // given its level, its relative path and a handle on it. Returns the deepest folder's path.
 std::string MakeChain(const std::string& root, const std::string& dir, int levels, const std::string& name,
@@ -75,22 +74,6 @@ std::string MakeDeep(const std::string& root, int levels, const std::string& nam
     const std::string file = fileAt(i);
     if (!file.empty()) close(openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0644));
   });
-}
-
-TEST_F(SimpleEnumTest, PathsBeyondPathMaxAreSkipped) {
-  // 22 levels of 200-byte names: the path passes 4096 bytes around level 20.
-  const std::string name(200, 'd');
-  Reports expected;
-  std::string rel;
-  MakeDeep(root, 22, name, [&](int) { return std::string("f.doc"); });
-  for (int i = 0; i < 22; ++i) {
-    rel += (rel.empty() ? "" : "/") + name;
-    if (root.size() + 1 + rel.size() + std::string("/f.doc").size() + 1 <= 4096)
-      expected.push_back("Documents:" + rel + "/f.doc");
-  }
-  ASSERT_LT(expected.size(), 22u) << "the tree must reach beyond the limit";
-  ASSERT_GT(expected.size(), 15u);
-  EXPECT_TRUE(SamePaths(expected, Walk(walker)));
 }
 
 // Runs `body` in a child process as an unprivileged user when this process is root, so that
