@@ -138,11 +138,8 @@ class DamagedTable : public ::testing::Test {
                 "python3 -c \"import os; os.setxattr('Other/hidden.doc', 'system.ntfs_attrib_be', "
                 "(0x26).to_bytes(4, 'big'))\"\n";
     }
-    const Output made = Shell("chmod +x " + Quote(fill) + " && " +
-                              Quote(std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/make-ntfs-image.sh") +
-                              " " + Quote(base) + " " + Quote((dir->root / "fill-mnt").string()) + " " + Quote(fill));
-    if (made.status == 77) skip = "no FUSE or NTFS tools here: " + made.text;
-    else if (made.status != 0) failure = "make-ntfs-image.sh failed: " + made.text;
+    Shell("chmod +x " + Quote(fill));
+    MakeNtfsImage(base, (dir->root / "fill-mnt").string(), fill, skip, failure);
   }
   static void TearDownTestSuite() {
     delete dir;

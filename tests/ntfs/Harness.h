@@ -51,6 +51,22 @@ inline std::string Quote(const std::string& s) {
   return out + "'";
 }
 
+// Makes an NTFS image with tests/fixtures/make-ntfs-image.sh: `fill` (a script, empty for the
+// standard tree) is run in the new volume through a mount at `staging`; `size` is mkntfs's, empty
+// for the script's own. False with `skip` set where this machine has no FUSE or NTFS tools, false
+// with `failure` set where the script failed.
+inline bool MakeNtfsImage(const std::string& image, const std::string& staging,
+                          const std::string& fill, std::string& skip, std::string& failure,
+                          const std::string& size = {}) {
+  const Output made =
+      Shell((size.empty() ? std::string() : "NTFS_IMAGE_SIZE=" + size + " ") +
+            Quote(std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/make-ntfs-image.sh") + " " +
+            Quote(image) + " " + Quote(staging) + (fill.empty() ? "" : " " + Quote(fill)));
+  if (made.status == 77) skip = "no FUSE or NTFS tools here: " + made.text;
+  else if (made.status != 0) failure = "make-ntfs-image.sh failed: " + made.text;
+  return made.status == 0;
+}
+
 // A fresh directory under the temp folder, removed with everything in it at the end.
 class TempTree {
  public:

@@ -35,17 +35,7 @@ class NtfsImage : public ::testing::Test {
     dir = new TempTree;
     image = (dir->root / "volume.img").string();
     mount = (dir->root / "mnt").string();
-    const Output made = Shell(Quote(std::string(QUORVEX_SOURCE_DIR) +
-                                  "/tests/fixtures/make-ntfs-image.sh") +
-                            " " + Quote(image) + " " + Quote(mount));
-    if (made.status == 77) {
-      skip = "no FUSE or NTFS tools here: " + made.text;
-      return;
-    }
-    if (made.status != 0) {
-      failure = "make-ntfs-image.sh failed: " + made.text;
-      return;
-    }
+    if (!MakeNtfsImage(image, mount, {}, skip, failure)) return;
     imageHash = Sha256(image);
     // Read-only, so that nothing but our own code could change the image while it is scanned.
     const Output mounted = Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));

@@ -25,11 +25,7 @@ class TableSegments : public ::testing::Test {
   static void SetUpTestSuite() {
     dir = new TempTree;
     image = (dir->root / "volume.img").string();
-    const Output made = Shell(Quote(std::string(QUORVEX_SOURCE_DIR) +
-                                    "/tests/fixtures/make-ntfs-image.sh") +
-                              " " + Quote(image) + " " + Quote((dir->root / "mnt").string()));
-    if (made.status == 77) skip = "no FUSE or NTFS tools here: " + made.text;
-    else if (made.status != 0) failure = "make-ntfs-image.sh failed: " + made.text;
+    MakeNtfsImage(image, (dir->root / "mnt").string(), {}, skip, failure);
   }
   static void TearDownTestSuite() {
     delete dir;

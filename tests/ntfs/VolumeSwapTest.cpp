@@ -22,8 +22,6 @@
 namespace ntfs_test {
 namespace {
 
-const std::string kFixture = std::string(QUORVEX_SOURCE_DIR) + "/tests/fixtures/make-ntfs-image.sh";
-
 // Unmounts at the end of a case, also when it fails.
 struct Mounted {
   std::string at;
@@ -138,17 +136,7 @@ class VolumeSwap : public ::testing::Test {
     for (const auto& [image, size, fill] :
          {std::tuple{a, "64M", std::string()}, std::tuple{b, "64M", populate},
           std::tuple{c, "80M", populate}}) {
-      const Output made = Shell("NTFS_IMAGE_SIZE=" + std::string(size) + " " + Quote(kFixture) +
-                                " " + Quote(image) + " " + Quote(staging) +
-                                (fill.empty() ? "" : " " + Quote(fill)));
-      if (made.status == 77) {
-        skip = "no FUSE or NTFS tools here: " + made.text;
-        return;
-      }
-      if (made.status != 0) {
-        failure = "make-ntfs-image.sh failed: " + made.text;
-        return;
-      }
+      if (!MakeNtfsImage(image, staging, fill, skip, failure, size)) return;
     }
   }
   static void TearDownTestSuite() {
