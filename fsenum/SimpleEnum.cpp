@@ -102,7 +102,18 @@ struct CSimpleEnum::Walk {
   ReadAhead readAhead;
   struct Listed;
   struct Level;
-  struct Frame;
+  // Where the walk is in one open level (complete here: `frames` holds them by value).
+  struct Frame {
+    std::vector<int> live;
+    std::size_t componentIndex = 0;
+    std::size_t pathLength = 0;  // `path` cut to this length names the level's directory
+    std::size_t next = 0;        // the next entry of the level's listed batch
+    bool batch = false;          // a batch is listed (and published to the helper)
+    bool asked = false;          // the batch's folders were asked of the readers
+    bool askedEver = false;      // some batch's were: the readers are told when the level ends
+    bool pausedSinceListed = false;
+    bool ended = false;          // the level cannot be read further
+  };
   std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
   std::vector<Frame> frames;                  // the open levels, the root first
 
@@ -171,19 +182,6 @@ struct CSimpleEnum::Walk::Level {
   std::vector<Listed> listed;
   std::string aheadNames;  // the folders to read ahead, NUL-separated
   std::uint32_t aheadCount = 0;
-};
-
-// Where the walk is in one open level.
-struct CSimpleEnum::Walk::Frame {
-  std::vector<int> live;
-  std::size_t componentIndex = 0;
-  std::size_t pathLength = 0;  // `path` cut to this length names the level's directory
-  std::size_t next = 0;        // the next entry of the level's listed batch
-  bool batch = false;          // a batch is listed (and published to the helper)
-  bool asked = false;          // the batch's folders were asked of the readers
-  bool askedEver = false;      // some batch's were: the readers are told when the level ends
-  bool pausedSinceListed = false;
-  bool ended = false;          // the level cannot be read further
 };
 
 CSimpleEnum::Walk::Level& CSimpleEnum::Walk::Ahead(std::size_t depth) {
