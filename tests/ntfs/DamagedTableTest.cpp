@@ -120,7 +120,7 @@ class Mounted {
 };
 
 // One base image for the suite: 1,200 matching files below Photos/Deep, a few beside them.
-class DamagedTable : public ::testing::Test {
+class DamagedTable : public ImageSuite<DamagedTable> {
  protected:
   static void SetUpTestSuite() {
     dir = new TempTree;
@@ -141,14 +141,6 @@ class DamagedTable : public ::testing::Test {
     Shell("chmod +x " + Quote(fill));
     MakeNtfsImage(base, (dir->root / "fill-mnt").string(), fill, skip, failure);
   }
-  static void TearDownTestSuite() {
-    delete dir;
-    dir = nullptr;
-  }
-  void SetUp() override {
-    if (!skip.empty()) GTEST_SKIP() << skip;
-    ASSERT_TRUE(failure.empty()) << failure;
-  }
   // A copy of the base image to damage.
   static std::string Copy(const std::string& name) {
     const std::string copy = (dir->root / name).string();
@@ -164,8 +156,7 @@ class DamagedTable : public ::testing::Test {
     return found.empty() ? ImageEditor::Name{} : found.front();
   }
 
-  static inline TempTree* dir = nullptr;
-  static inline std::string base, skip, failure;
+  static inline std::string base;
 };
 
 // The edits named in the fault reports: each hides every file below Deep (or the whole volume)

@@ -92,6 +92,25 @@ class TempTree {
   std::filesystem::path root;
 };
 
+// A suite whose cases share images made once, in the derived suite's SetUpTestSuite, below
+// `dir`: it sets `skip` where the machine cannot make them and `failure` where making them failed,
+// and every case then skips or fails at once.
+template <class Suite>
+class ImageSuite : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    delete dir;
+    dir = nullptr;
+  }
+  void SetUp() override {
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_TRUE(failure.empty()) << failure;
+  }
+
+  static inline TempTree* dir = nullptr;
+  static inline std::string skip, failure;
+};
+
 struct Report {
   std::wstring category;
   scan::FileProperty record;

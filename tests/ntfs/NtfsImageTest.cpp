@@ -29,7 +29,7 @@ std::string Sha256(const std::string& file) {
 }
 
 // One image for the whole suite: making and mounting it takes a few seconds.
-class NtfsImage : public ::testing::Test {
+class NtfsImage : public ImageSuite<NtfsImage> {
  protected:
   static void SetUpTestSuite() {
     dir = new TempTree;
@@ -48,16 +48,10 @@ class NtfsImage : public ::testing::Test {
   static void TearDownTestSuite() {
     if (mounted_) Shell("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
     mounted_ = false;
-    delete dir;
-    dir = nullptr;
-  }
-  void SetUp() override {
-    if (!skip.empty()) GTEST_SKIP() << skip;
-    ASSERT_TRUE(failure.empty()) << failure;
+    ImageSuite::TearDownTestSuite();
   }
 
-  static inline TempTree* dir = nullptr;
-  static inline std::string image, mount, imageHash, skip, failure;
+  static inline std::string image, mount, imageHash;
   static inline bool mounted_ = false;
 };
 

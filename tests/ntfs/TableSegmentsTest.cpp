@@ -20,20 +20,12 @@
 namespace ntfs_test {
 namespace {
 
-class TableSegments : public ::testing::Test {
+class TableSegments : public ImageSuite<TableSegments> {
  protected:
   static void SetUpTestSuite() {
     dir = new TempTree;
     image = (dir->root / "volume.img").string();
     MakeNtfsImage(image, (dir->root / "mnt").string(), {}, skip, failure);
-  }
-  static void TearDownTestSuite() {
-    delete dir;
-    dir = nullptr;
-  }
-  void SetUp() override {
-    if (!skip.empty()) GTEST_SKIP() << skip;
-    ASSERT_TRUE(failure.empty()) << failure;
   }
 
   // A helper, when asked for, whatever the machine's cores.
@@ -51,8 +43,7 @@ class TableSegments : public ::testing::Test {
     return Open(source, {std::size_t{1} << 30, 2}, false);
   }
 
-  static inline TempTree* dir = nullptr;
-  static inline std::string image, skip, failure;
+  static inline std::string image;
 };
 
 // What a run of requests handed out: every record's bytes, and before each request's records

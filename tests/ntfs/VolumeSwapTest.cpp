@@ -118,7 +118,7 @@ void ExpectWalkedBecauseSwapped(const WorkerRun& run, const std::string& source,
 
 // Image A holds the standard tree; B and C hold other files (other names in the root), B on a
 // volume of A's size, C on a larger one.
-class VolumeSwap : public ::testing::Test {
+class VolumeSwap : public ImageSuite<VolumeSwap> {
  protected:
   static void SetUpTestSuite() {
     dir = new TempTree;
@@ -138,14 +138,6 @@ class VolumeSwap : public ::testing::Test {
           std::tuple{c, "80M", populate}}) {
       if (!MakeNtfsImage(image, staging, fill, skip, failure, size)) return;
     }
-  }
-  static void TearDownTestSuite() {
-    delete dir;
-    dir = nullptr;
-  }
-  void SetUp() override {
-    if (!skip.empty()) GTEST_SKIP() << skip;
-    ASSERT_TRUE(failure.empty()) << failure;
   }
 
   // A copy of A of its own for one case, mounted read-only with ntfs-3g at a mount point of its
@@ -167,8 +159,7 @@ class VolumeSwap : public ::testing::Test {
     return true;
   }
 
-  static inline TempTree* dir = nullptr;
-  static inline std::string a, b, c, skip, failure;
+  static inline std::string a, b, c;
 };
 
 TEST_F(VolumeSwap, ImageReplacedUnderItsMountIsWalked) {
