@@ -67,6 +67,19 @@ inline bool MakeNtfsImage(const std::string& image, const std::string& staging,
   return made.status == 0;
 }
 
+// find's test for a name that matches one of the four categories' patterns, in parentheses.
+inline std::string FindCategoryNames() {
+  const char* patterns[] = {"doc", "docx", "xls", "xlsx", "ppt", "pptx", "pdf", "odf", "rtf",
+                            "pst", "ost", "qbb", "qdb", "jpg", "jpeg", "png", "bmp", "gif",
+                            "psd", "tiff", "mp3", "wav", "wma", "aac", "mpa", "m4a", "aiff",
+                            "aif", "aifc", "avi", "3gp", "flv", "mkv", "mov", "mp4", "mpg",
+                            "wmv", "m4v"};
+  std::string names;
+  for (const char* p : patterns)
+    names += std::string(names.empty() ? "" : " -o") + " -iname '*." + p + "'";
+  return "\\(" + names + " \\)";
+}
+
 // A fresh directory under the temp folder, removed with everything in it at the end.
 class TempTree {
  public:

@@ -66,15 +66,9 @@ std::string Line(const std::string& relative, std::int64_t size, const platform:
 TEST_F(NtfsImage, ScanEqualsAnIndependentWalkAndLeavesTheImageAlone) {
   // The independent walk: every regular file (never a link) whose name matches one of the
   // patterns, outside the excluded folder.
-  const char* patterns[] = {"doc", "docx", "xls", "xlsx", "ppt", "pptx", "pdf", "odf", "rtf",
-                            "pst", "ost", "qbb", "qdb", "jpg", "jpeg", "png", "bmp", "gif",
-                            "psd", "tiff", "mp3", "wav", "wma", "aac", "mpa", "m4a", "aiff",
-                            "aif", "aifc", "avi", "3gp", "flv", "mkv", "mov", "mp4", "mpg",
-                            "wmv", "m4v"};
-  std::string names;
-  for (const char* p : patterns) names += std::string(names.empty() ? "" : " -o") + " -iname '*." + p + "'";
   const Output found = Shell("find " + Quote(mount) + " -path " + Quote(mount + "/Excluded") +
-                           " -prune -o -type f \\(" + names + " \\) -printf '%P\\t%s\\t%T@\\n'");
+                             " -prune -o -type f " + FindCategoryNames() +
+                             " -printf '%P\\t%s\\t%T@\\n'");
   ASSERT_EQ(found.status, 0) << found.text;
   std::multiset<std::string> expected;
   std::istringstream lines(found.text);

@@ -39,16 +39,8 @@ struct LoopDevice {
 // The paths below `mount` (relative, as bytes) of every regular file whose name matches a
 // category, never crossing into another mount: find's view of what a scan must report.
 std::multiset<std::string> FoundByFind(const std::string& mount) {
-  const char* patterns[] = {"doc", "docx", "xls", "xlsx", "ppt", "pptx", "pdf", "odf", "rtf",
-                            "pst", "ost", "qbb", "qdb", "jpg", "jpeg", "png", "bmp", "gif",
-                            "psd", "tiff", "mp3", "wav", "wma", "aac", "mpa", "m4a", "aiff",
-                            "aif", "aifc", "avi", "3gp", "flv", "mkv", "mov", "mp4", "mpg",
-                            "wmv", "m4v"};
-  std::string names;
-  for (const char* p : patterns)
-    names += std::string(names.empty() ? "" : " -o") + " -iname '*." + p + "'";
-  const Output found = Shell("find " + Quote(mount) + " -xdev -type f \\(" + names +
-                             " \\) -printf '%P\\n'");
+  const Output found =
+      Shell("find " + Quote(mount) + " -xdev -type f " + FindCategoryNames() + " -printf '%P\\n'");
   EXPECT_EQ(found.status, 0) << found.text;
   std::multiset<std::string> out;
   std::istringstream lines(found.text);
