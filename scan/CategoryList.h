@@ -10,7 +10,8 @@
 //     (names that are not valid UTF-8 keep their bytes; nothing is ever cut or replaced).
 //   - A path holding CR or LF would split its line, so such a path, and only such a path, is
 //     written quoted: a '"', the path with '\' written "\\", '"' written "\"", CR written "\r"
-//     and LF written "\n", and a closing '"'. A listed path always starts with "/", so a line
+//     and LF written "\n", and a closing '"'. A listed path always starts with its root ("/" on
+//     Linux, a drive letter or "\\" on Windows), never with '"', so a line
 //     that starts with '"' is quoted and nothing else is: ParseListLine turns every line back
 //     into its path.
 #include <cstdint>

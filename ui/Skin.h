@@ -16,8 +16,8 @@ namespace ui {
 // Palette.
 inline const wxColour kPanelColour(229, 245, 255);  // pale-blue panels behind the figures
 inline const wxColour kLabelColour(0, 51, 152);     // figures and captions
-inline const wxColour kWindowBlue(16, 68, 105);
-inline const wxColour kBorderColour(16, 68, 105);  // the thin edge of a frameless window     // window background without a picture
+inline const wxColour kWindowBlue(16, 68, 105);    // window background without a picture
+inline const wxColour kBorderColour(16, 68, 105);  // the thin edge of a frameless window
 
 // The face that stands in for a Windows face name: "MS Shell Dlg" (and its kin) become the
 // system's dialog face (platform/DialogFont.h: DejaVu Sans on Linux); any other name is used as
