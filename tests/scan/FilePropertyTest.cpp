@@ -6,6 +6,7 @@
 
 #include "scan/FileProperty.h"
 #include "tests/scan/FixedLocaleAndZone.h"
+#include "tests/scan/UnconvertibleTimes.h"
 #include "tests/support/HostFiles.h"
 
 namespace {
@@ -108,12 +109,7 @@ TEST(FileProperty, FromFileFillsTheRecord) {
 }
 
 TEST(FileProperty, UnconvertibleTimesGiveAnInvalidDate) {
-  const scan::UtcTime cases[] = {
-      {INT64_MAX, 0},                // beyond what the system can make local
-      {253402300800LL + 86400, 0},   // 10000-01-02: local, but no automation date
-      {-62135596800LL - 86400, 0},   // before the year 1
-  };
-  for (const auto& t : cases) {
+  for (const auto& t : testing_env::kUnconvertibleTimes) {
     const FileProperty p = FileProperty::FromFile(L"/x.jpg", 1, t);
     EXPECT_EQ(p.Modified.GetStatus(), OleDateTime::invalid) << t.seconds;
   }

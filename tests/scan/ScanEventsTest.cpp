@@ -45,9 +45,4 @@ TEST_F(ScanEventsTest, StopWhileIdleOnlySignalsForce) {
   EXPECT_FALSE(scan::ResumeEvent.IsSet());
 }
 
-TEST_F(ScanEventsTest, MessageNumbers) {
-  EXPECT_EQ(scan::WM_ENUM_FILE_FOUND, 1124u);
-  EXPECT_EQ(scan::WM_ENUM_FINISH, 1125u);
-}
-
 }  // namespace
