@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include "tests/support/WaitUntil.h"
 
 namespace bp = boost::process;
 namespace fs = std::filesystem;
@@ -100,11 +101,7 @@ bool App::Saw(const std::string& prefix) {
 }
 
 std::optional<int> App::Exit(double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (m_child.running()) {
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
+  if (!test_support::WaitUntil([&] { return !m_child.running(); }, seconds, 20ms)) return std::nullopt;
   m_child.wait();
   return m_child.exit_code();
 }
@@ -123,17 +120,18 @@ std::string App::Stderr() {
 
 unsigned long App::Window(int w, int h, double seconds) {
   uitest::XSession* x = uitest::XSession::Get();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::istringstream ids(x->Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Pid())}));
-    for (unsigned long id; ids >> id;) {
-      const uitest::Rect r = Geometry(id);
-      if (r.w == w && r.h == h) return id;
-    }
-    if (!m_child.running()) return 0;
-    std::this_thread::sleep_for(50ms);
-  }
-  return 0;
+  unsigned long found = 0;
+  test_support::WaitUntil(
+      [&] {
+        std::istringstream ids(x->Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(Pid())}));
+        for (unsigned long id; ids >> id;) {
+          const uitest::Rect r = Geometry(id);
+          if (r.w == w && r.h == h) return (found = id) != 0;
+        }
+        return !m_child.running();
+      },
+      seconds, 50ms);
+  return found;
 }
 
 uitest::Rect Geometry(unsigned long window) {

@@ -15,6 +15,7 @@
 #include "res/Settings.h"
 #include "scan/CategoryList.h"
 #include "scan/SizeText.h"
+#include "tests/support/WaitUntil.h"
 
 namespace fs = std::filesystem;
 using apptest::App;
@@ -354,9 +355,8 @@ TEST_F(AppWindowTest, AScanThatCannotStartShowsReadyAgainAndSaysSo) {
   ASSERT_NE(main, 0u) << app.Stderr();
   for (std::size_t attempt = 1; attempt <= 2; ++attempt) {
     app.Click(main, kStartX, kButtonY);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Occurrences(Log(), "The scan could not be started.") < attempt && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // polling the log, not a settle
+    test_support::WaitUntil([&] { return Occurrences(Log(), "The scan could not be started.") >= attempt; },
+                            test_support::kPatience, std::chrono::milliseconds(50));
     ASSERT_EQ(Occurrences(Log(), "The scan could not be started."), attempt) << app.Tail();
     // A move of the focus makes the window report its state once more, after the click.
     app.Keys(main, {"Tab"});

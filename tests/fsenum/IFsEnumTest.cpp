@@ -16,6 +16,7 @@
 #include "scan/Categories.h"
 #include "scan/ScanEvents.h"
 #include "tests/support/HostFiles.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -317,10 +318,13 @@ TEST_F(ScanFixture, APauseOrAStopFirstSendsWhatWasCollected) {
     }
     // The four files come while the worker waits at the gate of the fifth, and nothing after
     // them: the worker sleeps in the paused scan with nothing in flight.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((received.size() < 4 || platform::testing::SleepingThreads() <= sleepingBefore) &&
-           std::chrono::steady_clock::now() < deadline)
-      window->PumpWait(std::chrono::milliseconds(5));
+    test_support::WaitUntil(
+        [&] {
+          if (received.size() >= 4 && platform::testing::SleepingThreads() > sleepingBefore) return true;
+          window->PumpWait(std::chrono::milliseconds(5));
+          return false;
+        },
+        test_support::kPatience, std::chrono::milliseconds(0));
     EXPECT_EQ(received, Expected(4));
     EXPECT_TRUE(e.atGate[4].IsSet() && !e.atGate[5].IsSet());
     window->PumpPending();

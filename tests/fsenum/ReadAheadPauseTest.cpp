@@ -10,6 +10,7 @@
 #include "fsenum/testing/ReadAheadProbe.h"
 #include "platform/Directory.h"
 #include "platform/Path.h"
+#include "tests/support/WaitUntil.h"
 
 using fsenum::ReadAhead;
 using fsenum::ReadAheadProbe;
@@ -19,12 +20,7 @@ namespace {
 // Polls `done` until it holds or a generous deadline passes.
 template <typename F>
 bool WaitFor(F done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return test_support::WaitUntil(done, std::chrono::seconds(30), std::chrono::milliseconds(2));
 }
 
 class ReadAheadPauseTest : public treetest::TreeFixture {};

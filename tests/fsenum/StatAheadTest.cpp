@@ -10,6 +10,7 @@
 #include "fsenum/testing/StatAheadProbe.h"
 #include "platform/Directory.h"
 #include "tests/support/HostFiles.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -57,12 +58,7 @@ struct StatAheadTest : testing::Test {
     for (int i = 0; i < kFiles; ++i) stdfs::remove(root / folder / Name(i));
   }
   static bool WaitIdle(StatAhead& ahead) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!StatAheadProbe::Idle(ahead)) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return test_support::WaitUntil([&] { return StatAheadProbe::Idle(ahead); });
   }
 };
 

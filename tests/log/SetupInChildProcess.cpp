@@ -26,6 +26,7 @@
 #include "log/testing/LevelName.h"
 #include "res/Settings.h"
 #include "tests/log/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -362,9 +363,7 @@ TEST_F(Setup, ThreadsLoggingThroughExit) {
       }).detach();
     // Exit only once every thread has written whole records, however slowly a busy machine runs
     // them; the deadline only keeps a broken logger from hanging the test.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (logged.load() < 3 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    test_support::WaitUntil([] { return logged.load() >= 3; });
     return 0;  // std::exit runs while the threads keep logging
   });
   const std::string text = ReadFile(tmp_ / "Quorvex/exit.log");

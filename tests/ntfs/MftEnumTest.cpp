@@ -16,6 +16,7 @@
 #include "platform/SystemError.h"
 #include "tests/ntfs/FakeVolumeJournal.h"
 #include "tests/ntfs/Harness.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ntfs_test {
 namespace {
@@ -293,10 +294,7 @@ TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
     scan::ResumeEvent.Reset();
     resumer = std::thread([sleepingBefore] {
       // Once the enumerator sleeps in the gate of the paused scan, resume it.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (platform::testing::SleepingThreads() <= sleepingBefore &&
-             std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      test_support::WaitUntil([&] { return platform::testing::SleepingThreads() > sleepingBefore; });
       scan::ResumeEvent.Set();
     });
   };

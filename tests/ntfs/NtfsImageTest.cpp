@@ -20,6 +20,7 @@
 #include "platform/LocalTime.h"
 #include "platform/SystemError.h"
 #include "tests/ntfs/Harness.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ntfs_test {
 namespace {
@@ -160,9 +161,13 @@ TEST_F(NtfsImage, TwoVolumesScannedAtOnceEachReportWhatOneReportsAlone) {
     collector.Wake();
   };
   std::thread first(scan, 0), second(scan, 1);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (running > 0 && std::chrono::steady_clock::now() < deadline)
-    collector.Pump(std::chrono::milliseconds(200));
+  test_support::WaitUntil(
+      [&] {
+        if (running == 0) return true;
+        collector.Pump(std::chrono::milliseconds(200));
+        return false;
+      },
+      std::chrono::minutes(5), std::chrono::milliseconds(0));
   first.join();
   second.join();
   collector.Pump(std::chrono::milliseconds(0));

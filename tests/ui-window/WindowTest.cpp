@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "XSession.h"
+#include "tests/support/WaitUntil.h"
 
 namespace uitest {
 namespace {
@@ -44,12 +45,9 @@ class WindowTest : public DisplayTest {
 
   // Waits until the dialog's client area lies within `slack` pixels of (wx, wy).
   bool WaitForClientAt(Demo& demo, int wx, int wy, int slack) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    do {
-      if (demo.Where() && std::abs(demo.client.x - wx) <= slack && std::abs(demo.client.y - wy) <= slack) return true;
-      std::this_thread::sleep_for(50ms);  // polling the position, not a settle
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return test_support::WaitUntil(
+        [&] { return demo.Where() && std::abs(demo.client.x - wx) <= slack && std::abs(demo.client.y - wy) <= slack; },
+        kPatience, 50ms);
   }
 
   // Drags the window by (dx, dy) from (px, py) and waits until it has followed. The window
@@ -77,12 +75,9 @@ class WindowTest : public DisplayTest {
     EXPECT_TRUE(expected.Ok()) << art;
     if (rows > 0) area.h = rows + inset;
     int differences = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    do {
-      differences = CountDifferences(x->Shot(name), area, expected, inset, 2);
-      if (differences == 0) break;
-      std::this_thread::sleep_for(150ms);  // polling the screen, not a settle
-    } while (std::chrono::steady_clock::now() < deadline);
+    test_support::WaitUntil(
+        [&] { return (differences = CountDifferences(x->Shot(name), area, expected, inset, 2)) == 0; },
+        kPatience, 150ms);
     return differences;
   }
 
@@ -95,14 +90,12 @@ class WindowTest : public DisplayTest {
 
   // Waits until `area` holds pixels of `present` and none of `absent`.
   bool WaitForColour(const std::string& name, const Rect& area, const Rgb& present, const Rgb* absent) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    do {
-      const Image shot = x->Shot(name);
-      if (CountColour(shot, area, present) > 0 && (absent == nullptr || CountColour(shot, area, *absent) == 0))
-        return true;
-      std::this_thread::sleep_for(150ms);  // polling the screen, not a settle
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return test_support::WaitUntil(
+        [&] {
+          const Image shot = x->Shot(name);
+          return CountColour(shot, area, present) > 0 && (absent == nullptr || CountColour(shot, area, *absent) == 0);
+        },
+        kPatience, 150ms);
   }
 
   Demo* current = nullptr;  // the dialog opened last

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include "tests/support/WaitUntil.h"
 
 namespace bp = boost::process;
 namespace fs = std::filesystem;
@@ -176,13 +177,11 @@ Image XSession::Shot(const std::string& name) {
 }
 
 std::string XSession::WindowOfProcess(int pid, double seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    const std::string found = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
-    if (!found.empty()) return found.substr(0, found.find('\n'));
-    std::this_thread::sleep_for(50ms);  // polling for the window, not a settle
-  } while (std::chrono::steady_clock::now() < deadline);
-  return {};
+  std::string found;
+  test_support::WaitUntil(
+      [&] { return !(found = Run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)})).empty(); },
+      seconds, 50ms);
+  return found.substr(0, found.find('\n'));
 }
 
 Demo::Demo(const std::vector<std::string>& args, bool waitForWindow) {
