@@ -38,7 +38,8 @@ FolderFacts SystemFolderFacts() {
                     const std::string& dir, const std::string& name) -> std::optional<std::string> {
     std::lock_guard<std::mutex> guard(listings->lock);
     auto it = listings->names.find(dir);
-    if (it == listings->names.end()) it = listings->names.emplace(dir, system_folders::ListNames(dir)).first;
+    if (it == listings->names.end())
+      it = listings->names.emplace(dir, system_folders::ListNames(dir)).first;
     if (!it->second) {
       // A folder that can be searched but not read still answers for the exact name.
       if (system_folders::Exists(Join(dir, name))) return name;
