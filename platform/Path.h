@@ -12,7 +12,8 @@
 //   Combine         like Append, but an absolute second part replaces the first
 //   IsRelative      does not start with "/"
 //   CommonPrefix    the leading whole components both paths share, compared without regard to
-//                   case, spelled as in the first path ("/Home/Ann/x", "/home/annie" -> "/Home")
+//                   case, spelled as in the first path ("/Home/Ann/x", "/home/annie" -> "/Home");
+//                   every separator ends a component ("/a//b", "/a/b" -> "/a")
 //   MatchSpec       shell wildcard match of the whole text: "*" any run (also empty, also across
 //                   separators), "?" exactly one character, others equal without regard to case
 #include <cstddef>

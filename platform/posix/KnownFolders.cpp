@@ -1,16 +1,14 @@
 #include "platform/KnownFolders.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <dirent.h>
 #include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/common/SystemFolders.h"
 
 namespace platform {
 namespace {
@@ -60,17 +58,36 @@ std::vector<SystemFolder> SystemFolders(const FolderFacts& facts) {
   return folders;
 }
 
-FolderFacts SystemFolderFacts() {
-  FolderFacts f;
-  f.environment = [](const char* name) -> std::optional<std::string> {
-    const char* v = std::getenv(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
+namespace system_folders {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::vector<std::string>> ListNames(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> names;
+  while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// The exact name first: a folder may hold names that differ only in case.
+std::optional<std::string> MatchName(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& entry : names)
+    if (entry == name) return name;
+  for (const std::string& entry : names)
+    if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
+  return std::nullopt;
+}
+
+void AddOwnFacts(FolderFacts& f) {
   f.userId = static_cast<std::uint32_t>(::getuid());
-  const char* home = std::getenv("HOME");
-  if (home && home[0] == '/') {
-    f.home = home;
+  const std::optional<std::string> home = f.environment("HOME");
+  if (home && !home->empty() && (*home)[0] == '/') {
+    f.home = *home;
   } else {
     struct passwd pw {};
     struct passwd* found = nullptr;
@@ -79,42 +96,6 @@ FolderFacts SystemFolderFacts() {
         found->pw_dir && found->pw_dir[0] == '/')
       f.home = found->pw_dir;
   }
-  f.exists = [](const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-  };
-  // Each folder is listed once, however many names are looked for in it (the Windows folder and
-  // the trash and recycle folders are all looked for under a drive's root). The facts may be
-  // shared by the workers of a scan, hence the lock.
-  struct Listings {
-    std::mutex lock;
-    std::map<std::string, std::optional<std::vector<std::string>>> names;  // nullopt: unreadable
-  };
-  f.findChild = [listings = std::make_shared<Listings>()](
-                    const std::string& dir, const std::string& name) -> std::optional<std::string> {
-    std::lock_guard<std::mutex> guard(listings->lock);
-    auto it = listings->names.find(dir);
-    if (it == listings->names.end()) {
-      std::optional<std::vector<std::string>> names;
-      if (DIR* d = ::opendir(dir.c_str())) {
-        names.emplace();
-        while (dirent* e = ::readdir(d)) names->emplace_back(e->d_name);
-        ::closedir(d);
-      }
-      it = listings->names.emplace(dir, std::move(names)).first;
-    }
-    if (!it->second) {
-      // A folder that can be searched but not read still answers for the exact name.
-      struct stat st {};
-      if (::lstat(Join(dir, name).c_str(), &st) == 0) return name;
-      return std::nullopt;
-    }
-    for (const std::string& entry : *it->second)
-      if (entry == name) return name;
-    for (const std::string& entry : *it->second)
-      if (::strcasecmp(entry.c_str(), name.c_str()) == 0) return entry;
-    return std::nullopt;
-  };
   f.resolve = [](const std::string& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved)) return std::string(resolved);
@@ -125,7 +106,8 @@ FolderFacts SystemFolderFacts() {
   } catch (...) {
     // Without a mount table every folder under a root counts as lying on its drive.
   }
-  return f;
 }
+
+}  // namespace system_folders
 
 }  // namespace platform

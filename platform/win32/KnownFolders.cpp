@@ -4,14 +4,10 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <cstdlib>
-#include <map>
-#include <memory>
-#include <mutex>
-
 #include "platform/CaseFold.h"
 #include "platform/Environment.h"
 #include "platform/Text.h"
+#include "platform/common/SystemFolders.h"
 #include "platform/win32/LongPath.h"
 
 namespace platform {
@@ -51,53 +47,35 @@ std::wstring Child(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-FolderFacts SystemFolderFacts() {
-  FolderFacts f;
-  f.environment = [](const char* name) -> std::optional<std::string> {
-    const std::wstring wide = FromFsBytes(name);
-    const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::wstring value(size, L'\0');
-    const DWORD n = ::GetEnvironmentVariableW(wide.c_str(), value.data(), size);
-    if (n >= size) return std::nullopt;
-    value.resize(n);
-    return ToFsBytes(value);
-  };
+namespace system_folders {
+
+bool Exists(const std::string& path) {
+  return ::GetFileAttributesW(LongPathForm(FromFsBytes(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::vector<std::string>> ListNames(const std::string& dir) {
+  WIN32_FIND_DATAW data{};
+  const std::wstring pattern = LongPathForm(Child(dir, "*"));
+  HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::vector<std::string> names;
+  do names.push_back(ToFsBytes(data.cFileName));
+  while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return names;
+}
+
+// Windows itself ignores the case of names, beyond ASCII too.
+std::optional<std::string> MatchName(const std::vector<std::string>& names, const std::string& name) {
+  const std::wstring wanted = FromFsBytes(name);
+  for (const std::string& entry : names)
+    if (EqualNoCase(FromFsBytes(entry), wanted)) return entry;
+  return std::nullopt;
+}
+
+void AddOwnFacts(FolderFacts& f) {
   if (auto home = f.environment("USERPROFILE")) f.home = *home;
-  f.exists = [](const std::string& path) {
-    return ::GetFileAttributesW(LongPathForm(FromFsBytes(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
-  };
-  struct Listings {
-    std::mutex lock;
-    std::map<std::string, std::optional<std::vector<std::wstring>>> names;  // nullopt: unreadable
-  };
-  f.findChild = [listings = std::make_shared<Listings>()](
-                    const std::string& dir, const std::string& name) -> std::optional<std::string> {
-    std::lock_guard<std::mutex> guard(listings->lock);
-    auto it = listings->names.find(dir);
-    if (it == listings->names.end()) {
-      std::optional<std::vector<std::wstring>> names;
-      WIN32_FIND_DATAW data{};
-      const std::wstring pattern = LongPathForm(Child(dir, "*"));
-      HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
-      if (find != INVALID_HANDLE_VALUE) {
-        names.emplace();
-        do names->emplace_back(data.cFileName);
-        while (::FindNextFileW(find, &data));
-        ::FindClose(find);
-      }
-      it = listings->names.emplace(dir, std::move(names)).first;
-    }
-    if (!it->second) {
-      if (::GetFileAttributesW(LongPathForm(Child(dir, name)).c_str()) != INVALID_FILE_ATTRIBUTES) return name;
-      return std::nullopt;
-    }
-    const std::wstring wanted = FromFsBytes(name);
-    for (const std::wstring& entry : *it->second)
-      if (EqualNoCase(entry, wanted)) return ToFsBytes(entry);
-    return std::nullopt;
-  };
   // The long form of each component, then the final path behind links and junctions.
   f.resolve = [](const std::string& path) {
     const std::wstring wide = FromFsBytes(path);
@@ -126,7 +104,8 @@ FolderFacts SystemFolderFacts() {
   for (const KNOWNFOLDERID* id : {&FOLDERID_Windows, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64,
                                   &FOLDERID_InternetCache})
     if (auto path = KnownFolder(*id)) f.knownFolders.push_back(*path);
-  return f;
 }
+
+}  // namespace system_folders
 
 }  // namespace platform

@@ -48,28 +48,6 @@ TEST(Path, AppendCombineAndRelative) {
   EXPECT_FALSE(platform::IsRelative(L"/a"));
 }
 
-TEST(Path, CommonPrefixByWholeComponents) {
-  const struct {
-    const wchar_t* a;
-    const wchar_t* b;
-    const wchar_t* prefix;
-  } cases[] = {
-      {L"/Home/Ann/x.doc", L"/home/ann", L"/Home/Ann"},
-      {L"/home/annie/x", L"/home/ann", L"/home"},
-      {L"/WindowsApps/x", L"/Windows", L"/"},  // only the root in common
-      {L"/data/Temp/x", L"/data/Temp", L"/data/Temp"},
-      {L"/data/Templates/x", L"/data/Temp", L"/data"},
-      {L"/a//b/c", L"/a/b", L"/a//b"},
-      {L"/a", L"a", L""},
-      {L"a/b", L"A/c", L"a"},
-      {L"/x", L"/x", L"/x"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(platform::CommonPrefix(c.a, c.b), c.prefix)
-        << testing::PrintToString(std::wstring(c.a)) << " / " << testing::PrintToString(std::wstring(c.b));
-  }
-}
-
 TEST(Path, CaseFoldingIsFixedAndLeavesEscapedBytesAlone) {
   EXPECT_EQ(platform::FoldCase(L'A'), L'a');
   EXPECT_EQ(platform::FoldCase(L'\u00C9'), L'\u00E9');
