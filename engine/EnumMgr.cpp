@@ -333,8 +333,8 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
   } catch (...) {
     // A system error, or any other failure (memory exhausted, ...), ends this drive only; the
     // other drives and the scan go on.
-    LOG_ERROR(root << kRecordSeparator
-                   << platform::DescribeError(std::current_exception()).RecordText(L"The drive's scan failed"));
+    const platform::Failure failure = platform::DescribeError(std::current_exception());
+    LOG_ERROR(root << kRecordSeparator << failure.RecordText(L"The drive's scan failed"));
   }
 
   LOG_DEBUG(root << kRecordSeparator << L"Working thread for drive " << root << L" finished");
