@@ -143,8 +143,7 @@ struct CSimpleEnum::Walk {
   }
 
   Level& Ahead(std::size_t depth);
-  void NotRead(std::uint32_t code) noexcept;
-  void NotRead(std::exception_ptr failure) noexcept;
+  void NotRead(std::uint32_t code, std::exception_ptr failure = nullptr) noexcept;
   bool List(platform::Directory& dir, Level& level, const std::vector<int>& live);
   enum class Step { kGoOn, kLeave, kStop };
   Step Next();
@@ -156,19 +155,11 @@ struct CSimpleEnum::Walk {
 };
 
 // Tells the owner that the folder at `path` could not be read (or not to its end), with the
-// system's text for `code`.
-void CSimpleEnum::Walk::NotRead(std::uint32_t code) noexcept {
+// system's text for `code`, or what `failure` says of itself when that is given.
+void CSimpleEnum::Walk::NotRead(std::uint32_t code, std::exception_ptr failure) noexcept {
   try {
-    self.FolderNotRead(WidePath(), platform::SystemMessage(code));
-  } catch (...) {
-    // Not even the path could be made: the folder stays untold, the walk goes on.
-  }
-}
-
-// The same for a failure that ended the level's reading.
-void CSimpleEnum::Walk::NotRead(std::exception_ptr failure) noexcept {
-  try {
-    self.FolderNotRead(WidePath(), Reason(platform::DescribeError(failure)));
+    self.FolderNotRead(WidePath(), failure ? Reason(platform::DescribeError(failure))
+                                           : platform::SystemMessage(code));
   } catch (...) {
     // Not even the path could be made: the folder stays untold, the walk goes on.
   }
@@ -398,7 +389,7 @@ void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
       // The level ends as if its directory had ended, and says so; its parent goes on with its
       // next entry.
       path.resize(frames.back().pathLength);
-      NotRead(std::current_exception());
+      NotRead(0, std::current_exception());
       step = Step::kLeave;
     }
     if (step == Step::kLeave) {
