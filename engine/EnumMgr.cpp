@@ -6,7 +6,6 @@
 #include <functional>
 #include <list>
 #include <memory>
-#include <string_view>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -63,8 +62,7 @@ void ReapFinishedManagers() {
 // yet signalled.
 std::function<void()> g_beforeRelease;
 
-// The message of a failure that reached the manager or a worker: a system error code, or the
-// code inside a standard library system_error (a thread that could not be created).
+// The message of a system error code that reached the manager or a worker.
 std::wstring MessageOf(std::uint32_t code) { return platform::SystemMessage(code); }
 
 // The file table describes a whole volume and names paths from its mount point: it can be read
@@ -154,7 +152,7 @@ unsigned ManagerThread(const ScanRoots& request) {
         } catch (const platform::SystemError& e) {
           // The folder itself is still scanned; only what is mounted below it is missed.
           LOG_ERROR(folder.root << kRecordSeparator << L"The mounts below it cannot be listed: "
-                                << MessageOf(e.code));
+                                << MessageOf(e.Code()));
           return std::vector<platform::Drive>{};
         }
       };
@@ -209,15 +207,15 @@ unsigned ManagerThread(const ScanRoots& request) {
     for (std::thread& worker : workers) worker.join();
     workers.clear();
     LOG_DEBUG(L"All the working threads finished");
-  } catch (const platform::SystemError& e) {
-    LOG_ERROR(MessageOf(e.code));
-  } catch (const std::system_error& e) {
-    LOG_ERROR(MessageOf(static_cast<std::uint32_t>(e.code().value())));
-  } catch (const std::exception& e) {
-    // Whatever else went wrong, the scan must end as usual: workers joined, finish notice sent.
-    LOG_ERROR(L"The scan failed: " << std::string_view(e.what()));
   } catch (...) {
-    LOG_ERROR(L"The scan failed");
+    // Whatever went wrong, the scan must end as usual: workers joined, finish notice sent. A
+    // standard library system_error (a worker thread that could not be created) carries a system
+    // error code too, and is told by the system's text like a SystemError.
+    const platform::Failure failure = platform::DescribeError(std::current_exception());
+    if (failure.code)
+      LOG_ERROR(MessageOf(*failure.code));
+    else
+      LOG_ERROR(failure.RecordText(L"The scan failed"));
   }
 
   // Workers created before a failure are blocked at their start; release them as the normal
@@ -332,14 +330,11 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
       // A stopped enumeration answers false too; only one that failed on its own lost files.
       if (!enumerated && !ForceEvent.IsSet()) notRead(root, L"the drive's enumeration failed");
     }
-  } catch (const platform::SystemError& e) {
-    LOG_ERROR(root << kRecordSeparator << MessageOf(e.code));
-  } catch (const std::exception& e) {
-    // Any other failure (memory exhausted, ...) ends this drive only; the other drives and the
-    // scan go on.
-    LOG_ERROR(root << kRecordSeparator << L"The drive's scan failed: " << std::string_view(e.what()));
   } catch (...) {
-    LOG_ERROR(root << kRecordSeparator << L"The drive's scan failed");
+    // A system error, or any other failure (memory exhausted, ...), ends this drive only; the
+    // other drives and the scan go on.
+    const platform::Failure failure = platform::DescribeError(std::current_exception());
+    LOG_ERROR(root << kRecordSeparator << failure.RecordText(L"The drive's scan failed"));
   }
 
   LOG_DEBUG(root << kRecordSeparator << L"Working thread for drive " << root << L" finished");

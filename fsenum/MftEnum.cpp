@@ -76,20 +76,14 @@ bool CMftEnum::EnumerateRoot(const std::wstring& root) {
     }
     ResolveAndReport();
     return result;
-  } catch (const platform::SystemError& e) {
-    LOG_ERROR(platform::SystemMessage(e.code));
-    CloseAndClear();
-    return result;
-  } catch (const std::exception& e) {
-    // Anything else (memory exhausted by a huge table, ...) ends this volume only: the scan of
-    // the other drives goes on, and the memory gathered so far is given back.
-    LOG_ERROR(L"MFT enumeration failed: " << std::string_view(e.what()));
-    CloseAndClear();
-    return false;
   } catch (...) {
-    LOG_ERROR(L"MFT enumeration failed");
+    // A system error keeps what the journal query made of the result; anything else (memory
+    // exhausted by a huge table, ...) fails the volume. Either ends this volume only: the scan of
+    // the other drives goes on, and the memory gathered so far is given back.
+    const platform::Failure failure = platform::DescribeError(std::current_exception());
+    LOG_ERROR(failure.RecordText(L"MFT enumeration failed"));
     CloseAndClear();
-    return false;
+    return failure.kind == platform::Failure::Kind::System && result;
   }
 }
 

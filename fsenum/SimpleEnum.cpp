@@ -1,6 +1,7 @@
 #include "fsenum/SimpleEnum.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <thread>
 #include <unordered_set>
@@ -39,6 +40,12 @@ Components Split(std::wstring_view path) {
     i = end;
   }
   return c;
+}
+
+// What the owner is told of a failure that ended a folder's reading: the system's text for a
+// system error, the exception's own text for another standard one.
+std::wstring Reason(const platform::Failure& failure) {
+  return failure.kind == platform::Failure::Kind::Unknown ? L"unknown failure" : failure.text;
 }
 
 bool IsDotOrDotDot(std::string_view name) { return name == "." || name == ".."; }
@@ -136,7 +143,7 @@ struct CSimpleEnum::Walk {
   }
 
   Level& Ahead(std::size_t depth);
-  void NotRead(std::uint32_t code, std::string_view reason = {}) noexcept;
+  void NotRead(std::uint32_t code, std::exception_ptr failure = nullptr) noexcept;
   bool List(platform::Directory& dir, Level& level, const std::vector<int>& live);
   enum class Step { kGoOn, kLeave, kStop };
   Step Next();
@@ -148,11 +155,11 @@ struct CSimpleEnum::Walk {
 };
 
 // Tells the owner that the folder at `path` could not be read (or not to its end), with the
-// system's text for `code`, or `reason` when that is given.
-void CSimpleEnum::Walk::NotRead(std::uint32_t code, std::string_view reason) noexcept {
+// system's text for `code`, or what `failure` says of itself when that is given.
+void CSimpleEnum::Walk::NotRead(std::uint32_t code, std::exception_ptr failure) noexcept {
   try {
-    self.FolderNotRead(WidePath(), reason.empty() ? platform::SystemMessage(code)
-                                                  : platform::FromUtf8(reason));
+    self.FolderNotRead(WidePath(), failure ? Reason(platform::DescribeError(failure))
+                                           : platform::SystemMessage(code));
   } catch (...) {
     // Not even the path could be made: the folder stays untold, the walk goes on.
   }
@@ -378,19 +385,11 @@ void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
     Step step;
     try {
       step = Next();
-    } catch (const platform::SystemError& e) {
+    } catch (...) {
       // The level ends as if its directory had ended, and says so; its parent goes on with its
       // next entry.
       path.resize(frames.back().pathLength);
-      NotRead(e.code);
-      step = Step::kLeave;
-    } catch (const std::exception& e) {
-      path.resize(frames.back().pathLength);
-      NotRead(0, e.what());
-      step = Step::kLeave;
-    } catch (...) {
-      path.resize(frames.back().pathLength);
-      NotRead(0, "unknown failure");
+      NotRead(0, std::current_exception());
       step = Step::kLeave;
     }
     if (step == Step::kLeave) {
@@ -449,11 +448,9 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
       w.exclusions.push_back(std::move(c));
     }
     w.Run(rootParts.parts.size(), std::move(live));
-  } catch (const std::exception& e) {
-    // No failure leaves the walk; the root was not read.
-    FolderNotRead(root, platform::FromUtf8(e.what()));
   } catch (...) {
-    FolderNotRead(root, L"unknown failure");
+    // No failure leaves the walk; the root was not read.
+    FolderNotRead(root, Reason(platform::DescribeError(std::current_exception())));
   }
   return true;
 }

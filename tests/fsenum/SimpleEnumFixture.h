@@ -7,6 +7,7 @@
 #endif
 
 #include <cstdio>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -20,15 +21,18 @@ using treetest::Reports;
 using treetest::SamePaths;
 
 struct SimpleEnumTest : treetest::TreeFixture {
-  // A window that stores what it receives and fails, as if memory ran out, at the file boom.doc;
-  // it lives on the walking thread, so the failure happens inside the walk.
-  platform::QueueMessageTarget::Handler FailingAtBoom(Reports& got) const {
-    return [this, &got](const platform::Message& message) -> platform::LResult {
+  // A window that stores what it receives and fails, as if memory ran out (or with `failure`), at
+  // the file boom.doc; it lives on the walking thread, so the failure happens inside the walk.
+  platform::QueueMessageTarget::Handler FailingAtBoom(Reports& got,
+                                                      std::exception_ptr failure = nullptr) const {
+    return [this, &got, failure](const platform::Message& message) -> platform::LResult {
       auto* batch = message.Body<scan::FoundBatch>();
       if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
       for (const scan::FoundFile& file : batch->files) {
         got.push_back(Entry(*file.category, file.record));
-        if (file.record.GetName() == L"boom.doc") throw std::bad_alloc();
+        if (file.record.GetName() != L"boom.doc") continue;
+        if (failure) std::rethrow_exception(failure);
+        throw std::bad_alloc();
       }
       return 0;
     };

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <utility>
 
 #include "fsenum/testing/HandOverProbe.h"
 #include "platform/Event.h"
+#include "platform/SystemError.h"
 #include "platform/testing/EventProbe.h"
 #include "SimpleEnumFixture.h"
 #include "tests/support/HostFiles.h"
@@ -270,6 +272,43 @@ TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryIsToldWithItsFolder) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_EQ(told[0].first, Abs("a"));
   EXPECT_EQ(told[0].second, "std::bad_alloc");
+}
+
+// What the sink is told of the failure is its own text: the system's for a system error, the
+// exception's own (even an empty one) for another standard exception, "unknown failure" for one
+// of no standard type.
+TEST_F(SimpleEnumTest, EachKindOfFailureIsToldWithItsOwnText) {
+  struct Silent : std::exception {
+    const char* what() const noexcept override { return ""; }
+  };
+  const struct {
+    const char* name;
+    std::exception_ptr failure;
+    std::wstring reason;
+  } cases[] = {
+      {"system error", std::make_exception_ptr(platform::SystemError{5}), platform::SystemMessage(5)},
+      {"empty text", std::make_exception_ptr(Silent{}), L""},
+      {"no standard type", std::make_exception_ptr(7), L"unknown failure"},
+  };
+  const fsenum::HandOverProbe oneFileASend(1);
+  MakeFile("a/boom.doc");
+  MakeFile("b/ok.doc");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<std::pair<std::string, std::wstring>> told;
+    CSimpleEnum e;
+    AddBuiltInCategories(e);
+    e.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {
+      told.emplace_back(platform::ToFsBytes(path), reason);
+    });
+    Reports got;
+    platform::QueueMessageTarget window(FailingAtBoom(got, k.failure));
+    scan::NotifyWindow = window.Handle();
+    EXPECT_TRUE(e.EnumerateRoot(platform::FromFsBytes(root)));
+    EXPECT_NE(std::find(got.begin(), got.end(), "Documents:b/ok.doc"), got.end())
+        << "the parent goes on";
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, std::wstring>>{{Abs("a"), k.reason}}));
+  }
 }
 
 // Where pattern lists overlap, the walk reports the category that comes first in table order.

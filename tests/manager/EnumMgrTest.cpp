@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "../ntfs/FakeVolumeJournal.h"
 #include "fsenum/testing/HandOverProbe.h"
@@ -456,6 +457,59 @@ TEST_F(EnumMgrTest, AnyFailureEndsItsDriveAndTheScanFinishes) {
   }
   EXPECT_EQ(log.Matching(L"The scan failed: drive list crashed").size(), 1u);
   EXPECT_TRUE(scan::IsIdle());
+}
+
+// Each kind of failure has its own record, in a worker and in the manager: a system error its
+// system's text, a standard library system_error (a thread that could not be created) the
+// manager's system text but a worker's failure text, and an exception of no standard type the
+// failure text alone. The scan finishes every time.
+TEST_F(EnumMgrTest, EachKindOfFailureHasItsRecord) {
+  struct Case {
+    const char* name;
+    std::exception_ptr failure;
+    std::wstring worker;   // after "<root> — "
+    std::wstring manager;
+  };
+  const std::system_error noThread(std::make_error_code(std::errc::resource_unavailable_try_again));
+  const std::wstring noThreadWhat = platform::FromUtf8(noThread.what());
+  const Case cases[] = {
+      {"system error", std::make_exception_ptr(platform::SystemError{EACCES}),
+       platform::SystemMessage(EACCES), platform::SystemMessage(EACCES)},
+      {"library system_error", std::make_exception_ptr(noThread),
+       L"The drive's scan failed: " + noThreadWhat, platform::SystemMessage(EAGAIN)},
+      {"no standard type", std::make_exception_ptr(7), L"The drive's scan failed", L"The scan failed"},
+  };
+  c.File("x.doc");
+  drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
+  auto times = [](const std::wstring& text) {
+    const std::vector<std::wstring> records = RecordLog::Instance().Records();
+    return std::count(records.begin(), records.end(), text);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    drives.failure = k.failure;
+    RecordLog::Instance().Clear();
+    drives.throwFor = c.WideRoot();
+    drives.failListing = false;
+    {
+      ScanRun run(Roots());
+      run.RunToEnd();
+      EXPECT_TRUE(run.files.empty());
+      EXPECT_EQ(run.finishNotices, 1);
+    }
+    EXPECT_EQ(times(c.WideRoot() + kSep + k.worker), 1);
+
+    RecordLog::Instance().Clear();
+    drives.throwFor.clear();
+    drives.failListing = true;
+    {
+      ScanRun run(Roots());
+      run.RunToEnd();
+      EXPECT_EQ(run.finishNotices, 1);
+    }
+    EXPECT_EQ(times(k.manager), 1);
+    EXPECT_TRUE(scan::IsIdle());
+  }
 }
 
 TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {

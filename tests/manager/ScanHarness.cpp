@@ -73,6 +73,7 @@ void FakeDriveList::Add(const std::wstring& root, platform::DriveType type,
 }
 
 std::vector<platform::Drive> FakeDriveList::Drives() {
+  if (failListing && failure) std::rethrow_exception(failure);
   if (failListing) throw std::runtime_error("drive list crashed");
   std::vector<platform::Drive> out;
   for (const auto& e : entries) out.push_back(e.drive);
@@ -82,7 +83,10 @@ std::vector<platform::Drive> FakeDriveList::Drives() {
 std::wstring FakeDriveList::FileSystemName(const platform::Drive& drive) {
   std::lock_guard lock(m_lock);
   ++volumeQueries;
-  if (!throwFor.empty() && drive.root == throwFor) throw std::runtime_error("volume query crashed");
+  if (!throwFor.empty() && drive.root == throwFor) {
+    if (failure) std::rethrow_exception(failure);
+    throw std::runtime_error("volume query crashed");
+  }
   for (const auto& e : entries) {
     if (e.drive.root != drive.root) continue;
     if (e.fileSystem.empty()) throw platform::SystemError{EIO};

@@ -3,6 +3,7 @@
 // test's thread that collects what the engine sends, and a copy of every log record.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +48,8 @@ class FakeDriveList : public platform::IDriveList {
   std::wstring throwFor;
   // Drives() throws std::runtime_error("drive list crashed").
   bool failListing = false;
+  // What the two above throw instead, when set.
+  std::exception_ptr failure;
 
   void Add(const std::wstring& root, platform::DriveType type, const std::wstring& fileSystem);
 

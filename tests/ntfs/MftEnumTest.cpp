@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <thread>
 #include <utility>
@@ -669,6 +670,38 @@ TEST_F(MftEnumTest, AnyOtherFailureEndsTheVolumeQuietlyForTheCaller) {
   EXPECT_NE(records[1].second.find(L"MFT enumeration failed"), std::wstring::npos);
   EXPECT_EQ(script->closed, 1) << "the volume is closed and the memory given back";
   EXPECT_EQ(fsenum::MftEnumProbe(e).DirectoryCount(), 0u);
+}
+
+// A system error thrown while the table is read keeps the journal query's result and is told by
+// the system's text; an exception of no standard type fails the volume with the bare failure text.
+TEST_F(MftEnumTest, AFailureWhileTheTableIsReadIsToldByItsKind) {
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    bool result;
+    std::wstring record;
+  } cases[] = {
+      {"system error", [] { throw platform::SystemError{EIO}; }, true, platform::SystemMessage(EIO)},
+      {"no standard type", [] { throw 7; }, false, L"MFT enumeration failed"},
+  };
+  tree.File("pic.jpg");
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto s = std::make_shared<Script>();
+    EnumAnswer failing{0, BufferBuilder(100).File(Ref(43), kRoot, u"pic.jpg").bytes};
+    failing.before = k.fail;
+    s->answers.push_back(std::move(failing));
+    Collector reports;
+    fsenum::CMftEnum mft("/dev/test-volume", FactoryFor(s));
+    AddBuiltInCategories(mft);
+    log.Take();
+    bool result = !k.result;
+    EXPECT_NO_THROW(result = mft.EnumerateRoot(tree.Wide()));
+    EXPECT_EQ(result, k.result);
+    EXPECT_EQ(Records(), (Records_t{{qlog::kLevelDebug, kStarted}, {qlog::kLevelError, k.record}}));
+    EXPECT_TRUE(reports.reports.empty());
+    EXPECT_EQ(s->closed, 1) << "the volume is closed and the memory given back";
+  }
 }
 
 TEST_F(MftEnumTest, AWalkOverManyRequestsAndARunAgainStartsClean) {

@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         if (!again) drives.push_back(std::move(d));
       } catch (const platform::SystemError& e) {
         std::fprintf(stderr, "quorvex-scan: cannot scan %s: %s\n", root.c_str(),
-                     Narrow(platform::SystemMessage(e.code)).c_str());
+                     Narrow(platform::SystemMessage(e.Code())).c_str());
         return 1;
       }
     }
