@@ -27,11 +27,16 @@ namespace {
 constexpr unsigned kSlotBits = 8;
 constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 
-TargetSlot g_slots[kSlots];
+// Made on first use and never destroyed (the slots' locks have constructors and destructors): a
+// target made while statics are set up, or a send while they are torn down, finds them whole.
+TargetSlot* Slots() {
+  static TargetSlot* const slots = new TargetSlot[kSlots];
+  return slots;
+}
 std::mutex g_claimMutex;  // taken only when a target is created or destroyed
 TargetHandle g_serial = 0;
 
-TargetSlot& SlotOf(TargetHandle handle) { return g_slots[handle & (kSlots - 1)]; }
+TargetSlot& SlotOf(TargetHandle handle) { return Slots()[handle & (kSlots - 1)]; }
 }  // namespace
 
 TargetUse::TargetUse(TargetHandle target) : m_slot(&SlotOf(target)) {
@@ -57,7 +62,7 @@ void TargetUse::Release() {
 TargetHandle RegisterTarget(MessageTarget* target) {
   std::lock_guard<std::mutex> lock(g_claimMutex);
   for (std::size_t i = 0; i < kSlots; ++i) {
-    TargetSlot& slot = g_slots[i];
+    TargetSlot& slot = Slots()[i];
     if (slot.target.load(std::memory_order_relaxed) != nullptr) continue;
     const TargetHandle handle = (++g_serial << kSlotBits) | i;
     slot.target.store(target, std::memory_order_release);
