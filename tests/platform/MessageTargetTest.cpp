@@ -123,6 +123,7 @@ TEST(MessageTarget, DestroyingATargetWaitsForASendBeingHandedOverAndReleasesIt) 
    public:
     SlowPostTarget(Handler handler, platform::Event& entered, std::atomic<bool>& done)
         : QueueMessageTarget(std::move(handler)), m_entered(entered), m_done(done) {}
+    ~SlowPostTarget() override { Unregister(); }  // Post uses this class's members
 
    protected:
     void Post(platform::PendingSend& send) override {
