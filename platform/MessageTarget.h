@@ -1,6 +1,7 @@
 #pragma once
 // Message targets: the receivers of the engine's synchronous messages (a window, or the headless
-// scanner's main loop).
+// scanner's main loop). What a message carries is in Message.h, the handles and the "is a window"
+// question in TargetRegistry.h, a send waiting for its target's thread in PendingSend.h.
 //
 // Contract
 //   - A target is created and destroyed on one thread, its own thread. Creating it registers it
@@ -16,65 +17,22 @@
 //     answered and is woken once, the target's thread is woken at most once per batch of sends.
 //   - The target's thread handles sends whenever it pumps, also from a nested loop inside a
 //     handler (a modal dialog), so a send never waits for an outer handler to return.
-//   - IsTarget(handle) asks the registry whether the handle names a live target. The registry
-//     holds up to 256 live targets; creating one more throws std::length_error.
 //   - A send to a handle that names no live target returns 0 at once without running anything.
 //     When a target is destroyed while sends to it are still waiting, those senders are released
 //     with 0 and their messages are never handled.
-//   - A message is its number, two plain integers, and optionally a typed body (MessageBody) that
-//     the sender owns: the body is valid only during the send, and the handler takes what it keeps
-//     out of it (it may move from it). The handler reads the body through Message::Body<T>(), which
-//     answers nullptr for a message without a body or with a body of another type, so no pointer
-//     ever travels through an integer.
 //
 // A concrete target implements HandleMessage and Post: Post hands a waiting send over to the
 // target's thread (a queue, the toolkit's event queue), quickly and without sending; that thread
 // later calls Dispatch with it. A derived class calls Unregister() first thing in its destructor,
 // so that no send reaches a half-destroyed object.
-#include <cstddef>
-#include <cstdint>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
-#include <vector>
+
+#include "platform/Message.h"
+#include "platform/PendingSend.h"
+#include "platform/TargetRegistry.h"
 
 namespace platform {
-
-// WM_USER of Windows: the first message number a program may define for its own messages. Named
-// apart from it, as Windows headers define WM_USER as a macro.
-constexpr unsigned kWmUser = 0x0400;
-
-using WParam = std::uintptr_t;
-using LParam = std::intptr_t;
-using LResult = std::intptr_t;
-
-// Names a target. 0 names none.
-using TargetHandle = std::uint64_t;
-constexpr TargetHandle kNoTarget = 0;
-
-// The typed part of a message. A send's body belongs to the sender and lives for the length of
-// the send.
-class MessageBody {
- public:
-  virtual ~MessageBody() = default;
-};
-
-struct Message {
-  unsigned id = 0;
-  WParam wParam = 0;
-  LParam lParam = 0;
-  MessageBody* body = nullptr;
-
-  template <class T>
-  T* Body() const {
-    return dynamic_cast<T*>(body);
-  }
-};
 
 LResult Send(TargetHandle target, const Message& message);
 inline LResult Send(TargetHandle target, unsigned id, WParam wParam = 0, LParam lParam = 0) {
@@ -83,31 +41,6 @@ inline LResult Send(TargetHandle target, unsigned id, WParam wParam = 0, LParam 
 inline LResult Send(TargetHandle target, unsigned id, MessageBody& body) {
   return Send(target, Message{id, 0, 0, &body});
 }
-bool IsTarget(TargetHandle target);
-
-// One send waiting for its target's thread. It lives on the sender's stack for the length of the
-// send; what Post hands over is a non-owning pointer to it (no allocation per send).
-class PendingSend {
- public:
-  explicit PendingSend(const Message& message) : m_message(message) {}
-  PendingSend(const PendingSend&) = delete;
-  PendingSend& operator=(const PendingSend&) = delete;
-
- private:
-  friend class MessageTarget;
-  friend LResult Send(TargetHandle, const Message&);
-
-  void Finish(std::uint32_t state, LResult result);  // Done or Cancelled; wakes the sender
-  LResult AwaitResult();
-
-  const Message m_message;
-  // Waiting, Running, Done or Cancelled, plus a bit that says the sender sleeps on it.
-  std::atomic<std::uint32_t> m_state{0};
-  LResult m_result = 0;
-  // The target's list of sends not yet taken, guarded by the target's lock.
-  PendingSend* m_prev = nullptr;
-  PendingSend* m_next = nullptr;
-};
 
 class MessageTarget {
  public:
@@ -131,19 +64,19 @@ class MessageTarget {
   explicit MessageTarget(Delivery delivery = Delivery::OnOwnThread);
   virtual ~MessageTarget();
 
-  // Removes the target from the registry, waits until no sender is still handing a send over or
+  // Removes the target from the registry, sleeps until no sender is still handing a send over or
   // running the handler on its own thread, and releases every sender still waiting. After it,
   // Dispatch runs nothing. Idempotent; call it on the target's thread.
   void Unregister();
 
-  // Called on a sender's thread: queue `send` for the target's thread. The target stays alive
+  // Called on a sender's thread: queue `send` for the target's thread. The send is the sender's
+  // (see PendingSend.h for how long a kept pointer to it stays valid). The target stays alive
   // until Post returns.
-  virtual void Post(std::shared_ptr<PendingSend> send) = 0;
+  virtual void Post(PendingSend& send) = 0;
 
   // Called on the target's thread with a send that Post queued: runs the handler unless the send
-  // was cancelled, and releases its sender.
-  void Dispatch(const std::shared_ptr<PendingSend>& send) { Dispatch(send.get()); }
-  void Dispatch(PendingSend* send);
+  // was released, and answers its sender.
+  void Dispatch(PendingSend& send);
 
   // The lock of the list of waiting sends; with Delivery::OnSenderThread also the handler's.
   std::recursive_mutex& TargetLock() { return m_lock; }
@@ -158,74 +91,6 @@ class MessageTarget {
   PendingSend* m_first = nullptr;
   PendingSend* m_last = nullptr;
   bool m_registered = true;
-};
-
-// A target pumped by a plain loop on its thread (the tests, the tools). Sends wait in a queue until
-// PumpPending or PumpWait runs them; both may be called again from inside a handler.
-class QueueMessageTarget : public MessageTarget {
- public:
-  using Handler = std::function<LResult(const Message& message)>;
-
-  explicit QueueMessageTarget(Handler handler);
-  ~QueueMessageTarget() override;
-
-  LResult HandleMessage(const Message& message) override;
-
-  // Runs every send queued so far; never blocks. Returns how many ran. Target's thread only.
-  std::size_t PumpPending();
-
-  // Waits until a send is queued, Wake() is called or the timeout (when given) passes, then runs
-  // what is queued. Returns how many ran. Target's thread only.
-  std::size_t PumpWait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-
-  // Makes a current or the next PumpWait return. Any thread.
-  void Wake();
-
- protected:
-  void Post(std::shared_ptr<PendingSend> send) override;
-
- private:
-  Handler m_handler;
-  std::mutex m_queueMutex;
-  std::condition_variable m_queueChanged;
-  // Sends are taken in batches: a pump swaps the whole queue out and runs it; both vectors keep
-  // their memory.
-  std::vector<PendingSend*> m_queue;
-  std::vector<PendingSend*> m_batch;
-  std::size_t m_batchNext = 0;
-  bool m_woken = false;
-  bool m_sleeping = false;  // a pump waits for the condition: a Post must notify
-};
-
-// A target whose handler may run on any thread (the headless scanner's): a send runs it at once
-// on the sender's thread, under the target's lock, with no thread switch. The owner reads what the
-// handler keeps under Lock(), and sleeps in Wait() until a handler (or anyone) calls Wake().
-class LockedMessageTarget : public MessageTarget {
- public:
-  using Handler = std::function<LResult(const Message& message)>;
-
-  explicit LockedMessageTarget(Handler handler);
-  ~LockedMessageTarget() override;
-
-  LResult HandleMessage(const Message& message) override;
-
-  // The lock the handler runs under.
-  std::unique_lock<std::recursive_mutex> Lock();
-
-  // Waits until Wake() is called (since the last Wait) or the timeout passes. True when woken.
-  bool Wait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-
-  // Any thread, also from the handler.
-  void Wake();
-
- protected:
-  void Post(std::shared_ptr<PendingSend>) override {}  // never called: sends run on the sender
-
- private:
-  Handler m_handler;
-  std::mutex m_wakeMutex;
-  std::condition_variable m_woken;
-  bool m_wake = false;
 };
 
 }  // namespace platform

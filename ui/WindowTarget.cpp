@@ -25,9 +25,9 @@ platform::LResult CWindowTarget::HandleMessage(const platform::Message& message)
   return m_handler ? m_handler(message) : 0;
 }
 
-void CWindowTarget::Post(std::shared_ptr<platform::PendingSend> send) {
+void CWindowTarget::Post(platform::PendingSend& send) {
   std::lock_guard lock(m_mutex);
-  m_queue.push_back(std::move(send));
+  m_queue.push_back(&send);
   if (m_draining) {
     m_posted.notify_one();
     return;
@@ -46,7 +46,7 @@ void CWindowTarget::Drain() {
     m_wakeQueued = false;
   }
   for (;;) {
-    std::shared_ptr<platform::PendingSend> send;
+    platform::PendingSend* send = nullptr;
     {
       std::unique_lock lock(m_mutex);
       if (m_queue.empty()) {
@@ -66,10 +66,10 @@ void CWindowTarget::Drain() {
         }
         return;
       }
-      send = std::move(m_queue.front());
+      send = m_queue.front();
       m_queue.pop_front();
     }
-    Dispatch(send);
+    Dispatch(*send);
   }
 }
 

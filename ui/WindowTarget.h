@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 #include <wx/event.h>
@@ -35,7 +34,7 @@ class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget 
   platform::LResult HandleMessage(const platform::Message& message) override;
 
  protected:
-  void Post(std::shared_ptr<platform::PendingSend> send) override;
+  void Post(platform::PendingSend& send) override;
 
  private:
   void Drain();
@@ -43,7 +42,9 @@ class CWindowTarget final : public wxEvtHandler, public platform::MessageTarget 
   Handler m_handler;
   std::mutex m_mutex;
   std::condition_variable m_posted;
-  std::deque<std::shared_ptr<platform::PendingSend>> m_queue;
+  // The senders' sends, pointed at, not owned: each stays valid until Drain dispatches it or the
+  // destructor's Unregister releases it (platform/PendingSend.h).
+  std::deque<platform::PendingSend*> m_queue;
   bool m_wakeQueued = false;
   bool m_draining = false;  // Drain waits for the next send: Post wakes it instead of the loop
   wxTimer m_resume;         // goes on with the queue once the loop has had its turn

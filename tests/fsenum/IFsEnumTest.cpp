@@ -12,7 +12,7 @@
 #include "fsenum/IFsEnum.h"
 #include "platform/Event.h"
 #include "platform/testing/EventProbe.h"
-#include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "scan/Categories.h"
 #include "scan/ScanEvents.h"
 #include "tests/support/HostFiles.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fsenum/IFsEnum.h"
-#include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "platform/Text.h"
 #include "scan/ScanEvents.h"
 #include "tests/support/HostFiles.h"

@@ -18,6 +18,7 @@
 #include "fsenum/testing/HandOverProbe.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
+#include "tools/quorvex-scan/LockedMessageTarget.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "platform/testing/EventProbe.h"
@@ -291,7 +292,7 @@ TEST_F(EnumMgrTest, AFolderWhoseWalkFailsIsRecordedAndCounted) {
   std::vector<std::wstring> files;
   bool thrown = false;
   platform::Event finished;
-  platform::LockedMessageTarget target([&](const platform::Message& message) -> platform::LResult {
+  quorvex_scan::LockedMessageTarget target([&](const platform::Message& message) -> platform::LResult {
     if (message.id == scan::WM_ENUM_FINISH) finished.Set();
     auto* batch = message.Body<scan::FoundBatch>();
     if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;

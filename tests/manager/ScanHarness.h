@@ -16,7 +16,7 @@
 
 #include "engine/ScanRoots.h"
 #include "platform/Drives.h"
-#include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 
 namespace testing_manager {
 

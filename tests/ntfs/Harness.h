@@ -18,7 +18,7 @@
 
 #include "fsenum/IFsEnum.h"
 #include "log/Log.h"
-#include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "platform/Text.h"
 #include "scan/Categories.h"
 #include "scan/FileProperty.h"

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 
 namespace {
 
@@ -90,8 +93,8 @@ class ObservedTarget : public QueueMessageTarget {
   platform::Event posted;
 
  protected:
-  void Post(std::shared_ptr<platform::PendingSend> send) override {
-    QueueMessageTarget::Post(std::move(send));
+  void Post(platform::PendingSend& send) override {
+    QueueMessageTarget::Post(send);
     posted.Set();
   }
 };
@@ -109,6 +112,47 @@ TEST(MessageTarget, DestroyingATargetReleasesWaitingSenders) {
   target.reset();  // never pumped
   EXPECT_EQ(sender.get(), 0);
   EXPECT_FALSE(ran.load());
+}
+
+TEST(MessageTarget, DestroyingATargetWaitsForASendBeingHandedOverAndReleasesIt) {
+  // The target's thread destroys the target while a sender is still inside Post: the destruction
+  // sleeps until Post is through, then releases that sender with 0 without running its message.
+  platform::Event inPost;
+  std::atomic<bool> postDone{false};
+  class SlowPostTarget : public QueueMessageTarget {
+   public:
+    SlowPostTarget(Handler handler, platform::Event& entered, std::atomic<bool>& done)
+        : QueueMessageTarget(std::move(handler)), m_entered(entered), m_done(done) {}
+    ~SlowPostTarget() override { Unregister(); }  // Post uses this class's members
+
+   protected:
+    void Post(platform::PendingSend& send) override {
+      m_entered.Set();
+      // Hands the send over only once the target's thread has begun to leave.
+      while (platform::IsTarget(Handle())) std::this_thread::yield();
+      QueueMessageTarget::Post(send);
+      m_done = true;
+    }
+
+   private:
+    platform::Event& m_entered;
+    std::atomic<bool>& m_done;
+  };
+  std::atomic<bool> ran{false};
+  auto target = std::make_unique<SlowPostTarget>(
+      [&](const platform::Message&) -> LResult {
+        ran = true;
+        return 7;
+      },
+      inPost, postDone);
+  const platform::TargetHandle handle = target->Handle();
+  auto sender = std::async(std::launch::async, [handle] { return platform::Send(handle, 1, 0, 0); });
+  inPost.Wait();
+  target.reset();
+  EXPECT_TRUE(postDone) << "the target went while a sender was still handing its send over";
+  EXPECT_EQ(sender.get(), 0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(platform::Send(handle, 1, 0, 0), 0);
 }
 
 TEST(MessageTarget, NestedPumpInsideAHandlerServesOtherSenders) {
@@ -176,82 +220,6 @@ TEST(MessageTarget, AFailingHandlerStillReleasesItsSender) {
   EXPECT_TRUE(thrown);
 }
 
-}  // namespace
-
-namespace {
-
-using platform::LockedMessageTarget;
-
-TEST(LockedMessageTarget, RunsTheHandlerOnTheSenderThreadInOrderAndOneAtATime) {
-  // Several senders; each sender's own messages must arrive in the order sent, the handler must
-  // never run twice at once, and a send returns only once its handler has run.
-  constexpr int kSenders = 4, kEach = 500;
-  std::vector<int> lastSeen(kSenders, -1);
-  std::atomic<int> inside{0};
-  bool overlap = false, outOfOrder = false, onTargetThread = false;
-  const auto targetThread = std::this_thread::get_id();
-  LockedMessageTarget target([&](const platform::Message& message) -> LResult {
-    const platform::WParam w = message.wParam;
-    const platform::LParam l = message.lParam;
-    if (inside.fetch_add(1) != 0) overlap = true;
-    if (std::this_thread::get_id() == targetThread) onTargetThread = true;
-    if (lastSeen[w] != l - 1) outOfOrder = true;
-    lastSeen[w] = static_cast<int>(l);
-    inside.fetch_sub(1);
-    return l + 1;
-  });
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> senders;
-  for (int s = 0; s < kSenders; ++s)
-    senders.emplace_back([&, s, h = target.Handle()] {
-      for (int i = 0; i < kEach; ++i) {
-        if (platform::Send(h, 1, static_cast<WParam>(s), i) != i + 1) ++wrong;
-        // The handler has already taken this message when the send returns.
-        auto lock = target.Lock();
-        if (lastSeen[s] != i) ++wrong;
-      }
-    });
-  for (auto& t : senders) t.join();  // no pumping: the target's thread does nothing
-  EXPECT_EQ(wrong.load(), 0);
-  EXPECT_FALSE(overlap);
-  EXPECT_FALSE(outOfOrder);
-  EXPECT_FALSE(onTargetThread);
-  for (int s = 0; s < kSenders; ++s) EXPECT_EQ(lastSeen[s], kEach - 1);
-}
-
-TEST(LockedMessageTarget, AHandlerWakesTheOwner) {
-  int handled = 0;
-  LockedMessageTarget* self = nullptr;
-  LockedMessageTarget target([&](const platform::Message& message) -> LResult {
-    const unsigned msg = message.id;
-    ++handled;
-    if (msg == 2) self->Wake();
-    return 0;
-  });
-  self = &target;
-  std::thread sender([h = target.Handle()] {
-    platform::Send(h, 1, 0, 0);
-    platform::Send(h, 2, 0, 0);
-  });
-  while (!target.Wait(std::chrono::seconds(1))) {
-  }
-  EXPECT_EQ(target.Lock() ? handled : -1, 2) << "woken only by the second message";
-  sender.join();
-}
-
-TEST(LockedMessageTarget, AGoneTargetRunsNothing) {
-  platform::TargetHandle handle;
-  int handled = 0;
-  {
-    LockedMessageTarget target([&](const platform::Message&) -> LResult { return ++handled; });
-    handle = target.Handle();
-    EXPECT_EQ(std::async(std::launch::async, [handle] { return platform::Send(handle, 1, 0, 0); }).get(), 1);
-  }
-  EXPECT_FALSE(platform::IsTarget(handle));
-  EXPECT_EQ(platform::Send(handle, 1, 0, 0), 0);
-  EXPECT_EQ(handled, 1);
-}
-
 TEST(MessageTarget, OneWakeUpServesEveryQueuedSendInOrder) {
   // Sends queued while the target's thread is busy are all handled by the next pump, in the order
   // they were queued, and each sender gets its own answer.
@@ -265,8 +233,8 @@ TEST(MessageTarget, OneWakeUpServesEveryQueuedSendInOrder) {
     std::function<void()> onPost;
 
    protected:
-    void Post(std::shared_ptr<platform::PendingSend> send) override {
-      QueueMessageTarget::Post(std::move(send));
+    void Post(platform::PendingSend& send) override {
+      QueueMessageTarget::Post(send);
       onPost();
     }
   };

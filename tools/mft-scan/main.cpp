@@ -14,7 +14,7 @@
 #include "fsenum/MftEnum.h"
 #include "fsenum/SimpleEnum.h"
 #include "fsenum/testing/MftEnumProbe.h"
-#include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 #include "scan/Categories.h"

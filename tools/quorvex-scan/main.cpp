@@ -20,7 +20,7 @@
 #include "platform/Console.h"
 #include "platform/Drives.h"
 #include "platform/FileAttributes.h"
-#include "platform/MessageTarget.h"
+#include "platform/Message.h"
 #include "platform/Module.h"
 #include "platform/Path.h"
 #include "platform/SafeFile.h"
@@ -32,6 +32,7 @@
 #include "engine/EnumMgr.h"
 #include "scan/SizeText.h"
 #include "scan/ScanEvents.h"
+#include "tools/quorvex-scan/LockedMessageTarget.h"
 #include "tools/quorvex-scan/Report.h"
 
 namespace {
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
   static std::atomic<int> interruptStatus{130};  // the exit status of a stopped scan
   // The target the watcher wakes; the lock keeps the target alive while the watcher wakes it.
   static std::mutex wakeLock;
-  static platform::LockedMessageTarget* wakeable = nullptr;
-  std::unique_ptr<platform::LockedMessageTarget> target;
+  static quorvex_scan::LockedMessageTarget* wakeable = nullptr;
+  std::unique_ptr<quorvex_scan::LockedMessageTarget> target;
   platform::WatchInterrupts([](int status) {
     interruptStatus.store(status);
     interrupted.store(true);
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
   quorvex_scan::Tally tally;
   bool finished = false;
   const bool keepPaths = options->listsDir.has_value();
-  target = std::make_unique<platform::LockedMessageTarget>(
+  target = std::make_unique<quorvex_scan::LockedMessageTarget>(
       [&](const platform::Message& message) -> platform::LResult {
         if (message.id == scan::WM_ENUM_FILE_FOUND) {
           auto* batch = message.Body<scan::FoundBatch>();

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fsenum/SimpleEnum.h"
-#include "platform/MessageTarget.h"
+#include "platform/testing/QueueMessageTarget.h"
 #include "platform/Text.h"
 #include "scan/Categories.h"
 #include "scan/ScanEvents.h"
