@@ -79,10 +79,13 @@ void CQuorvexApp::InitInstance() {
     if (result != kContinue) return;
   }
 
-  ui::CMainDlg dialog(nullptr, [](ui::CMainDlg& window) {
-    PublishMainWindow(&window);
-    WatchMainWindow(window);
-  });
+  ui::CMainDlg dialog(
+      nullptr,
+      [](ui::CMainDlg& window) {
+        PublishMainWindow(&window);
+        WatchMainWindow(window);
+      },
+      MainWindowActions());
   dialog.SetScanRoots(WindowScanRoots);
   SetTopWindow(&dialog);
   dialog.ShowModal();

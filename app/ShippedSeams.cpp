@@ -9,6 +9,9 @@ bool QueryStartupOsVersion(platform::OsVersion& version) { return platform::Quer
 // The system's drives, listed by the scan manager when the scan begins.
 engine::ScanRoots WindowScanRoots() { return {}; }
 
+// The browser opens the links; the desktop opens and shows the files of the details windows.
+ui::WindowActions MainWindowActions() { return {ui::OpenInBrowser, {}}; }
+
 void WatchMainWindow(ui::CMainDlg&) {}
 
 // One fixed braced GUID, chosen for this program.

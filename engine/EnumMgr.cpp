@@ -27,12 +27,6 @@
 
 namespace engine {
 
-// Declared for tests in engine/testing/ManagerProbe.h: the program never includes it, so the hook
-// stays empty there.
-namespace probe {
-void SetBeforeRelease(std::function<void()> hook);
-}
-
 namespace {
 
 // Manager threads end on their own; they are kept here only so that the process can wait for
@@ -57,10 +51,6 @@ void ReapFinishedManagers() {
     }
   }
 }
-
-// Where a test holds the manager: every worker has been created and waits, ResumeEvent is not
-// yet signalled.
-std::function<void()> g_beforeRelease;
 
 // The message of a system error code that reached the manager or a worker.
 std::wstring MessageOf(std::uint32_t code) { return platform::SystemMessage(code); }
@@ -106,8 +96,6 @@ bool StartScan(platform::TargetHandle window, ScanRoots roots) {
   }
   return true;
 }
-
-void probe::SetBeforeRelease(std::function<void()> hook) { g_beforeRelease = std::move(hook); }
 
 void WaitManagerThreads() {
   for (;;) {
@@ -201,7 +189,7 @@ unsigned ManagerThread(const ScanRoots& request) {
     LOG_DEBUG(fixed.size() << L" working threads were created");
 
     LOG_DEBUG(L"Resume all the threads and wait for them to finish");
-    if (g_beforeRelease) g_beforeRelease();
+    if (request.beforeRelease) request.beforeRelease();
     ResumeEvent.Set();
     released = true;
     for (std::thread& worker : workers) worker.join();
@@ -251,8 +239,8 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
     journals = [&drive, &notMounted](const std::string&, std::uint32_t& error) {
       return platform::OpenMountedNtfsVolumeJournal(drive, error, notMounted);
     };
-  fsenum::CMftEnum mft(drive.source, std::move(journals));
-  fsenum::CSimpleEnum simple;
+  fsenum::CMftEnum mft(drive.source, std::move(journals), roots.batching);
+  fsenum::CSimpleEnum simple(roots.batching);
 
   if (platform::Event::WaitAny(ForceEvent, ResumeEvent) == 0) {
     LOG_DEBUG(L"Working thread for drive " << root

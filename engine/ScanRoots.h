@@ -1,11 +1,13 @@
 #pragma once
 // What a scan is asked to scan: handed to StartScan by value, so that nothing about it is global.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "engine/Exclusions.h"
 #include "engine/ScanStatistics.h"
+#include "fsenum/HandOver.h"
 #include "platform/Drives.h"
 #include "platform/VolumeJournal.h"
 
@@ -29,6 +31,11 @@ struct ScanRoots {
   // Filled while the scan runs; the caller keeps a share to read it once the scan has ended. The
   // manager makes one when none is given.
   std::shared_ptr<ScanStatistics> statistics;
+  // How each drive's found files are batched on their way to the window (fsenum/HandOver.h).
+  fsenum::BatchSettings batching;
+  // Called on the manager's thread once every worker has been created and waits, before
+  // ResumeEvent lets them go: a test holds the scan there to look at that state. Empty for none.
+  std::function<void()> beforeRelease;
 };
 
 }  // namespace engine

@@ -5,21 +5,20 @@
 
 namespace fsenum {
 
-std::size_t HandOver::s_batchFiles = HandOver::kBatchFiles;
-std::int64_t HandOver::s_batchDelayMs = HandOver::kBatchDelayMs;
-
-HandOver::HandOver() { m_batch.files.reserve(s_batchFiles); }
+HandOver::HandOver(BatchSettings settings) : m_settings(settings) {
+  m_batch.files.reserve(m_settings.files);
+}
 
 void HandOver::Add(const std::wstring& category, scan::FileProperty&& record) {
   if (scan::NotifyWindow.load(std::memory_order_relaxed) == platform::kNoTarget) return;
   const std::int64_t now = platform::CoarseMilliseconds();
   if (m_batch.files.empty()) m_firstAt = now;
   m_batch.files.push_back({&category, std::move(record)});
-  if (m_batch.files.size() >= s_batchFiles || now - m_firstAt >= s_batchDelayMs) Send();
+  if (m_batch.files.size() >= m_settings.files || now - m_firstAt >= m_settings.delayMs) Send();
 }
 
 void HandOver::SendIfDue() {
-  if (platform::CoarseMilliseconds() - m_firstAt >= s_batchDelayMs) Send();
+  if (platform::CoarseMilliseconds() - m_firstAt >= m_settings.delayMs) Send();
 }
 
 void HandOver::Send() {

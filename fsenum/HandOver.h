@@ -5,16 +5,17 @@
 //   - Add(category, record) appends the file; the record is moved in, and `category` must stay
 //     valid while the object lives (the enumerator's own copy of the category's name).
 //     While no target was ever named (NotifyWindow is kNoTarget) the file is dropped at once.
-//   - The collected files are sent when they number kBatchFiles (from Add), and once the first
-//     of them has waited kBatchDelayMs or longer (checked by Add, and by Poll, which the gate calls
-//     before every entry), so that a file found after a quiet stretch still shows soon.
+//   - The collected files are sent when they number settings.files (from Add), and once the first
+//     of them has waited settings.delayMs or longer (checked by Add, and by Poll, which the gate
+//     calls before every entry), so that a file found after a quiet stretch still shows soon. The
+//     settings are the object's from its construction (BatchSettings: the program's by default).
 //   - Send() sends what is collected now, if anything: the gate calls it before it blocks for a
 //     pause and when it answers "stop", the enumerators at their end.
 //   - A send is one synchronous WM_ENUM_FILE_FOUND to NotifyWindow with the batch as its body, made
 //     only while NotifyWindow is a live target and EnumFinished is not signalled; otherwise the
 //     files are dropped without a trace. Either way nothing is collected afterwards, also when the
 //     handler throws (its exception reaches the caller), so no file is ever sent twice.
-//   - Memory: at most kBatchFiles records; the batch's storage is kept for the next one.
+//   - Memory: at most settings.files records; the batch's storage is kept for the next one.
 //   - One object per enumerator, used on that enumerator's thread only.
 #include <cstddef>
 #include <cstdint>
@@ -25,16 +26,24 @@
 
 namespace fsenum {
 
-class HandOver {
- public:
+// How many files go to the window in one send, and how long the first of them may wait. Tests
+// that act at one particular file (pause, stop or change the tree while exactly that file is
+// handled) send one file at a time; those that need batches of a known size wait longer.
+struct BatchSettings {
   // The window program on 200,000 matching files took 139,000 files a second with batches of 256,
   // 172,000 with 2,048 and 195,000 with 4,096; a full batch is about 1.5 MB.
-  static constexpr std::size_t kBatchFiles = 4096;
+  static constexpr std::size_t kFiles = 4096;
   // The window must show a file within 50 ms of its discovery; the clock's steps and the window's
   // own turn take the rest.
-  static constexpr std::int64_t kBatchDelayMs = 20;
+  static constexpr std::int64_t kDelayMs = 20;
 
-  HandOver();
+  std::size_t files = kFiles;
+  std::int64_t delayMs = kDelayMs;
+};
+
+class HandOver {
+ public:
+  explicit HandOver(BatchSettings settings = {});
   HandOver(const HandOver&) = delete;
   HandOver& operator=(const HandOver&) = delete;
 
@@ -46,13 +55,11 @@ class HandOver {
   void Send();
 
  private:
-  friend class HandOverProbe;
   static constexpr unsigned kPollsPerCheck = 8;
-  // kBatchFiles and kBatchDelayMs, unless a test's probe (fsenum/testing/) sets other values.
-  static std::size_t s_batchFiles;
-  static std::int64_t s_batchDelayMs;
 
   void SendIfDue();
+
+  const BatchSettings m_settings;
 
   scan::FoundBatch m_batch;
   std::int64_t m_firstAt = 0;  // when the batch's first file came, CoarseMilliseconds

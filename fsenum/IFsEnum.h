@@ -4,7 +4,8 @@
 //
 // Contract
 //   - One object is created, filled, used once and destroyed by one drive worker on that worker's
-//     thread; nothing in it is locked.
+//     thread; nothing in it is locked. It is created with the settings of its hand-over's batches
+//     (fsenum/HandOver.h; the program's when not given).
 //   - AddCategory(name, patterns): stores or replaces the pattern list of that category; true.
 //   - MatchCategory(text, category): empties `category`; true with the first matching category's
 //     name in it when `text` matches a token of some category (table order, then token order, see
@@ -58,7 +59,7 @@ namespace fsenum {
 
 class IFsEnum {
  public:
-  IFsEnum() = default;
+  explicit IFsEnum(BatchSettings batching = {}) : m_handOver(batching) {}
   IFsEnum(const IFsEnum&) = delete;
   IFsEnum& operator=(const IFsEnum&) = delete;
   virtual ~IFsEnum();

@@ -36,8 +36,9 @@ bool IsComponent(std::wstring_view name) {
 
 }  // namespace
 
-CMftEnum::CMftEnum(std::string source, platform::VolumeJournalFactory factory)
-    : m_source(std::move(source)), m_factory(std::move(factory)) {}
+CMftEnum::CMftEnum(std::string source, platform::VolumeJournalFactory factory,
+                   BatchSettings batching)
+    : IFsEnum(batching), m_source(std::move(source)), m_factory(std::move(factory)) {}
 
 CMftEnum::~CMftEnum() { CloseAndClear(); }
 

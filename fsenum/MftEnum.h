@@ -68,7 +68,8 @@ namespace fsenum {
 class CMftEnum : public IFsEnum {
  public:
   explicit CMftEnum(std::string source,
-                    platform::VolumeJournalFactory factory = platform::OpenNtfsVolumeJournal);
+                    platform::VolumeJournalFactory factory = platform::OpenNtfsVolumeJournal,
+                    BatchSettings batching = {});
   ~CMftEnum() override;
 
   bool EnumerateRoot(const std::wstring& root) override;

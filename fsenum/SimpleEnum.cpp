@@ -400,7 +400,7 @@ void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
   }
 }
 
-CSimpleEnum::CSimpleEnum() = default;
+CSimpleEnum::CSimpleEnum(BatchSettings batching) : IFsEnum(batching) {}
 CSimpleEnum::~CSimpleEnum() = default;
 
 void CSimpleEnum::SetMountPoints(std::vector<std::string> mountPoints) {

@@ -57,7 +57,7 @@ namespace fsenum {
 
 class CSimpleEnum : public IFsEnum {
  public:
-  CSimpleEnum();
+  explicit CSimpleEnum(BatchSettings batching = {});
   ~CSimpleEnum() override;
 
   bool EnumerateRoot(const std::wstring& root) override;

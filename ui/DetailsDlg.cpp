@@ -12,10 +12,11 @@ namespace {
 const DialogTemplate kTemplate{169, wxSize(405, 321), DialogFrame::Sizing};
 }
 
-CDetailsDlg::CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent)
+CDetailsDlg::CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent,
+                         DetailsActionHook actionHook)
     : CBitmapDlg(kTemplate, 0, parent),
       m_closeButton(new CBitmapButtonEx(this, kIdCancel, L"&Close")),
-      m_fileList(new CListDetails(this, IDC_FILE_LIST)),
+      m_fileList(new CListDetails(this, IDC_FILE_LIST, std::move(actionHook))),
       m_records(records) {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -9,17 +9,19 @@
 // records stay the caller's and are only read.
 #include "scan/ScanResults.h"
 #include "ui/BitmapDlg.h"
+#include "ui/ListDetails.h"
 
 namespace ui {
 
 class CBitmapButtonEx;
-class CListDetails;
 
 class CDetailsDlg : public CBitmapDlg {
  public:
   static constexpr int IDC_FILE_LIST = 1022;
 
-  CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent);
+  // `actionHook` goes to the list (CListDetails): without one the desktop opens and shows the files.
+  CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent,
+              DetailsActionHook actionHook = {});
 
   CListDetails* FileList() const { return m_fileList; }
   CBitmapButtonEx* CloseButton() const { return m_closeButton; }

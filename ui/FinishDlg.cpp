@@ -17,13 +17,15 @@ const DialogTemplate kTemplate{168, wxSize(316, 183), DialogFrame::None};
 const wxSize kBannerUnits(211, 43);
 }  // namespace
 
-CFinishDlg::CFinishDlg(const std::wstring& countText, const std::wstring& sizeText, wxWindow* parent)
+CFinishDlg::CFinishDlg(const std::wstring& countText, const std::wstring& sizeText, wxWindow* parent,
+                       LinkOpener openLink)
     : CBitmapDlg(kTemplate, res::IDB_RESULT_BACKGROUND, parent),
       m_strCount(countText),
       m_strSize(sizeText),
       m_count(new CStaticEx(this, IDC_COUNT)),
       m_size(new CStaticEx(this, IDC_SIZE)),
-      m_banner(new CScanResultBanner(this, IDC_BANNER, wxDefaultPosition, DialogUnitsToPixels(kBannerUnits))),
+      m_banner(new CScanResultBanner(this, IDC_BANNER, wxDefaultPosition, DialogUnitsToPixels(kBannerUnits),
+                                     std::move(openLink))),
       m_close(new CBitmapButtonEx(this, kIdCancel, L"&Close")) {
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
   // The banner has opened its link by the time this notice arrives.

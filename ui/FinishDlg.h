@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ui/BitmapDlg.h"
+#include "ui/Links.h"
 
 namespace ui {
 
@@ -21,7 +22,9 @@ class CFinishDlg : public CBitmapDlg {
   static constexpr int IDC_SIZE = 1011;
   static constexpr int IDC_BANNER = 1001;
 
-  CFinishDlg(const std::wstring& countText, const std::wstring& sizeText, wxWindow* parent);
+  // `openLink` opens the banner's link: the default browser when empty.
+  CFinishDlg(const std::wstring& countText, const std::wstring& sizeText, wxWindow* parent,
+             LinkOpener openLink = {});
 
   CScanResultBanner& Banner() { return *m_banner; }
   CStaticEx* CountLabel() const { return m_count; }

@@ -10,8 +10,8 @@
 namespace ui {
 
 CHyperLink::CHyperLink(wxWindow* parent, int id, const wxString& text, const wxPoint& pos,
-                       const wxSize& size)
-    : wxControl(parent, id, pos, size, wxBORDER_NONE), m_cursor(wxCURSOR_HAND) {
+                       const wxSize& size, LinkOpener opener)
+    : wxControl(parent, id, pos, size, wxBORDER_NONE), m_cursor(wxCURSOR_HAND), m_opener(std::move(opener)) {
   m_linkFont = parent->GetFont().IsOk() ? parent->GetFont() : DialogFont();
   m_linkFont.SetUnderlined(true);
   SetFont(m_linkFont);
@@ -79,7 +79,7 @@ void CHyperLink::OnLeftDown(wxMouseEvent& event) {
                            now - m_lastPress <= wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
   m_lastPress = secondPress ? 0 : now;
   if (secondPress) return;
-  if (!OpenLink(m_strLink)) PostToParent(this, EVT_HYPERLINK_CLICKED, WM_HYPERLINK_CLICKED);
+  if (!OpenLink(m_strLink, m_opener)) PostToParent(this, EVT_HYPERLINK_CLICKED, WM_HYPERLINK_CLICKED);
   m_bVisited = true;
   Refresh();
 }

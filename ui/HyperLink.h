@@ -4,19 +4,22 @@
 // The text is underlined, in the normal colour, the hover colour while the mouse is over it, and
 // the visited colour for good once it has been clicked (visited wins over hover). Its background
 // is transparent: the parent's picture shows through. A click opens the link address in the
-// browser when it is a URL (IsUrl); otherwise it posts WM_HYPERLINK_CLICKED (EVT_HYPERLINK_CLICKED,
+// browser (or with the link's opener) when it is a URL (IsUrl); otherwise it posts WM_HYPERLINK_CLICKED (EVT_HYPERLINK_CLICKED,
 // see SkinMessages.h) to the parent. The cursor is a hand; the tooltip wraps at 200 pixels.
 #include <string>
 
 #include <wx/control.h>
+
+#include "ui/Links.h"
 
 namespace ui {
 
 class CHyperLink : public wxControl {
  public:
   // A link showing `text` in the parent's font, underlined; sized to the text unless `size`.
+  // `opener` opens the link address on a click: the default browser when empty.
   CHyperLink(wxWindow* parent, int id, const wxString& text, const wxPoint& pos = wxDefaultPosition,
-             const wxSize& size = wxDefaultSize);
+             const wxSize& size = wxDefaultSize, LinkOpener opener = {});
 
   void SetTooltipText(const std::wstring& text);
   void SetLinkAddress(const std::wstring& address) { m_strLink = address; }
@@ -50,6 +53,7 @@ class CHyperLink : public wxControl {
   wxFont m_linkFont;
   std::wstring m_strToolTip;
   std::wstring m_strLink;
+  LinkOpener m_opener;
 };
 
 }  // namespace ui

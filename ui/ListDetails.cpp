@@ -16,7 +16,6 @@
 #include "scan/SizeText.h"
 #include "ui/DateText.h"
 #include "ui/DetailsSort.h"
-#include "ui/testing/ListDetailsProbe.h"
 #include "ui/TypeIcons.h"
 
 namespace ui {
@@ -39,19 +38,11 @@ wxString Displayable(std::wstring text) {
     if (c >= 0xDC80 && c <= 0xDCFF) c = 0xFFFD;
   return wxString(text);
 }
-
-std::function<void(const std::string&, const std::vector<std::wstring>&)>& ActionHook() {
-  static std::function<void(const std::string&, const std::vector<std::wstring>&)> hook;
-  return hook;
-}
 }  // namespace
 
-void SetDetailsActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook) {
-  ActionHook() = std::move(hook);
-}
-
-CListDetails::CListDetails(wxWindow* parent, int id)
-    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME) {
+CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHook)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxBORDER_THEME),
+      m_actionHook(std::move(actionHook)) {
   const struct {
     unsigned heading;
     int width;
@@ -225,7 +216,7 @@ void CListDetails::CopySelectedPaths() {
     if (!text.empty()) text += L'\n';
     text += path;
   }
-  if (ActionHook()) ActionHook()("copy", paths);
+  if (m_actionHook) m_actionHook("copy", paths);
   wxLogNull silence;
   if (!wxTheClipboard->Open()) return;
   wxTheClipboard->SetData(new wxTextDataObject(Displayable(text)));
@@ -236,7 +227,7 @@ void CListDetails::OpenSelected() {
   std::vector<std::wstring> paths = SelectedPaths();
   if (paths.size() > kMostFilesOpened) paths.resize(kMostFilesOpened);
   if (paths.empty()) return;
-  if (ActionHook()) return ActionHook()("open", paths);
+  if (m_actionHook) return m_actionHook("open", paths);
   // A file without an application is the desktop's to report; the toolkit's box would only repeat it.
   wxLogNull silence;
   for (const auto& path : paths) wxLaunchDefaultApplication(wxString(path));
@@ -246,7 +237,7 @@ void CListDetails::ShowSelectedInFolder() {
   std::vector<std::wstring> paths = SelectedPaths();
   if (paths.size() > kMostFilesOpened) paths.resize(kMostFilesOpened);
   if (paths.empty()) return;
-  if (ActionHook()) return ActionHook()("show", paths);
+  if (m_actionHook) return m_actionHook("show", paths);
   if (platform::ShowItemsInFileManager(paths)) return;
   // No file manager answers on the bus: open each folder instead.
   wxLogNull silence;

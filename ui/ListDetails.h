@@ -12,7 +12,9 @@
 // On the selected rows: Enter or the context menu's Open opens the files with their default
 // applications; a double-click or "Open containing folder" (Ctrl+Enter) shows them in the file
 // manager; Ctrl+C or "Copy path" puts their full paths on the clipboard, one per line. Ctrl+A
-// selects every row.
+// selects every row. Given an action hook, the list tells it of each action ("open", "show",
+// "copy") with its paths, and leaves opening and showing to it (a test program reports them
+// instead of starting anything); the clipboard is filled either way.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,11 +29,15 @@
 
 namespace ui {
 
+// Told of a details list's action on its selected files: "open", "show" or "copy".
+using DetailsActionHook = std::function<void(const std::string& action, const std::vector<std::wstring>& paths)>;
+
 class CListDetails : public wxListCtrl {
   friend class ListDetailsProbe;  // ui/testing/ListDetailsProbe.h
 
  public:
-  CListDetails(wxWindow* parent, int id);
+  // Without `actionHook` the files are opened and shown by the desktop.
+  CListDetails(wxWindow* parent, int id, DetailsActionHook actionHook = {});
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
   void ShowFiles(const scan::ScanResults::RecordList* records);
@@ -74,6 +80,7 @@ class CListDetails : public wxListCtrl {
   // The records in the store's order (not owned), and the rows as shown: positions in m_records.
   std::vector<const scan::FileProperty*> m_records;
   std::vector<std::uint32_t> m_rows;
+  DetailsActionHook m_actionHook;
 };
 
 }  // namespace ui

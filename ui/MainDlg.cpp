@@ -53,9 +53,10 @@ bool DebugRecordsEnabled() { return qlog::LogThreshold() <= qlog::kLevelDebug; }
 
 }  // namespace
 
-CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialized)
+CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialized, WindowActions actions)
     : CBitmapDlg(kTemplate, res::IDB_MAIN_BACKGROUND, parent),
-      m_onInitialized(std::move(onInitialized)) {
+      m_onInitialized(std::move(onInitialized)),
+      m_actions(std::move(actions)) {
   MakeApplicationWindow(this);
   // Created in tab order: the details buttons, Start, Stop, Close. Start has the focus at first,
   // as the details buttons start disabled.
@@ -64,11 +65,13 @@ CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialize
   m_stop = new CBitmapButtonEx(this, IDC_STOP, L"S&top");
   m_close = new CBitmapButtonEx(this, kIdCancel, L"&Close");
   m_banner = new CScanResultBanner(this, IDC_BANNER, wxDefaultPosition,
-                                   DialogUnitsToPixels(wxSize(215, 46)));
+                                   DialogUnitsToPixels(wxSize(215, 46)), m_actions.openLink);
   for (int i = 0; i < 10; ++i) m_labels[i] = new CStaticEx(this, IDC_DOCUMENTS_COUNT + i);
   m_progress = new CActivityBar(this, IDC_PROGRESS, wxDefaultPosition, DialogUnitsToPixels(wxSize(208, 6)));
   m_progress->Hide();
-  for (int i = 0; i < 4; ++i) m_hints[i] = new CHyperLink(this, IDC_HINT_DOCUMENTS + i, L"?");
+  for (int i = 0; i < 4; ++i)
+    m_hints[i] = new CHyperLink(this, IDC_HINT_DOCUMENTS + i, L"?", wxDefaultPosition, wxDefaultSize,
+                                m_actions.openLink);
 
   m_stop->Disable();
   for (auto* button : m_details) button->Disable();
@@ -192,7 +195,7 @@ void CMainDlg::OnEnumFinish() {
     const std::wstring count = CountText(m_results.TotalCount()).ToStdWstring() + L" files";
     const std::wstring size = scan::SizeText(m_results.TotalSize());
     LOG_DEBUG(L"The dialog with scanning results is about to be shown: " << count << L", " << size);
-    CFinishDlg finish(count, size, this);
+    CFinishDlg finish(count, size, this, m_actions.openLink);
     finish.Banner().SetResults(true, m_results.CategorySize(0), m_results.CategorySize(1),
                                m_results.CategorySize(2), m_results.CategorySize(3));
     finish.ShowModal();
@@ -329,7 +332,7 @@ void CMainDlg::OnDetails(int index) {
   LOG_DEBUG(kDetailsRecords[index]);
   {
     wxBusyCursor wait;
-    CDetailsDlg details(list, this);
+    CDetailsDlg details(list, this, m_actions.detailsAction);
     m_detailsOpen = true;
     details.ShowModal();
     m_detailsOpen = false;

@@ -20,6 +20,8 @@
 #include "platform/MessageTarget.h"
 #include "scan/ScanResults.h"
 #include "ui/BitmapDlg.h"
+#include "ui/Links.h"
+#include "ui/ListDetails.h"
 
 namespace ui {
 
@@ -29,6 +31,13 @@ class CHyperLink;
 class CScanResultBanner;
 class CStaticEx;
 class CWindowTarget;
+
+// What the window's links and its details windows do with what the user picks; the product's
+// where empty: the default browser opens links, the desktop opens and shows the files.
+struct WindowActions {
+  LinkOpener openLink;
+  DetailsActionHook detailsAction;
+};
 
 class CMainDlg : public CBitmapDlg {
  public:
@@ -45,20 +54,14 @@ class CMainDlg : public CBitmapDlg {
   };
 
   // `onInitialized` runs once the window is set up (before it is first shown): the start-up
-  // publishes the window for the single-instance guard there.
-  explicit CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialized = {});
+  // publishes the window for the single-instance guard there. `actions` go to the banner, the
+  // hints, the result dialog and the details windows.
+  explicit CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialized = {},
+                    WindowActions actions = {});
   ~CMainDlg() override;
 
   platform::TargetHandle TargetHandle() const;
   scan::ScanResults& Results() { return m_results; }
-
-  // The controls, for the end-to-end test build's observer.
-  CBitmapButtonEx* StartButton() const { return m_start; }
-  CBitmapButtonEx* StopButton() const { return m_stop; }
-  CBitmapButtonEx* DetailsButton(int index) const { return m_details.at(static_cast<std::size_t>(index)); }
-  CStaticEx* Label(int index) const { return m_labels.at(static_cast<std::size_t>(index)); }
-  CActivityBar* ActivityBar() const { return m_progress; }
-  CScanResultBanner* Banner() const { return m_banner; }
 
   // What Start scans: `roots` is asked at each Start. Unset, the system's drives.
   void SetScanRoots(std::function<engine::ScanRoots()> roots) { m_scanRoots = std::move(roots); }
@@ -89,6 +92,7 @@ class CMainDlg : public CBitmapDlg {
 
   std::function<void(CMainDlg&)> m_onInitialized;
   std::function<engine::ScanRoots()> m_scanRoots;
+  WindowActions m_actions;
   std::unique_ptr<CWindowTarget> m_target;
   scan::ScanResults m_results;
   // In tab order: the details buttons, Start, Stop, Close.

@@ -5,8 +5,9 @@
 
 namespace ui {
 
-CScanResultBanner::CScanResultBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
-    : CStaticBanner(parent, id, pos, size) {}
+CScanResultBanner::CScanResultBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                                     LinkOpener opener)
+    : CStaticBanner(parent, id, pos, size, std::move(opener)) {}
 
 void CScanResultBanner::SetResults(bool resultsPresent, std::int64_t documents, std::int64_t images,
                                    std::int64_t music, std::int64_t video) {

@@ -14,7 +14,9 @@ namespace ui {
 
 class CScanResultBanner : public CStaticBanner {
  public:
-  CScanResultBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
+  // `opener` opens the link on a click: the default browser when empty.
+  CScanResultBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                    LinkOpener opener = {});
 
   // Stores the results-present flag and the gigabyte counts of the four byte totals.
   void SetResults(bool resultsPresent, std::int64_t documents, std::int64_t images, std::int64_t music,

@@ -9,8 +9,9 @@
 
 namespace ui {
 
-CStaticBanner::CStaticBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
-    : wxControl(parent, id, pos, size, wxBORDER_NONE), m_cursor(wxCURSOR_HAND) {
+CStaticBanner::CStaticBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                             LinkOpener opener)
+    : wxControl(parent, id, pos, size, wxBORDER_NONE), m_opener(std::move(opener)), m_cursor(wxCURSOR_HAND) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetCursor(m_cursor);
   Bind(wxEVT_PAINT, &CStaticBanner::OnPaint, this);
@@ -41,7 +42,7 @@ void CStaticBanner::ShowPicture(const wxBitmap& picture) {
   Refresh();
 }
 
-void CStaticBanner::OnBannerClick() { OpenLink(m_strLink); }
+void CStaticBanner::OnBannerClick() { OpenLink(m_strLink, m_opener); }
 
 void CStaticBanner::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);

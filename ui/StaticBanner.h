@@ -5,18 +5,22 @@
 // never scaled. The mouse over it shows the hover picture, or the pressed picture while the left
 // button is held (also when it entered with the button already down); leaving shows the normal
 // picture. Releasing the left button on it runs OnBannerClick (open the link address when it is a
-// URL) and then posts WM_BANNER_CLICKED (EVT_BANNER_CLICKED, see SkinMessages.h) to the parent,
+// URL, with the banner's link opener) and then posts WM_BANNER_CLICKED (EVT_BANNER_CLICKED, see SkinMessages.h) to the parent,
 // whatever the address. A picture that is missing leaves the current picture in place.
 #include <string>
 
 #include <wx/bitmap.h>
 #include <wx/control.h>
 
+#include "ui/Links.h"
+
 namespace ui {
 
 class CStaticBanner : public wxControl {
  public:
-  CStaticBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size);
+  // `opener` opens the link address on a click: the default browser when empty.
+  CStaticBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
+                LinkOpener opener = {});
 
   // Replaces the three pictures with bitmaps `normal`, `hover` and `pressed` of the resources and,
   // when the normal one loaded, shows it. Returns whether the normal picture loaded.
@@ -36,6 +40,7 @@ class CStaticBanner : public wxControl {
   std::wstring m_strLink;
 
  private:
+  LinkOpener m_opener;
   void ShowPicture(const wxBitmap& picture);
   void OnPaint(wxPaintEvent& event);
   void OnEnter(wxMouseEvent& event);

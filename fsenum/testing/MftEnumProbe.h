@@ -1,7 +1,8 @@
 #pragma once
 // MftEnumProbe: a read-only view of an NTFS enumerator's tables, for the tests that check what the
-// table walk kept and for the benchmark driver that prints what those tables cost. The program
-// itself never includes this header; CMftEnum only names the probe as a friend.
+// table walk kept and for the benchmark driver that prints what those tables cost.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// fsenum/MftEnum.cpp may, and it does not: CMftEnum only names the probe as a friend.
 //
 // The figures describe the tables as the last EnumerateRoot left them.
 #include <cstddef>

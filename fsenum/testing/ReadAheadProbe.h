@@ -1,7 +1,8 @@
 #pragma once
 // ReadAheadProbe: lets a test see that every reader has come to rest, so that it can tell, with no
-// waiting on the clock, what the readers did before they stopped. The program itself never includes
-// this header; ReadAhead only names the probe as a friend.
+// waiting on the clock, what the readers did before they stopped.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// fsenum/ReadAhead.cpp may, and it does not: ReadAhead only names the probe as a friend.
 #include <mutex>
 
 #include "fsenum/ReadAhead.h"

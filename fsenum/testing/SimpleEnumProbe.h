@@ -1,7 +1,8 @@
 #pragma once
 // SimpleEnumProbe: lets a test see every folder the walk's readers open ahead of it (and makes
-// them read folders already in the system's cache, as the test's own tree is). The program itself
-// never includes this header; CSimpleEnum only names the probe as a friend.
+// them read folders already in the system's cache, as the test's own tree is).
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// fsenum/SimpleEnum.cpp may, and it does not: CSimpleEnum only names the probe as a friend.
 #include <functional>
 #include <string>
 

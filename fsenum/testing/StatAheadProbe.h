@@ -1,7 +1,8 @@
 #pragma once
 // StatAheadProbe: a view of the look-ahead helper's queue, for tests that need to know the helper
-// has done all it was given before they change the files under it. The program itself never
-// includes this header; StatAhead only names the probe as a friend.
+// has done all it was given before they change the files under it.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// fsenum/StatAhead.cpp may, and it does not: StatAhead only names the probe as a friend.
 #include <mutex>
 
 #include "fsenum/StatAhead.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The level names of ConfigureLog, for the tests that check them without setting the log up.
-// The program itself never includes this header.
+// Layering (tests/layering): tests and tools may include this header, no file of the program may
+// (it is no file's probe); log/Setup.cpp declares what it defines for it itself.
 #include <cstdint>
 #include <string_view>
 

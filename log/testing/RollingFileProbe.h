@@ -1,6 +1,7 @@
 #pragma once
 // RollingFileProbe: which file of its set a rolling file writes now, for the tests of rotation.
-// The program itself never includes this header; RollingFile only names the probe as a friend.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// log/RollingFile.cpp may, and it does not: RollingFile only names the probe as a friend.
 #include <cstdint>
 
 #include "log/RollingFile.h"

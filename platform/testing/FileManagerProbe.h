@@ -1,5 +1,8 @@
 #pragma once
-// A view of the file manager service, for tests. Never included by the program.
+// A view of the file manager service, for tests.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// a FileManager.cpp of platform/ may: platform/win32/FileManager.cpp, which defines what it
+// declares.
 #include <string>
 
 namespace platform::testing {

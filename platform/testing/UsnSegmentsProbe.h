@@ -1,5 +1,8 @@
 #pragma once
-// A view of the file-table readers, for tests. Never included by the program.
+// A view of the file-table readers, for tests.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// a UsnSegments.cpp of platform/ may: platform/posix/UsnSegments.cpp, which defines what it
+// declares.
 #include <cstddef>
 
 namespace platform::testing {

@@ -40,7 +40,6 @@
 #include "ui/BitmapButtonEx.h"
 #include "ui/FinishDlg.h"
 #include "ui/Links.h"
-#include "ui/testing/LinksProbe.h"
 #include "ui/MainDlg.h"
 #include "ui/StaticEx.h"
 
@@ -77,7 +76,8 @@ GatedVolumes g_volumes;
 
 std::string Utf8(const wxString& text) { return platform::ToUtf8(text.ToStdWstring()); }
 
-// A hidden child of the main window: it goes away with the window, and so does its timer.
+// A hidden child of the main window: it goes away with the window, and so does its timer. It
+// finds the window's controls by their ids, as a user's tool would.
 class Observer : public wxWindow {
  public:
   explicit Observer(ui::CMainDlg& window) : wxWindow(&window, wxID_ANY, wxPoint(0, 0), wxSize(0, 0)), m_main(window), m_timer(this) {
@@ -94,17 +94,32 @@ class Observer : public wxWindow {
     std::fflush(stdout);
   }
 
+  // The main window's control with window id `id`, of type T. A control that is missing, or of
+  // another type, ends the program: what it reported would mean nothing.
+  template <typename T = wxWindow>
+  T& Control(int id) const {
+    auto* control = dynamic_cast<T*>(m_main.FindWindow(id));
+    if (control == nullptr) {
+      std::fprintf(stderr, "quorvex-e2e: the main window has no such control with id %d\n", id);
+      std::abort();
+    }
+    return *control;
+  }
+
   void Report() {
+    using ui::CMainDlg;
     ClickAtTheEnd();
     std::ostringstream state;
-    auto* start = m_main.StartButton();
-    state << "state start=" << Utf8(start->GetLabel()) << ":" << start->IsEnabled()
-          << " stop=" << m_main.StopButton()->IsEnabled() << " details=";
-    for (int i = 0; i < 4; ++i) state << m_main.DetailsButton(i)->IsEnabled();
-    state << " bar=" << m_main.ActivityBar()->IsShown() << ":" << m_main.ActivityBar()->IsRunning();
+    auto& start = Control<ui::CBitmapButtonEx>(CMainDlg::IDC_START);
+    state << "state start=" << Utf8(start.GetLabel()) << ":" << start.IsEnabled()
+          << " stop=" << Control<ui::CBitmapButtonEx>(CMainDlg::IDC_STOP).IsEnabled() << " details=";
+    for (int i = 0; i < 4; ++i) state << Control<ui::CBitmapButtonEx>(CMainDlg::IDC_DETAILS_DOCUMENTS + i).IsEnabled();
+    auto& bar = Control<ui::CActivityBar>(CMainDlg::IDC_PROGRESS);
+    state << " bar=" << bar.IsShown() << ":" << bar.IsRunning();
     wxWindow* focus = wxWindow::FindFocus();
     state << " focus=" << (focus != nullptr ? focus->GetId() : 0) << " labels=";
-    for (int i = 0; i < 10; ++i) state << (i ? "|" : "") << Utf8(m_main.Label(i)->GetLabel());
+    for (int i = 0; i < 10; ++i)
+      state << (i ? "|" : "") << Utf8(Control<ui::CStaticEx>(CMainDlg::IDC_DOCUMENTS_COUNT + i).GetLabel());
     if (state.str() != m_lastState) Say(m_lastState = state.str());
 
     std::string dialogs;
@@ -129,9 +144,10 @@ class Observer : public wxWindow {
     m_clicked = true;
     std::ofstream(Env("QUORVEX_E2E_GATE")).close();
     while (!scan::IsIdle()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto& start = Control<ui::CBitmapButtonEx>(ui::CMainDlg::IDC_START);
     wxCommandEvent click(wxEVT_BUTTON, ui::CMainDlg::IDC_START);
-    click.SetEventObject(m_main.StartButton());
-    m_main.StartButton()->HandleWindowEvent(click);
+    click.SetEventObject(&start);
+    start.HandleWindowEvent(click);
     Say("clicked at the end");
   }
 
@@ -157,12 +173,15 @@ void InstallSeams() {
     g_roots = std::move(drives);
     g_rootsGiven = true;
   }
+}
+
+ui::WindowActions MainWindowActions() {
   const std::string links = Env("QUORVEX_E2E_LINKS");
-  if (!links.empty()) {
-    ui::SetLinkOpener([links](const std::wstring& address) {
-      std::ofstream(links, std::ios::app) << platform::ToUtf8(address) << "\n";
-    });
-  }
+  if (links.empty()) return {ui::OpenInBrowser, {}};
+  return {[links](const std::wstring& address) {
+            std::ofstream(links, std::ios::app) << platform::ToUtf8(address) << "\n";
+          },
+          {}};
 }
 
 engine::ScanRoots WindowScanRoots() {

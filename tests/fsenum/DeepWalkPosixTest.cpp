@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/testing/SimpleEnumProbe.h"
 #include "SimpleEnumFixture.h"
 
@@ -25,6 +24,7 @@ namespace {
 
 using fsenum::CSimpleEnum;
 using fsenum::SimpleEnumProbe;
+using simple_enum_test::kOneFileASend;
 using simple_enum_test::SimpleEnumTest;
 using treetest::Reports;
 using treetest::SamePaths;
@@ -199,7 +199,6 @@ bool AFileListsAfterD(int dirFd) {
 // gives back. Each folder it cannot finish must be told to the sink; no file may go missing
 // without one of its folders told.
 TEST_F(SimpleEnumTest, AWalkOutOfHandlesTellsEveryFolderItCannotFinish) {
-  const fsenum::HandOverProbe oneFileASend(1);
   const int levels = 200;
   const std::size_t takeFrom = 150;  // files this deep take the handles when they are reported
   Reports expected;
@@ -230,7 +229,8 @@ TEST_F(SimpleEnumTest, AWalkOutOfHandlesTellsEveryFolderItCannotFinish) {
     close(fd);
   }
   const int status = InChildWithHandleLimit(CSimpleEnum::kOpenHandleDepth + 40, [&] {
-    CSimpleEnum e;
+    // Each file is its own send: the handles are taken while exactly the deep file is handled.
+    CSimpleEnum e(kOneFileASend);
     AddBuiltInCategories(e);
     std::vector<std::string> told;  // relative paths of the folders told
     e.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {

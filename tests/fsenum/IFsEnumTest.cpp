@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/IFsEnum.h"
 #include "platform/Event.h"
 #include "platform/testing/EventProbe.h"
@@ -26,7 +25,8 @@ using host_files::Native;
 // Reports a fixed list of paths, passing the gate before each, as every enumerator does.
 class ListEnum : public IFsEnum {
  public:
-  explicit ListEnum(std::vector<std::wstring> paths) : m_paths(std::move(paths)) {}
+  explicit ListEnum(std::vector<std::wstring> paths, fsenum::BatchSettings batching = {})
+      : IFsEnum(batching), m_paths(std::move(paths)) {}
   platform::Event atGate[64];
   // Files handed to ReportFile that it returned from, whether or not a window received them.
   std::size_t handedOver = 0;
@@ -51,6 +51,11 @@ class ListEnum : public IFsEnum {
  private:
   std::vector<std::wstring> m_paths;
 };
+
+// For tests that act at one particular file: each file is its own send, as the window would see it.
+constexpr fsenum::BatchSettings kOneFileASend{1};
+// Batches of a known size: the delay is too long to matter.
+constexpr fsenum::BatchSettings kNoDelay{100, 3'600'000};
 
 void AddBuiltInCategories(IFsEnum& e) {
   for (int i = 0; i < scan::kCategoryCount; ++i) e.AddCategory(scan::CategoryName(i), scan::CategoryPatterns(i));
@@ -220,9 +225,7 @@ TEST_F(ScanFixture, BothEventsSignalledMeansStop) {
 }
 
 TEST_F(ScanFixture, APauseTakesEffectAtTheNextGateAndStopWhilePausedEndsAtOnce) {
-  // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
-  ListEnum e(Files(10));
+  ListEnum e(Files(10), kOneFileASend);
   AddBuiltInCategories(e);
   onReport = [](std::size_t n) {
     if (n == 3) scan::ToggleResume();  // pause from the window while file 3 is handled
@@ -240,9 +243,7 @@ TEST_F(ScanFixture, APauseTakesEffectAtTheNextGateAndStopWhilePausedEndsAtOnce) 
 }
 
 TEST_F(ScanFixture, PauseAndResumeLoseAndRepeatNothing) {
-  // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
-  ListEnum e(Files(40));
+  ListEnum e(Files(40), kOneFileASend);
   AddBuiltInCategories(e);
   onReport = [](std::size_t) { scan::ToggleResume(); };  // pause after each file
   scan::ResumeEvent.Set();
@@ -285,8 +286,7 @@ TEST_F(ScanFixture, ReportsAfterTheEndOrWithoutAWindowReachNobody) {
 
 // The hand-over's batches, with a batch delay too long to matter, so that their sizes are known.
 TEST_F(ScanFixture, FilesGoOutInFullBatchesInOrderAndTheEndSendsTheRest) {
-  const fsenum::HandOverProbe noDelay(100, 3'600'000);
-  ListEnum e(Files(254));
+  ListEnum e(Files(254), kNoDelay);
   AddBuiltInCategories(e);
   scan::ResumeEvent.Set();
   Start(e);
@@ -296,14 +296,13 @@ TEST_F(ScanFixture, FilesGoOutInFullBatchesInOrderAndTheEndSendsTheRest) {
 }
 
 TEST_F(ScanFixture, APauseOrAStopFirstSendsWhatWasCollected) {
-  const fsenum::HandOverProbe noDelay(100, 3'600'000);
   for (const bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stop" : "pause");
     received.clear();
     batches.clear();
     scan::ForceEvent.Reset();
     scan::ResumeEvent.Set();
-    ListEnum e(Files(10));
+    ListEnum e(Files(10), kNoDelay);
     AddBuiltInCategories(e);
     // The user's click lands while file 3 is being handled.
     e.afterReport = [stop](std::size_t n) {

@@ -20,6 +20,9 @@ using fsenum::CSimpleEnum;
 using treetest::Reports;
 using treetest::SamePaths;
 
+// For tests that act at one particular file: each file is its own send, as the window would see it.
+inline constexpr fsenum::BatchSettings kOneFileASend{1};
+
 struct SimpleEnumTest : treetest::TreeFixture {
   // A window that stores what it receives and fails, as if memory ran out (or with `failure`), at
   // the file boom.doc; it lives on the walking thread, so the failure happens inside the walk.

@@ -4,7 +4,6 @@
 #include <functional>
 #include <utility>
 
-#include "fsenum/testing/HandOverProbe.h"
 #include "platform/Event.h"
 #include "platform/SystemError.h"
 #include "platform/testing/EventProbe.h"
@@ -14,6 +13,7 @@
 namespace {
 
 using fsenum::CSimpleEnum;
+using simple_enum_test::kOneFileASend;
 using simple_enum_test::SimpleEnumTest;
 using treetest::Reports;
 using treetest::SamePaths;
@@ -139,7 +139,8 @@ TEST_F(SimpleEnumTest, EachReportedSizeIsThatOfItsOwnFile) {
 
 TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
   // Below the depth that keeps handles a folder takes its handle back through its child's "..".
   // When the child has been moved elsewhere meanwhile, that is another folder: the walk must go
   // on in the right one and still find the siblings listed after the moved folder.
@@ -153,7 +154,7 @@ TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
     expected.push_back("Images:" + deep + "/y" + std::to_string(i) + "/f.jpg");
   }
   bool moved = false;
-  const Reports got = Walk(walker, [&](std::size_t) {
+  const Reports got = Walk(oneByOne, [&](std::size_t) {
     if (!moved && records.back().Path == platform::FromFsBytes(Abs(deep + "/x/in.jpg"))) {
       std::error_code ec;
       std::filesystem::rename(host_files::FsPath(Abs(deep + "/x")), host_files::FsPath(Abs("moved-x")), ec);
@@ -174,7 +175,8 @@ TEST_F(SimpleEnumTest, OtherMountsAreNotEntered) {
 
 TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
   for (int i = 0; i < 30; ++i) MakeFile("d" + std::to_string(i % 3) + "/f" + std::to_string(i) + ".doc");
   const int sleepingBefore = platform::testing::SleepingThreads();
   bool stopped = false;
@@ -185,7 +187,7 @@ TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
       stopped = true;
     }
   };
-  const Reports got = Walk(walker, [](std::size_t n) {
+  const Reports got = Walk(oneByOne, [](std::size_t n) {
     if (n == 1) scan::ToggleResume();  // pause while the first file is being handled
   });
   EXPECT_TRUE(stopped);
@@ -194,7 +196,8 @@ TEST_F(SimpleEnumTest, StopDuringAPauseReportsNothingMore) {
 
 TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
   // One folder of matching files is listed, and read ahead, before its first report; the scan
   // pauses there, every file grows meanwhile, and the rest must be reported at their new size.
   constexpr int kFiles = 200;
@@ -209,7 +212,7 @@ TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
       scan::ToggleResume();
     }
   };
-  Walk(walker, [](std::size_t n) {
+  Walk(oneByOne, [](std::size_t n) {
     if (n == 1) scan::ToggleResume();  // pause while the first file is being handled
   });
   ASSERT_TRUE(resized);
@@ -223,7 +226,8 @@ TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
 
 TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
   Reports expected;
   for (int i = 0; i < 60; ++i) {
     const std::string rel = "d" + std::to_string(i % 4) + "/s" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".jpg";
@@ -233,39 +237,41 @@ TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {
   whilePumping = [] {
     if (scan::IsPaused()) scan::ToggleResume();
   };
-  const Reports got = Walk(walker, [](std::size_t) { scan::ToggleResume(); });  // pause after each
+  const Reports got = Walk(oneByOne, [](std::size_t) { scan::ToggleResume(); });  // pause after each
   EXPECT_TRUE(SamePaths(expected, got));
   EXPECT_EQ(got.size(), expected.size()) << "no file twice";
 }
 
 TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryEndsOnlyThatLevel) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
   MakeFile("a/boom.doc");
   MakeFile("b/ok.doc");
   MakeFile("top.doc");
   Reports got;
   platform::QueueMessageTarget window(FailingAtBoom(got));
   scan::NotifyWindow = window.Handle();
-  EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
+  EXPECT_TRUE(oneByOne.EnumerateRoot(platform::FromFsBytes(root)));
   EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc", "Documents:top.doc"}, got));
 }
 
 // A level that fails is told to the sink with its own folder's path and the failure, once; the
 // parent goes on.
 TEST_F(SimpleEnumTest, AFailureInsideOneDirectoryIsToldWithItsFolder) {
-  const fsenum::HandOverProbe oneFileASend(1);
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
   MakeFile("a/boom.doc");
   MakeFile("a/sub/later.doc");
   MakeFile("b/ok.doc");
   std::vector<std::pair<std::string, std::string>> told;
-  walker.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {
+  oneByOne.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {
     told.emplace_back(platform::ToFsBytes(path), platform::ToFsBytes(reason));
   });
   Reports got;
   platform::QueueMessageTarget window(FailingAtBoom(got));
   scan::NotifyWindow = window.Handle();
-  EXPECT_TRUE(walker.EnumerateRoot(platform::FromFsBytes(root)));
+  EXPECT_TRUE(oneByOne.EnumerateRoot(platform::FromFsBytes(root)));
   EXPECT_TRUE(SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc"}, got) ||
               SamePaths({"Documents:a/boom.doc", "Documents:b/ok.doc", "Documents:a/sub/later.doc"}, got))
       << "the rest of the failing folder may or may not have come first";

@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "../ntfs/FakeVolumeJournal.h"
-#include "fsenum/testing/HandOverProbe.h"
+#include "fsenum/HandOver.h"
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
 #include "tools/quorvex-scan/LockedMessageTarget.h"
@@ -25,7 +25,6 @@
 #include "ScanHarness.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
-#include "engine/testing/ManagerProbe.h"
 #include "scan/ScanEvents.h"
 #include "tests/support/HostFiles.h"
 
@@ -43,6 +42,9 @@ const std::wstring kSep = L" \u2014 ";
 
 // The fixed locale and one that knows Unicode's case rules (Windows: the user's own).
 const char* const kLocales[] = {"C", host_files::kIsWindows ? "" : "C.UTF-8"};
+
+// For tests that act at one particular file: each file is its own send, as the window would see it.
+constexpr fsenum::BatchSettings kOneFileASend{1};
 
 class EnumMgrTest : public ::testing::Test {
  protected:
@@ -280,13 +282,13 @@ TEST_F(EnumMgrTest, FileSystemNameIsComparedTheSameInEveryLocale) {
 // scan's count; the excluded folders present on the drive are counted too. Here the failure is
 // one inside a folder's walk (the receiving handler fails at one file), which also happens as root.
 TEST_F(EnumMgrTest, AFolderWhoseWalkFailsIsRecordedAndCounted) {
-  const fsenum::HandOverProbe oneFileASend(1);
   c.File("a/boom.doc");
   c.File("b/ok.doc");
   c.Folder(".Trash");
   c.Folder("RECYCLER");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   engine::ScanRoots roots = Roots();
+  roots.batching = kOneFileASend;
   roots.statistics = std::make_shared<engine::ScanStatistics>();
 
   std::vector<std::wstring> files;
@@ -520,19 +522,18 @@ TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {
   // The manager is held where every worker exists and none has been released; the stop is given
   // there, whatever the threads' speed.
   platform::Event reached, go;
-  engine::SetManagerHook([&](engine::ManagerPoint point) {
-    if (point != engine::ManagerPoint::BeforeRelease) return;
+  engine::ScanRoots held = Roots();
+  held.beforeRelease = [&] {
     reached.Set();
     go.Wait();
-  });
+  };
   ScanRun run(Roots());
-  ASSERT_TRUE(engine::StartScan(run.Handle(), Roots()));
+  ASSERT_TRUE(engine::StartScan(run.Handle(), held));
   reached.Wait();
   scan::StopScan();
   go.Set();
   while (run.finishNotices == 0) run.PumpOnce();
   engine::WaitManagerThreads();
-  engine::SetManagerHook(nullptr);
 
   EXPECT_TRUE(run.files.empty());
   EXPECT_EQ(drives.volumeQueries, 0);
@@ -550,13 +551,13 @@ TEST_F(EnumMgrTest, StopBeforeTheWorkersAreReleased) {
 }
 
 TEST_F(EnumMgrTest, StopWhilePausedEndsEveryWorker) {
-  // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
   for (int i = 0; i < 50; ++i) c.File("f" + std::to_string(i) + ".doc");
   for (int i = 0; i < 50; ++i) d.File("g" + std::to_string(i) + ".jpg");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run(Roots());
+  engine::ScanRoots roots = Roots();
+  roots.batching = kOneFileASend;
+  ScanRun run(roots);
   int idlePumps = 0;
   run.onFile = [](const std::wstring&, const std::wstring&, std::size_t n) {
     if (n == 3) scan::ToggleResume();  // pause
@@ -573,13 +574,13 @@ TEST_F(EnumMgrTest, StopWhilePausedEndsEveryWorker) {
 }
 
 TEST_F(EnumMgrTest, PauseAndResumeLoseNothingAndRepeatNothing) {
-  // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
   for (int i = 0; i < 40; ++i) c.File("dir" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".doc");
   for (int i = 0; i < 40; ++i) d.File("g" + std::to_string(i) + ".png");
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
   drives.Add(d.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run(Roots());
+  engine::ScanRoots roots = Roots();
+  roots.batching = kOneFileASend;
+  ScanRun run(roots);
   int pausedPumps = 0;
   int pauses = 0;
   run.onFile = [&](const std::wstring&, const std::wstring&, std::size_t n) {
@@ -645,7 +646,6 @@ TEST_F(EnumMgrTest, SecondStartIsRefusedWhileAScanRuns) {
 // is paused and its worker sleeps at the gate, nothing it found is held back and nothing more
 // comes; across many pauses every file comes once.
 TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePauseHolds) {
-  const fsenum::HandOverProbe smallBatches(100);
   std::multiset<std::wstring> want;
   for (int i = 0; i < 1500; ++i) {
     const std::string rel = "dir" + std::to_string(i % 9) + "/f" + std::to_string(i) + (i % 2 ? ".doc" : ".jpg");
@@ -653,7 +653,9 @@ TEST_F(EnumMgrTest, BatchesAcrossPausesBringEveryFileOnceAndNothingWhileThePause
     want.insert(Under(c.WideRoot(), platform::FromFsBytes(rel)));
   }
   drives.Add(c.WideRoot(), DriveType::Fixed, L"ext4");
-  ScanRun run(Roots());
+  engine::ScanRoots roots = Roots();
+  roots.batching.files = 100;
+  ScanRun run(roots);
   const int sleepingBefore = platform::testing::SleepingThreads();
   int heldPauses = 0;
   std::size_t atSleep = 0;

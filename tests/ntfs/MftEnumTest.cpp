@@ -9,7 +9,6 @@
 #include <thread>
 #include <utility>
 
-#include "fsenum/testing/HandOverProbe.h"
 #include "fsenum/MftEnum.h"
 #include "fsenum/testing/MftEnumProbe.h"
 #include "platform/Event.h"
@@ -258,7 +257,8 @@ TEST_F(MftEnumTest, AStopDuringTheWalkReportsNothingOfTheVolume) {
 
 TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  TestableMftEnum oneByOne("/dev/test-volume", FactoryFor(script), fsenum::BatchSettings{1});
+  AddBuiltInCategories(oneByOne);
   BufferBuilder b(50);
   for (int i = 0; i < 5; ++i) {
     const std::string name = "song" + std::to_string(i) + ".mp3";
@@ -269,7 +269,7 @@ TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
   collector.afterReport = [](std::size_t count) {
     if (count == 2) scan::ForceEvent.Set();
   };
-  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_TRUE(oneByOne.EnumerateRoot(tree.Wide()));
   ASSERT_EQ(collector.reports.size(), 2u);
   EXPECT_EQ(collector.reports[0].record.Path, tree.Path("song0.mp3")) << "in the order of the table";
   EXPECT_EQ(collector.reports[1].record.Path, tree.Path("song1.mp3"));
@@ -277,7 +277,8 @@ TEST_F(MftEnumTest, AStopDuringResolutionKeepsOnlyWhatWasReported) {
 
 TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
   // Acts at one particular file: each file is its own send, as the window would see it.
-  const fsenum::HandOverProbe oneFileASend(1);
+  TestableMftEnum oneByOne("/dev/test-volume", FactoryFor(script), fsenum::BatchSettings{1});
+  AddBuiltInCategories(oneByOne);
   // The device may read the files it is told of ahead; after a pause it must be told again, so
   // that no file is reported as it was before the pause.
   constexpr std::uint64_t kFiles = 150, kPauseAfter = 3;
@@ -299,7 +300,7 @@ TEST_F(MftEnumTest, TheDeviceHearsOfTheNextFilesAndAgainAfterAPause) {
       scan::ResumeEvent.Set();
     });
   };
-  EXPECT_TRUE(e.EnumerateRoot(tree.Wide()));
+  EXPECT_TRUE(oneByOne.EnumerateRoot(tree.Wide()));
   resumer.join();
   ASSERT_EQ(collector.reports.size(), kFiles);
   // (first file told of, how many)

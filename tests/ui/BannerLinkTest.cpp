@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "ui/Links.h"
-#include "ui/testing/LinksProbe.h"
 
 namespace ui {
 namespace {
@@ -50,7 +49,7 @@ TEST(BannerLink, ReplacesEveryPlaceholderAndOpensOnlyAUrl) {
       {L"www.example.com/{total}", 1, 0, 0, 0, L"www.example.com/1", false},
   };
   std::optional<std::wstring> opened;
-  SetLinkOpener([&](const std::wstring& url) { opened = url; });
+  const LinkOpener capture = [&](const std::wstring& url) { opened = url; };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.linkTemplate)));
     const GigabyteCounts counts{GigabyteCount(c.documents), GigabyteCount(c.images), GigabyteCount(c.music),
@@ -58,13 +57,12 @@ TEST(BannerLink, ReplacesEveryPlaceholderAndOpensOnlyAUrl) {
     const std::wstring link = BuildBannerLink(c.linkTemplate, counts);
     EXPECT_EQ(link, c.link);
     opened.reset();
-    OpenLink(link);
+    OpenLink(link, capture);
     EXPECT_EQ(opened.has_value(), c.opened);
     if (opened) {
       EXPECT_EQ(*opened, link);
     }
   }
-  SetLinkOpener(nullptr);
 }
 
 }  // namespace

@@ -63,7 +63,6 @@
 #include "ui/StaticBanner.h"
 #include "ui/StaticEx.h"
 #include "TargetDemo.h"
-#include "ui/testing/LinksProbe.h"
 #include "ui/testing/ListDetailsProbe.h"
 
 namespace {
@@ -87,6 +86,9 @@ struct Options {
 };
 
 void Say(const std::string& line) { std::cout << line << std::endl; }
+
+// The demo's windows report the links they open instead of starting a browser.
+void SayLink(const std::wstring& url) { Say("open " + wxString(url).ToStdString()); }
 
 std::string Rect(const wxRect& r) {
   return std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
@@ -214,7 +216,7 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
       d.controls.emplace_back(std::string(names[i]) + (k ? "-size" : "-count"), label);
     }
   }
-  auto* banner = new ui::CStaticBanner(&d, 1001, wxPoint(14, 120), wxSize(322, 74));
+  auto* banner = new ui::CStaticBanner(&d, 1001, wxPoint(14, 120), wxSize(322, 74), SayLink);
   if (o.bannerMissing) banner->SetBannerBitmaps(res::IDB_BANNER_NORMAL, 9999, 9998);
   else banner->SetBannerBitmaps(res::IDB_BANNER_NORMAL, res::IDB_BANNER_HOVER, res::IDB_BANNER_PRESSED);
   banner->SetTooltipText(o.empty ? L"" : res::LoadString(res::IDS_APP_TITLE));
@@ -237,7 +239,7 @@ void SetupMainLayout(DemoDlg& d, const Options& o) {
   AddButton(d, 1014, L"S&top", stop, wxPoint(106, 481), "stop", L"")->Disable();
   AddButton(d, ui::kIdCancel, L"&Close", kClose, wxPoint(245, 481), "close", L"");
   for (int i = 0; i < 4; ++i) {
-    auto* hint = new ui::CHyperLink(&d, 1020 + i, o.empty ? L"" : L"?", hints[i]);
+    auto* hint = new ui::CHyperLink(&d, 1020 + i, o.empty ? L"" : L"?", hints[i], wxDefaultSize, SayLink);
     hint->SetTooltipText(o.empty ? L"" : res::LoadString(res::IDS_DOCUMENTS_PATTERNS + i));
     if (i == 0) hint->SetLinkAddress(o.link);
     else hint->m_crVisited = hint->m_crNormal;
@@ -268,7 +270,7 @@ int RunResult(const Options& o) {
     loop.Run();
     Say("owner inactive");
   }
-  ui::CFinishDlg dlg(o.countText, o.sizeText, owner);
+  ui::CFinishDlg dlg(o.countText, o.sizeText, owner, SayLink);
   dlg.Banner().SetResults(o.results, o.totals[0], o.totals[1], o.totals[2], o.totals[3]);
   ReportNotices(&dlg);
   Reporter reporter(&dlg, [&]() -> Reporter::Controls {
@@ -368,13 +370,14 @@ int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
   scan::ScanResults::RecordList records = MakeRecords(o.records);
   Say("memory records " + Memory());
-  ui::SetDetailsActionHook([](const std::string& action, const std::vector<std::wstring>& paths) {
+  // The list's actions are reported instead of carried out.
+  auto sayAction = [](const std::string& action, const std::vector<std::wstring>& paths) {
     std::string line = "action " + action;
     for (const auto& p : paths) line += " " + wxString(p).ToStdString();
     Say(line);
-  });
+  };
   const auto opening = std::chrono::steady_clock::now();
-  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : &records, nullptr);
+  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : &records, nullptr, sayAction);
   ui::CListDetails* list = dlg.FileList();
   auto sorted = [&] {
     std::string line = "sorted " + std::to_string(list->GetSortColumn()) + " " + (list->IsSortAscending() ? "1" : "0") +
@@ -459,7 +462,6 @@ int RunPresent(const std::string& trigger) {
 }
 
 int Run(const Options& o) {
-  ui::SetLinkOpener([](const std::wstring& url) { Say("open " + wxString(url).ToStdString()); });
   int result = 0;
   if (o.name == "notsupported") {
     ui::CNotSupportedPlatformDlg dlg;

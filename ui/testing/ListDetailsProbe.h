@@ -1,18 +1,12 @@
 #pragma once
-// For test programs: what the details list asked the desktop, and its actions reported instead of
-// carried out. Never included by the program.
+// ListDetailsProbe: for test programs, what the details list asked the desktop.
+// Layering (tests/layering): tests and tools may include this header; of the program's files only
+// ui/ListDetails.cpp may, and it does not: CListDetails only names the probe as a friend.
 #include <cstddef>
-#include <functional>
-#include <string>
-#include <vector>
 
 #include "ui/ListDetails.h"
 
 namespace ui {
-
-// Reports each action ("open", "show", "copy") with its paths; for "open" and "show" instead of
-// starting anything. An empty function restores the real actions.
-void SetDetailsActionHook(std::function<void(const std::string&, const std::vector<std::wstring>&)> hook);
 
 class ListDetailsProbe {
  public:
