@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <thread>
-#include <unordered_set>
 
 #include "fsenum/DirectoryLevels.h"
 #include "fsenum/HandleBudget.h"
@@ -92,8 +91,7 @@ struct CSimpleEnum::Walk {
 
   CSimpleEnum& self;
   std::string path;  // the current path, bytes
-  std::unordered_set<std::string> mountPoints;
-  std::size_t longestMountPoint = 0;
+  platform::MountTable mounts;
   std::vector<Components> exclusions;
   HandleBudget budget;
   HandlePlan plan;
@@ -131,9 +129,7 @@ struct CSimpleEnum::Walk {
   }
 
   std::wstring WidePath() const { return platform::FromFsBytes(path); }
-  bool IsMountPoint() const {
-    return path.size() <= longestMountPoint && mountPoints.count(path) != 0;
-  }
+  bool IsMountPoint() const { return mounts.IsMountPoint(path); }
 
   Level& Ahead(std::size_t depth);
   void NotRead(std::uint32_t code, std::string_view reason = {}) noexcept;
@@ -228,7 +224,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
       l.kind = Listed::kDirectory;
       l.name = level.batch.Add(entry.name);
       // Read ahead only what Enter will open: never a mount point of the table.
-      if (!mountPoints.empty()) {
+      if (!mounts.Empty()) {
         path.resize(base);
         if (needsSeparator) path.push_back(platform::kPathSeparatorByte);
         path.append(entry.name);
@@ -265,7 +261,7 @@ void CSimpleEnum::Walk::Enter(std::string_view name) {
   const std::size_t parentLength = frames.back().pathLength;
   // The table's mount points are never even opened (a hung network mount must not hold the walk);
   // one mounted since the walk began is refused by the open itself.
-  if (!mountPoints.empty() && IsMountPoint()) {
+  if (!mounts.Empty() && IsMountPoint()) {
     path.resize(parentLength);
     return;
   }
@@ -404,9 +400,7 @@ void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
 CSimpleEnum::CSimpleEnum() = default;
 CSimpleEnum::~CSimpleEnum() = default;
 
-void CSimpleEnum::SetMountPoints(std::vector<std::string> mountPoints) {
-  m_mountPoints = std::move(mountPoints);
-}
+void CSimpleEnum::SetMountTable(platform::MountTable mounts) { m_mounts = std::move(mounts); }
 
 bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
   const FlushAtEnd flush(*this);
@@ -416,16 +410,15 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
     while (w.path.size() > 1 && w.path.back() == platform::kPathSeparatorByte) w.path.pop_back();
     if (w.path.empty()) return true;
 
-    if (m_mountPoints) {
-      w.mountPoints.insert(m_mountPoints->begin(), m_mountPoints->end());
+    if (m_mounts) {
+      w.mounts = *m_mounts;
     } else {
       try {
-        for (auto& m : platform::ReadMountInfo()) w.mountPoints.insert(std::move(m.mountPoint));
+        w.mounts = platform::MountTable::OfSystem();
       } catch (const platform::SystemError&) {
         // Without the table, platform::Directory still refuses to open a child on another mount.
       }
     }
-    for (const auto& m : w.mountPoints) w.longestMountPoint = std::max(w.longestMountPoint, m.size());
 
     platform::Directory& top = w.levels.Level(0);
     if (!top.OpenPath(w.path)) {

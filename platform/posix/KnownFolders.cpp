@@ -121,7 +121,7 @@ FolderFacts SystemFolderFacts() {
     return path;
   };
   try {
-    f.mounts = ReadMountInfo();
+    f.mounts = MountTable::OfSystem();
   } catch (...) {
     // Without a mount table every folder under a root counts as lying on its drive.
   }
