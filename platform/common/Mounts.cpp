@@ -1,6 +1,7 @@
 #include "platform/Mounts.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "platform/common/PathIsAtOrBelow.h"
@@ -9,9 +10,18 @@ namespace platform {
 
 // The snapshot's questions are the same on every system; only how the table is read differs
 // (posix/Mounts.cpp, win32/Mounts.cpp).
+namespace {
+// Looks a path up without copying it where the key is the path itself.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+}  // namespace
+
 struct MountTable::Points {
-  std::vector<std::string> inOrder;        // as the system lists them: a later one is on top
-  std::unordered_set<std::string> keys;    // PathKey of each, for the walk's per-folder question
+  std::vector<std::string> inOrder;  // as the system lists them: a later one is on top
+  // PathKey of each, for the walk's per-folder question.
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> keys;
   std::size_t longest = 0;
 };
 
@@ -36,16 +46,19 @@ MountTable::MountTable(std::vector<std::string> mountPoints) {
 bool MountTable::Empty() const { return !m_points; }
 
 bool MountTable::IsMountPoint(std::string_view path) const {
+  if (!m_points) return false;
+  // Folding case may change a name's length in bytes, so only exact keys can be told by length.
+  if constexpr (kPathsIgnoreCase) return m_points->keys.contains(PathKey(path));
   // A walk asks this of every folder: most are longer than any mount point.
-  if (!m_points || path.size() > m_points->longest) return false;
-  return m_points->keys.contains(PathKey(path));
+  return path.size() <= m_points->longest && m_points->keys.contains(path);
 }
 
 std::vector<std::string> MountTable::MountPointsBelow(std::string_view folder) const {
   std::vector<std::string> below;
   if (!m_points) return below;
+  // Strictly below: not the folder itself, however spelled ("C:" trimmed from "C:\" is "C:\").
   for (const std::string& point : m_points->inOrder)
-    if (point.size() > folder.size() && PathIsAtOrBelow(point, folder)) below.push_back(point);
+    if (PathIsAtOrBelow(point, folder) && !PathIsAtOrBelow(folder, point)) below.push_back(point);
   std::sort(below.begin(), below.end());
   below.erase(std::unique(below.begin(), below.end()), below.end());
   return below;

@@ -1,18 +1,14 @@
 #include "platform/common/PathIsAtOrBelow.h"
 
 #include "platform/CaseFold.h"
-#include "platform/Path.h"
 #include "platform/Text.h"
 
 namespace platform {
 namespace {
 
-// Windows, the one host whose separator is "\", is also the one whose names ignore case.
-constexpr bool kNamesIgnoreCase = kPathSeparatorByte == '\\';
-
 bool SameText(std::string_view a, std::string_view b) {
   if (a == b) return true;
-  return kNamesIgnoreCase && EqualNoCase(FromFsBytes(a), FromFsBytes(b));
+  return kPathsIgnoreCase && EqualNoCase(FromFsBytes(a), FromFsBytes(b));
 }
 
 }  // namespace
@@ -28,7 +24,7 @@ bool PathIsAtOrBelow(std::string_view path, std::string_view prefix) {
 }
 
 std::string PathKey(std::string_view path) {
-  if (!kNamesIgnoreCase) return std::string(path);
+  if (!kPathsIgnoreCase) return std::string(path);
   return ToFsBytes(FoldCase(FromFsBytes(path)));
 }
 

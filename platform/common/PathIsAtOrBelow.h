@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Path.h"
+
 namespace platform {
+
+// Windows, the one host whose separator is "\", is also the one whose names ignore case.
+constexpr bool kPathsIgnoreCase = kPathSeparatorByte == '\\';
 
 // True when `prefix` is `path` itself or one of its ancestors, compared by whole components
 // ("/home" holds "/home/ann" but not "/homer"). A root ("/", "C:\") holds every path below it;
