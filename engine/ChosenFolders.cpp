@@ -6,8 +6,8 @@
 #include <set>
 #include <tuple>
 
-#include "platform/Mounts.h"
 #include "platform/Text.h"
+#include "platform/common/PathIsAtOrBelow.h"
 
 namespace engine {
 namespace {

@@ -282,11 +282,9 @@ unsigned WorkingThread(const platform::Drive& drive, const platform::FolderFacts
       }
       // Each one is there on this drive (ExclusionFolders lists no other): left out by rule.
       statistics.AddExcludedFolders(excluded.size());
-      if (!facts.mounts.empty()) {
-        std::vector<std::string> mountPoints;
-        for (const auto& m : facts.mounts) mountPoints.push_back(m.mountPoint);
-        mft.SetMountPoints(mountPoints);
-        simple.SetMountPoints(std::move(mountPoints));
+      if (!facts.mounts.Empty()) {
+        mft.SetMountTable(facts.mounts);
+        simple.SetMountTable(facts.mounts);
       }
       for (fsenum::IFsEnum* e : enumerators) e->SetUnreadFolderSink(notRead);
 

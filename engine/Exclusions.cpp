@@ -4,6 +4,7 @@
 #include "platform/Mounts.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "platform/common/PathIsAtOrBelow.h"
 
 namespace engine {
 namespace {
@@ -18,9 +19,7 @@ class Collector {
   Collector(const platform::Drive& drive, RootKind kind, const platform::FolderFacts& facts)
       : m_facts(facts),
         m_root(platform::ToFsBytes(drive.root)),
-        m_chosen(kind == RootKind::ChosenFolder) {
-    m_rootMount = platform::FindMountOf(facts.mounts, m_root);
-  }
+        m_chosen(kind == RootKind::ChosenFolder) {}
 
   // An absolute folder: listed when it exists and lies on the drive.
   void Add(const std::string& path) {
@@ -28,7 +27,7 @@ class Collector {
     if (!m_facts.exists || !m_facts.exists(path)) return;
     if (!platform::PathIsAtOrBelow(path, m_root)) return;
     if (m_chosen && platform::PathIsAtOrBelow(m_root, path)) return;
-    if (platform::FindMountOf(m_facts.mounts, path) != m_rootMount) return;
+    if (!m_facts.mounts.OnSameMount(path, m_root)) return;
     m_folders.push_back(platform::FromFsBytes(path));
   }
 
@@ -41,7 +40,7 @@ class Collector {
   void AddUnderRoot(const std::string& name) {
     if (!HasUnderRoot(name)) return;
     std::string path = Join(m_root, name);
-    if (platform::FindMountOf(m_facts.mounts, path) != m_rootMount) return;
+    if (!m_facts.mounts.OnSameMount(path, m_root)) return;
     std::wstring folder = platform::FromFsBytes(path);
     // The system may already name it (Windows names its own folder on its drive).
     for (const std::wstring& listed : m_folders)
@@ -66,7 +65,6 @@ class Collector {
   const platform::FolderFacts& m_facts;
   std::string m_root;
   bool m_chosen;
-  int m_rootMount;
   std::vector<std::wstring> m_folders;
 };
 

@@ -8,10 +8,10 @@
 
 #include "log/Log.h"
 #include "platform/FileAttributes.h"
-#include "platform/Mounts.h"
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/common/PathIsAtOrBelow.h"
 
 namespace fsenum {
 
@@ -19,7 +19,6 @@ namespace {
 
 // The root of the whole file system ("/"), which adds nothing before the separator that follows.
 const std::wstring kRoot(1, platform::kPathSeparator);
-const std::string kRootBytes(1, platform::kPathSeparatorByte);
 
 template <typename T>
 T Load(const std::uint8_t* p) {
@@ -353,18 +352,12 @@ bool CMftEnum::CheckChains(std::uint64_t rootReference) {
 void CMftEnum::FindNestedMounts() {
   m_nestedMounts.clear();
   const std::string root = platform::ToFsBytes(m_root);
-  auto below = [&](const std::string& point) {
-    return point.size() > root.size() && point.compare(0, root.size(), root) == 0 &&
-           (root == kRootBytes || point[root.size()] == platform::kPathSeparatorByte);
-  };
-  if (m_mountPoints) {
-    for (const std::string& point : *m_mountPoints)
-      if (below(point)) m_nestedMounts.push_back(point);
+  if (m_mounts) {
+    m_nestedMounts = m_mounts->MountPointsBelow(root);
     return;
   }
   try {
-    for (const auto& m : platform::ReadMountInfo())
-      if (below(m.mountPoint)) m_nestedMounts.push_back(m.mountPoint);
+    m_nestedMounts = platform::MountTable::OfSystem().MountPointsBelow(root);
   } catch (const platform::SystemError&) {
     // Without the table no subtree can be told apart; the volume is reported whole.
   }
@@ -372,9 +365,7 @@ void CMftEnum::FindNestedMounts() {
 
 bool CMftEnum::UnderOtherMount(std::string_view directory) const {
   for (const std::string& point : m_nestedMounts)
-    if (directory.size() >= point.size() && directory.compare(0, point.size(), point) == 0 &&
-        (directory.size() == point.size() || directory[point.size()] == platform::kPathSeparatorByte))
-      return true;
+    if (platform::PathIsAtOrBelow(directory, point)) return true;
   return false;
 }
 

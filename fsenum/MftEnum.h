@@ -43,8 +43,8 @@
 //     and special files are dropped. No path is resolved and nothing goes through the mount; only
 //     a device that cannot read by reference (a test's) has the attributes read on the mounted
 //     volume instead, without following links.
-//   - Mount points: by default those of /proc/self/mountinfo, read when EnumerateRoot starts;
-//     SetMountPoints replaces them.
+//   - Mount points: by default the system's (platform::MountTable::OfSystem), read when
+//     EnumerateRoot starts; SetMountTable replaces them.
 //   - Names that could not be a single path component on the mounted volume (empty, ".", "..",
 //     containing "/" or NUL) come from a damaged or crafted volume and are ignored, so that no
 //     reported path leaves the volume.
@@ -60,6 +60,7 @@
 #include "fsenum/IFsEnum.h"
 #include "fsenum/NameList.h"
 #include "fsenum/ReferenceIndex.h"
+#include "platform/Mounts.h"
 #include "platform/VolumeJournal.h"
 #include "scan/FileProperty.h"
 
@@ -77,8 +78,8 @@ class CMftEnum : public IFsEnum {
   std::uint32_t OpenError() const { return m_openError; }
   const std::wstring& TableMismatch() const { return m_mismatch; }
 
-  // The mount points (file-system bytes, absolute) whose subtrees belong to other mounts.
-  void SetMountPoints(std::vector<std::string> mountPoints) { m_mountPoints = std::move(mountPoints); }
+  // The mount points whose subtrees belong to other mounts.
+  void SetMountTable(platform::MountTable mounts) { m_mounts = std::move(mounts); }
 
   // Most repetitions of the journal query's wait and create branches before the query is given
   // up like an unexpected error: a volume where no journal can ever be created must not hold the
@@ -132,7 +133,7 @@ class CMftEnum : public IFsEnum {
   std::wstring m_root;
   std::uint32_t m_openError = 0;
   std::wstring m_mismatch;
-  std::optional<std::vector<std::string>> m_mountPoints;  // given with SetMountPoints
+  std::optional<platform::MountTable> m_mounts;  // given with SetMountTable
   std::vector<std::string> m_nestedMounts;  // mount points below the root, for this walk
 
   std::unique_ptr<platform::IVolumeJournal> volume;

@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 #include <thread>
-#include <unordered_set>
 
 #include "fsenum/DirectoryLevels.h"
 #include "fsenum/HandleBudget.h"
@@ -99,8 +98,7 @@ struct CSimpleEnum::Walk {
 
   CSimpleEnum& self;
   std::string path;  // the current path, bytes
-  std::unordered_set<std::string> mountPoints;
-  std::size_t longestMountPoint = 0;
+  platform::MountTable mounts;
   std::vector<Components> exclusions;
   HandleBudget budget;
   HandlePlan plan;
@@ -138,9 +136,7 @@ struct CSimpleEnum::Walk {
   }
 
   std::wstring WidePath() const { return platform::FromFsBytes(path); }
-  bool IsMountPoint() const {
-    return path.size() <= longestMountPoint && mountPoints.count(path) != 0;
-  }
+  bool IsMountPoint() const { return mounts.IsMountPoint(path); }
 
   Level& Ahead(std::size_t depth);
   void NotRead(std::uint32_t code, std::exception_ptr failure = nullptr) noexcept;
@@ -235,7 +231,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
       l.kind = Listed::kDirectory;
       l.name = level.batch.Add(entry.name);
       // Read ahead only what Enter will open: never a mount point of the table.
-      if (!mountPoints.empty()) {
+      if (!mounts.Empty()) {
         path.resize(base);
         if (needsSeparator) path.push_back(platform::kPathSeparatorByte);
         path.append(entry.name);
@@ -272,7 +268,7 @@ void CSimpleEnum::Walk::Enter(std::string_view name) {
   const std::size_t parentLength = frames.back().pathLength;
   // The table's mount points are never even opened (a hung network mount must not hold the walk);
   // one mounted since the walk began is refused by the open itself.
-  if (!mountPoints.empty() && IsMountPoint()) {
+  if (!mounts.Empty() && IsMountPoint()) {
     path.resize(parentLength);
     return;
   }
@@ -403,9 +399,7 @@ void CSimpleEnum::Walk::Run(std::size_t componentIndex, std::vector<int> live) {
 CSimpleEnum::CSimpleEnum(BatchSettings batching) : IFsEnum(batching) {}
 CSimpleEnum::~CSimpleEnum() = default;
 
-void CSimpleEnum::SetMountPoints(std::vector<std::string> mountPoints) {
-  m_mountPoints = std::move(mountPoints);
-}
+void CSimpleEnum::SetMountTable(platform::MountTable mounts) { m_mounts = std::move(mounts); }
 
 bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
   const FlushAtEnd flush(*this);
@@ -415,16 +409,15 @@ bool CSimpleEnum::EnumerateRoot(const std::wstring& root) {
     while (w.path.size() > 1 && w.path.back() == platform::kPathSeparatorByte) w.path.pop_back();
     if (w.path.empty()) return true;
 
-    if (m_mountPoints) {
-      w.mountPoints.insert(m_mountPoints->begin(), m_mountPoints->end());
+    if (m_mounts) {
+      w.mounts = *m_mounts;
     } else {
       try {
-        for (auto& m : platform::ReadMountInfo()) w.mountPoints.insert(std::move(m.mountPoint));
+        w.mounts = platform::MountTable::OfSystem();
       } catch (const platform::SystemError&) {
         // Without the table, platform::Directory still refuses to open a child on another mount.
       }
     }
-    for (const auto& m : w.mountPoints) w.longestMountPoint = std::max(w.longestMountPoint, m.size());
 
     platform::Directory& top = w.levels.Level(0);
     if (!top.OpenPath(w.path)) {

@@ -38,8 +38,8 @@
 //     theirs, the kept depth shrinks and the open is tried again; a folder that still cannot be
 //     opened, or taken up again, is told to the sink as not read (IFsEnum::SetUnreadFolderSink),
 //     never passed over in silence.
-//   - Mount points: by default those of /proc/self/mountinfo (platform/Mounts.h), read when the
-//     walk starts; SetMountPoints replaces them (tests, tools, and the manager, which reads the
+//   - Mount points: by default the system's (platform::MountTable::OfSystem), read when the
+//     walk starts; SetMountTable replaces them (tests, tools, and the manager, which reads the
 //     table once per scan).
 #include <cstdint>
 #include <functional>
@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "fsenum/IFsEnum.h"
+#include "platform/Mounts.h"
 
 namespace platform {
 class Directory;
@@ -62,8 +63,8 @@ class CSimpleEnum : public IFsEnum {
 
   bool EnumerateRoot(const std::wstring& root) override;
 
-  // The mount points (file-system bytes, absolute) the walk must not enter.
-  void SetMountPoints(std::vector<std::string> mountPoints);
+  // The mount points the walk must not enter.
+  void SetMountTable(platform::MountTable mounts);
 
   // Directories deeper than this below the root are read into memory and their handles released
   // while their subdirectories are walked (fsenum/DirectoryLevels.h); fewer when the process's
@@ -76,7 +77,7 @@ class CSimpleEnum : public IFsEnum {
  private:
   friend class SimpleEnumProbe;
   struct Walk;
-  std::optional<std::vector<std::string>> m_mountPoints;
+  std::optional<platform::MountTable> m_mounts;
   std::function<void(const std::string&)> m_readAheadWitness;  // tests: ReadAhead's witness
 };
 

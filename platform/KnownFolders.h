@@ -26,7 +26,7 @@ struct FolderFacts {
       findChild;
   // The path with every link and "." / ".." resolved; the path itself when it cannot be.
   std::function<std::string(const std::string& path)> resolve;
-  std::vector<MountInfo> mounts;  // empty where the system keeps no mount table (Windows)
+  MountTable mounts;  // empty where the facts tell no mounts (Windows)
   // The system's own folders as it names them where it has a registry of them (Windows: the
   // Windows folder, the 32-bit and the 64-bit program files, the browser cache, in this order;
   // each one only when the system knows it). Empty on Linux, whose folders are fixed paths.

@@ -16,6 +16,8 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/posix/MountInfo.h"
 
 namespace platform {
 namespace {

@@ -102,7 +102,7 @@ void AddOwnFacts(FolderFacts& f) {
     return path;
   };
   try {
-    f.mounts = ReadMountInfo();
+    f.mounts = MountTable::OfSystem();
   } catch (...) {
     // Without a mount table every folder under a root counts as lying on its drive.
   }

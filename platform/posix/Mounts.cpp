@@ -1,4 +1,4 @@
-#include "platform/Mounts.h"
+#include "platform/posix/MountInfo.h"
 
 #include <cerrno>
 #include <charconv>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/SystemError.h"
+#include "platform/common/PathIsAtOrBelow.h"
 
 namespace platform {
 namespace {
@@ -118,13 +119,6 @@ std::vector<MountInfo> ReadMountInfo() {
   return ParseMountInfo(text);
 }
 
-bool PathIsAtOrBelow(std::string_view path, std::string_view prefix) {
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
-  if (prefix == "/") return path.starts_with('/');
-  if (!path.starts_with(prefix)) return false;
-  return path.size() == prefix.size() || path[prefix.size()] == '/';
-}
-
 int FindMountOf(const std::vector<MountInfo>& mounts, std::string_view path) {
   if (!path.starts_with('/')) return -1;
   int best = -1;
@@ -139,5 +133,14 @@ int FindMountOf(const std::vector<MountInfo>& mounts, std::string_view path) {
   }
   return best;
 }
+
+MountTable MountTableOf(const std::vector<MountInfo>& mounts) {
+  std::vector<std::string> points;
+  points.reserve(mounts.size());
+  for (const MountInfo& m : mounts) points.push_back(m.mountPoint);
+  return MountTable(std::move(points));
+}
+
+MountTable MountTable::OfSystem() { return MountTableOf(ReadMountInfo()); }
 
 }  // namespace platform

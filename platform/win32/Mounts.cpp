@@ -1,39 +1,54 @@
 #include "platform/Mounts.h"
 
-#include "platform/CaseFold.h"
+#include <windows.h>
+
 #include "platform/Text.h"
 
 namespace platform {
 
-// Windows keeps no mount table: a drive is a letter (platform/Drives.h), and a volume mounted on
-// a folder is a reparse point that the walk does not enter. So the table is empty, and paths are
-// compared the Windows way: "\" separated, without regard to case.
+// Windows keeps no mount table of the Linux kind, but it tells where each volume is mounted: its
+// drive letters and the empty folders it is mounted on. Both are asked per volume
+// (FindFirstVolumeW, GetVolumePathNamesForVolumeNameW), which needs no rights beyond a user's.
+// A volume that cannot be asked is left out, and a system that tells nothing gives the empty
+// snapshot: a folder a volume is mounted on is a reparse point that the walk does not enter
+// anyway, so the table only spares it the open.
 
-std::vector<MountInfo> ParseMountInfo(std::string_view) { return {}; }
+namespace {
 
-std::vector<MountInfo> ReadMountInfo() { return {}; }
-
-std::string DecodeMountField(std::string_view field) { return std::string(field); }
-
-bool PathIsAtOrBelow(std::string_view path, std::string_view prefix) {
-  while (prefix.size() > 1 && prefix.back() == '\\') prefix.remove_suffix(1);
-  if (path.size() < prefix.size()) return false;
-  if (!EqualNoCase(FromFsBytes(path.substr(0, prefix.size())), FromFsBytes(prefix))) return false;
-  return path.size() == prefix.size() || path[prefix.size()] == '\\' ||
-         (!prefix.empty() && prefix.back() == '\\');
+// The paths of one volume: "C:\", "D:\mnt\data\", ... as a list of strings ended by an empty one.
+std::vector<std::wstring> PathsOfVolume(const wchar_t* volumeName) {
+  std::vector<std::wstring> paths;
+  DWORD size = MAX_PATH + 1;
+  std::wstring buffer(size, L'\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    DWORD needed = 0;
+    if (::GetVolumePathNamesForVolumeNameW(volumeName, buffer.data(), size, &needed)) {
+      for (const wchar_t* p = buffer.c_str(); *p; p += wcslen(p) + 1) paths.emplace_back(p);
+      return paths;
+    }
+    if (::GetLastError() != ERROR_MORE_DATA || needed <= size) break;
+    size = needed;
+    buffer.assign(size, L'\0');
+  }
+  return paths;
 }
 
-int FindMountOf(const std::vector<MountInfo>& mounts, std::string_view path) {
-  int best = -1;
-  std::size_t bestLength = 0;
-  for (std::size_t i = 0; i < mounts.size(); ++i) {
-    const std::string& point = mounts[i].mountPoint;
-    if (PathIsAtOrBelow(path, point) && (best < 0 || point.size() >= bestLength)) {
-      best = static_cast<int>(i);
-      bestLength = point.size();
+}  // namespace
+
+MountTable MountTable::OfSystem() {
+  std::vector<std::string> points;
+  wchar_t volume[MAX_PATH + 1] = {};
+  HANDLE search = ::FindFirstVolumeW(volume, MAX_PATH + 1);
+  if (search == INVALID_HANDLE_VALUE) return MountTable();
+  do {
+    for (std::wstring& path : PathsOfVolume(volume)) {
+      // "D:\mnt\data\" -> "D:\mnt\data", as a walk spells the folder; a drive's root keeps it.
+      while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+      points.push_back(ToFsBytes(path));
     }
-  }
-  return best;
+  } while (::FindNextVolumeW(search, volume, MAX_PATH + 1));
+  ::FindVolumeClose(search);
+  return MountTable(std::move(points));
 }
 
 }  // namespace platform

@@ -36,7 +36,7 @@ TEST_F(ReadAheadPosixTest, NeverReadsAnotherMountMissingFromTheTable) {
   if (!otherMount) GTEST_SKIP() << "no other mount under /dev here";
   CSimpleEnum e;
   e.AddCategory(L"Documents", L"*.doc");
-  e.SetMountPoints({});
+  e.SetMountTable({});
   const std::string saved = root;
   root = "/dev";
   Reports got;

@@ -31,7 +31,7 @@ TEST_F(ReadAheadTest, ReadsOnlyFoldersTheWalkEnters) {
   e.AddExclusion(platform::FromFsBytes(Abs("excluded")));
   e.AddExclusion(platform::FromFsBytes(Abs("a/b/excluded2")));  // case does not matter
   e.AddExclusion(platform::FromFsBytes(Abs("wide/real")));
-  e.SetMountPoints({Abs("mnt/usb")});
+  e.SetMountTable(platform::MountTable({Abs("mnt/usb")}));
 
   Reports got;
   const std::set<std::string> read = WalkWatched(e, got);

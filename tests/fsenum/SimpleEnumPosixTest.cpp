@@ -192,7 +192,7 @@ TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsStillNotEntered) {
   close(fd);
   CSimpleEnum e;
   e.AddCategory(L"Documents", L"*.doc");
-  e.SetMountPoints({});
+  e.SetMountTable({});
   const std::string saved = root;
   root = "/dev";
   const Reports got = Walk(e);
@@ -212,7 +212,7 @@ TEST_F(SimpleEnumTest, AMountMissingFromTheTableIsNotEnteredWithoutOpenat2Either
   test_support::ExpectWithoutSyscall(SYS_openat2, [&] {
     CSimpleEnum e;
     e.AddCategory(L"Documents", L"*.doc");
-    e.SetMountPoints({});
+    e.SetMountTable({});
     Reports underDev;
     const std::string saved = root;
     root = "/dev";

@@ -169,7 +169,7 @@ TEST_F(SimpleEnumTest, AFolderMovedAwayDeepDownDoesNotLoseItsFormerParent) {
 TEST_F(SimpleEnumTest, OtherMountsAreNotEntered) {
   MakeFile("mnt/usb/photo.jpg");
   MakeFile("mnt/keep.jpg");
-  walker.SetMountPoints({Abs("mnt/usb"), "/proc"});
+  walker.SetMountTable(platform::MountTable({Abs("mnt/usb"), "/proc"}));
   EXPECT_TRUE(SamePaths({"Images:mnt/keep.jpg"}, Walk(walker)));
 }
 

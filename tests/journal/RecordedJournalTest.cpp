@@ -58,7 +58,7 @@ TEST_F(RecordedJournalTest, TheRecordingIsWhole) {
 TEST_F(RecordedJournalTest, EveryFileOfTheTableIsFoundWithItsSize) {
   fsenum::CMftEnum e = Enumerator();
   e.AddCategory(L"All", L"*");
-  e.SetMountPoints({});
+  e.SetMountTable({});
   const Reports got = Walk(e);
 
   Reports expected;
@@ -91,7 +91,7 @@ TEST_F(RecordedJournalTest, TheScanSeesTheVolumesFilesInTheirFolders) {
   fsenum::CMftEnum e = Enumerator();
   AddBuiltInCategories(e);
   e.AddExclusion(Full("excluded"));
-  e.SetMountPoints({});
+  e.SetMountTable({});
   const Reports got = Walk(e);
 
   struct Want {

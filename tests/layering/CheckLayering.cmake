@@ -53,6 +53,51 @@ foreach(folder IN LISTS project_folders)
   endforeach()
 endforeach()
 
+# The shared platform headers (platform/*.h) and the code written once for both systems
+# (platform/common/) speak the program's own terms: what they declare must build and mean the same
+# on Linux and on Windows, so no name of one system's structures may show in their code (comments
+# may explain what a value stands for). The list names what such a leak looks like:
+#   Linux: the mount table's record and its fields (MountInfo, mountId, parentId, mountOptions,
+#          superOptions), the stat family (struct stat, stat64, statfs, statvfs), the types of
+#          <sys/types.h> (dev_t, ino_t, mode_t, off_t, pid_t, uid_t, gid_t, ssize_t), and
+#          directory and mount handles (DIR, dirent, mntent);
+#   Windows: its handle and integer types (HANDLE, HWND, HMODULE, DWORD, WORD, BOOL, UINT,
+#          ULONG, LONG, WPARAM, LPARAM, LRESULT, LPCWSTR, LPWSTR, WCHAR, LARGE_INTEGER), and the
+#          records its calls fill in (WIN32_FIND_DATA[AW], BY_HANDLE_FILE_INFORMATION, FILETIME,
+#          USN_RECORD, USN_JOURNAL_DATA, OVERLAPPED, SYSTEMTIME).
+# A structure the program needs from one system is either wrapped in a type of its own (as
+# platform::MountTable wraps the mount table) or kept in that system's folder (platform/posix/,
+# platform/win32/).
+set(system_structures
+    MountInfo mountId parentId mountOptions superOptions
+    "struct stat" stat64 statfs statvfs
+    dev_t ino_t mode_t off_t pid_t uid_t gid_t ssize_t DIR dirent mntent
+    HANDLE HWND HMODULE DWORD WORD BOOL UINT ULONG LONG WPARAM LPARAM LRESULT LPCWSTR LPWSTR WCHAR
+    LARGE_INTEGER WIN32_FIND_DATA WIN32_FIND_DATAA WIN32_FIND_DATAW BY_HANDLE_FILE_INFORMATION
+    FILETIME USN_RECORD USN_RECORD_V2 USN_JOURNAL_DATA OVERLAPPED SYSTEMTIME)
+list(JOIN system_structures "|" structures_alternation)
+# Whole words only: "FileStat" or "kMaxPathBytes" are no leak.
+set(system_structure_regex "(^|[^A-Za-z0-9_])(${structures_alternation})([^A-Za-z0-9_]|$)")
+file(GLOB shared_platform_files ${SOURCE_DIR}/platform/*.h
+     ${SOURCE_DIR}/platform/common/*.h ${SOURCE_DIR}/platform/common/*.cpp)
+foreach(file IN LISTS shared_platform_files)
+  file(RELATIVE_PATH where ${SOURCE_DIR} ${file})
+  # Read whole and split by hand, so that line numbers count empty lines and a ";" stays text.
+  file(READ ${file} content)
+  string(REPLACE ";" "," content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    # Code only: what follows "//" is a comment (no shared file writes "//" inside a string).
+    string(REGEX REPLACE "//.*$" "" code "${line}")
+    if(code MATCHES "${system_structure_regex}")
+      list(APPEND failures
+           "${where}:${number}: a shared platform file names the system structure ${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "Layering broken:\n${text}")

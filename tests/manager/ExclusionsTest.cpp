@@ -7,6 +7,7 @@
 
 #include "engine/Exclusions.h"
 #include "platform/KnownFolders.h"
+#include "platform/posix/MountInfo.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ struct World {
       auto it = links.find(p);
       return it == links.end() ? p : it->second;
     };
-    f.mounts = platform::ParseMountInfo(mountTable);
+    f.mounts = platform::MountTableOf(platform::ParseMountInfo(mountTable));
     return f;
   }
 };

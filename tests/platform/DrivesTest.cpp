@@ -15,6 +15,8 @@
 #include "platform/SystemError.h"
 
 #include "platform/Drives.h"
+#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/posix/MountInfo.h"
 #include "platform/Text.h"
 
 namespace {

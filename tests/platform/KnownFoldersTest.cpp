@@ -55,7 +55,7 @@ TEST(KnownFolders, UserFoldersFollowTheVariablesThenHome) {
 // The running system's facts answer for this process.
 TEST(KnownFolders, SystemFactsDescribeThisProcess) {
   const auto facts = platform::SystemFolderFacts();
-  EXPECT_FALSE(facts.mounts.empty());
+  EXPECT_FALSE(facts.mounts.Empty());
   EXPECT_TRUE(facts.exists("/"));
   EXPECT_FALSE(facts.exists("/no such folder here"));
   EXPECT_EQ(facts.findChild("/", "PROC"), std::optional<std::string>("proc"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/Mounts.h"
+#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/posix/MountInfo.h"
 
 namespace {
 
@@ -131,10 +132,45 @@ TEST(Mounts, FindsTheTopmostLongestMount) {
   EXPECT_EQ(platform::FindMountOf({}, "/usr"), -1);
 }
 
+// The snapshot answers what the table's records answered: the walk's "is a mount point", the
+// file table's "which mount points lie below", the exclusions' "on the root's mount".
+TEST(Mounts, SnapshotAnswersFromTheTable) {
+  const platform::MountTable table = platform::MountTableOf(platform::ParseMountInfo(
+      "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+      "2 1 8:2 / /home rw - ext4 /dev/sda2 rw\n"
+      "3 1 0:30 / /home rw - tmpfs tmpfs rw\n"
+      "4 1 8:3 / /homer rw - ext4 /dev/sda3 rw\n"
+      "5 2 8:4 / /home/ann/usb\\040stick rw - vfat /dev/sdc1 rw\n"));
+  EXPECT_FALSE(table.Empty());
+  struct C { const char* path; bool mountPoint; };
+  for (const C& c : {C{"/", true}, C{"/home", true}, C{"/home/ann", false}, C{"/hom", false},
+                     C{"/home/ann/usb stick", true}, C{"/home/ann/usb stick/x", false}})
+    EXPECT_EQ(table.IsMountPoint(c.path), c.mountPoint) << c.path;
+
+  using Points = std::vector<std::string>;
+  EXPECT_EQ(table.MountPointsBelow("/home"), Points{"/home/ann/usb stick"});
+  EXPECT_EQ(table.MountPointsBelow("/"), (Points{"/home", "/home/ann/usb stick", "/homer"}));
+  EXPECT_EQ(table.MountPointsBelow("/home/ann/usb stick"), Points{});
+
+  struct S { const char* a; const char* b; bool same; };
+  for (const S& c : {S{"/home/ann", "/home", true}, S{"/homer/x", "/home", false},
+                     S{"/usr/bin", "/", true}, S{"/home/ann/usb stick/a", "/home/ann", false},
+                     S{"/home/ann/usb stick/a", "/home/ann/usb stick", true}})
+    EXPECT_EQ(table.OnSameMount(c.a, c.b), c.same) << c.a << " and " << c.b;
+
+  // Knowing nothing: no mount point, one mount for everything.
+  const platform::MountTable none;
+  EXPECT_TRUE(none.Empty());
+  EXPECT_FALSE(none.IsMountPoint("/"));
+  EXPECT_TRUE(none.MountPointsBelow("/").empty());
+  EXPECT_TRUE(none.OnSameMount("/home/ann", "/homer"));
+}
+
 TEST(Mounts, ReadsTheRunningSystemsTable) {
   auto mounts = platform::ReadMountInfo();
   ASSERT_FALSE(mounts.empty());
   EXPECT_GE(platform::FindMountOf(mounts, "/"), 0);
+  EXPECT_TRUE(platform::MountTable::OfSystem().IsMountPoint("/"));
 }
 
 }  // namespace

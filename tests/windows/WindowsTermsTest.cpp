@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fsenum/SimpleEnum.h"
+#include "platform/Mounts.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "scan/CategoryList.h"
@@ -71,6 +72,21 @@ TEST(WindowsPaths, ExclusionPrefixIgnoresCaseByWholeComponents) {
     EXPECT_EQ(e.IsExcluded(c.path), c.excluded)
         << testing::PrintToString(std::wstring(c.entry)) << " vs " << testing::PrintToString(std::wstring(c.path));
   }
+}
+
+// Mount points as Windows spells them: drive roots with their "\", folders without, any case. The
+// file table's walk trims "C:\" to "C:", which must not make the drive's own root a mount below it.
+TEST(WindowsPaths, MountTableTakesWindowsSpellings) {
+  const platform::MountTable table({"C:\\", "C:\\Mnt\\Vol", "D:\\"});
+  EXPECT_TRUE(table.IsMountPoint("c:\\mnt\\VOL"));
+  EXPECT_FALSE(table.IsMountPoint("C:\\Mnt"));
+  using Points = std::vector<std::string>;
+  EXPECT_EQ(table.MountPointsBelow("C:"), Points{"C:\\Mnt\\Vol"});
+  EXPECT_EQ(table.MountPointsBelow("c:\\"), Points{"C:\\Mnt\\Vol"});
+  EXPECT_EQ(table.MountPointsBelow("C:\\Mnt\\Vol"), Points{});
+  EXPECT_TRUE(table.OnSameMount("C:\\Windows", "c:\\"));
+  EXPECT_FALSE(table.OnSameMount("C:\\mnt\\vol\\x", "C:\\"));
+  EXPECT_FALSE(table.OnSameMount("D:\\x", "C:\\x"));
 }
 
 // A lone surrogate is a name Windows accepts and UTF-16 does not: its byte form (WTF-8) keeps it,
