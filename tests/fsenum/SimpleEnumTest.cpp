@@ -296,13 +296,12 @@ TEST_F(SimpleEnumTest, EachKindOfFailureIsToldWithItsOwnText) {
       {"empty text", std::make_exception_ptr(Silent{}), L""},
       {"no standard type", std::make_exception_ptr(7), L"unknown failure"},
   };
-  const fsenum::HandOverProbe oneFileASend(1);
   MakeFile("a/boom.doc");
   MakeFile("b/ok.doc");
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<std::pair<std::string, std::wstring>> told;
-    CSimpleEnum e;
+    CSimpleEnum e(kOneFileASend);
     AddBuiltInCategories(e);
     e.SetUnreadFolderSink([&](const std::wstring& path, const std::wstring& reason) {
       told.emplace_back(platform::ToFsBytes(path), reason);
