@@ -5,21 +5,13 @@
 # every test program that says WINDOW), while other tests still run beside them under ctest -j.
 set(QUORVEX_WINDOW_TEST_LOCK quorvex_window_focus)
 #
-# The Windows build leaves out the test sources named in QUORVEX_WINDOWS_LEFT_OUT (set in the root
-# CMakeLists.txt, each with its reason), and a test program with no source left.
+# The Windows build leaves out the test sources named *PosixTest.cpp (each tests Linux itself),
+# and a test program with no test source left.
 function(quorvex_add_tests name)
   cmake_parse_arguments(ARG "WINDOW" "" "SOURCES;LIBS" ${ARGN})
   if(WIN32)
-    set(kept "")
-    foreach(source ${ARG_SOURCES})
-      get_filename_component(file ${source} NAME)
-      get_filename_component(folder ${source} DIRECTORY)
-      get_filename_component(folder ${folder} NAME)
-      if(NOT "${folder}/${file}" IN_LIST QUORVEX_WINDOWS_LEFT_OUT)
-        list(APPEND kept ${source})
-      endif()
-    endforeach()
-    set(ARG_SOURCES ${kept})
+    list(FILTER ARG_SOURCES EXCLUDE REGEX "PosixTest\\.cpp$")
+    set(kept ${ARG_SOURCES})
     list(FILTER kept INCLUDE REGEX "Test\\.cpp$")
     if(NOT kept)
       return()
