@@ -61,6 +61,17 @@ class EnumMgrTest : public ::testing::Test {
     roots.volumes = list ? list : &drives;
     return roots;
   }
+  // The roots with every NTFS volume opened as the test device playing `script`, and statistics
+  // to read once the scan has ended.
+  engine::ScanRoots RootsOnDevice(std::shared_ptr<ntfs_test::Script> script) {
+    engine::ScanRoots roots = Roots();
+    roots.journals = [script](const std::string&, std::uint32_t& error) {
+      error = 0;
+      return std::make_unique<ntfs_test::FakeVolumeJournal>(script);
+    };
+    roots.statistics = std::make_shared<engine::ScanStatistics>();
+    return roots;
+  }
 
   // Two drives with a few files each; `expected` holds the files the scan must report.
   void MakeTwoDrives() {
@@ -357,12 +368,7 @@ TEST_F(EnumMgrTest, AFailedEnumerationIsRecordedAndCounted) {
   drives.Add(c.WideRoot(), DriveType::Fixed, L"NTFS");
   auto script = std::make_shared<ntfs_test::Script>();
   script->queryAnswers = {EIO};
-  engine::ScanRoots roots = Roots();
-  roots.journals = [script](const std::string&, std::uint32_t& error) {
-    error = 0;
-    return std::make_unique<ntfs_test::FakeVolumeJournal>(script);
-  };
-  roots.statistics = std::make_shared<engine::ScanStatistics>();
+  engine::ScanRoots roots = RootsOnDevice(script);
   ScanRun run(roots);
   run.RunToEnd();
 
@@ -393,12 +399,7 @@ TEST_F(EnumMgrTest, AFileTableThatDoesNotMatchTheVolumeIsWalkedInstead) {
                                     .File(platform::MakeFileReference(21, 1),
                                           platform::MakeFileReference(99, 1), u"lost.doc")
                                     .bytes});
-  engine::ScanRoots roots = Roots();
-  roots.journals = [script](const std::string&, std::uint32_t& error) {
-    error = 0;
-    return std::make_unique<ntfs_test::FakeVolumeJournal>(script);
-  };
-  roots.statistics = std::make_shared<engine::ScanStatistics>();
+  engine::ScanRoots roots = RootsOnDevice(script);
   ScanRun run(roots);
   run.RunToEnd();
 
