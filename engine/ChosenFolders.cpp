@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "platform/Text.h"
-#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/Path.h"
 
 namespace engine {
 namespace {

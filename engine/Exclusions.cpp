@@ -4,7 +4,6 @@
 #include "platform/Mounts.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "platform/common/PathIsAtOrBelow.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,6 @@
 #include "platform/Path.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
-#include "platform/common/PathIsAtOrBelow.h"
 
 namespace fsenum {
 

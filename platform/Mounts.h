@@ -6,7 +6,7 @@
 // the folders that volumes are mounted on); nothing of it shows here.
 //
 // Paths are absolute, resolved, in file-system bytes (platform/Text.h), compared by this host's
-// rules (platform/common/PathIsAtOrBelow.h). A snapshot is immutable: copies share it, and any
+// rules (platform/Path.h). A snapshot is immutable: copies share it, and any
 // thread may ask it.
 #include <cstddef>
 #include <memory>

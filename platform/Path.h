@@ -45,4 +45,17 @@ bool IsRelative(std::wstring_view path);
 std::wstring CommonPrefix(std::wstring_view a, std::wstring_view b);
 bool MatchSpec(std::wstring_view text, std::wstring_view pattern);
 
+// Paths inside paths, on the file system's bytes: pure text, so both must be absolute and already
+// resolved. Windows, the one host whose separator is "\", is also the one whose names ignore case.
+constexpr bool kPathsIgnoreCase = kPathSeparatorByte == '\\';
+
+// True when `prefix` is `path` itself or one of its ancestors, compared by whole components
+// ("/home" holds "/home/ann" but not "/homer"). A root ("/", "C:\") holds every path below it;
+// trailing separators of `prefix` do not count. Both are file-system bytes (platform/Text.h).
+bool PathIsAtOrBelow(std::string_view path, std::string_view prefix);
+
+// The form under which two spellings of the same path are equal by these rules (the bytes
+// themselves on Linux, case folded on Windows): a key for sets and maps of paths.
+std::string PathKey(std::string_view path);
+
 }  // namespace platform

@@ -4,7 +4,7 @@
 #include <functional>
 #include <unordered_set>
 
-#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/Path.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "platform/Path.h"
 
 #include "platform/CaseFold.h"
+#include "platform/Text.h"
 #include "platform/common/SystemPath.h"
 
 namespace platform {
@@ -15,6 +16,12 @@ std::wstring_view TrimTrailingSeparators(std::wstring_view p) {
   while (p.size() > root && p.size() > 1 && p.back() == kSep) p.remove_suffix(1);
   return p;
 }
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return kPathsIgnoreCase && EqualNoCase(FromFsBytes(a), FromFsBytes(b));
+}
+
 }  // namespace
 
 std::wstring RemoveFileSpec(std::wstring_view path) {
@@ -100,6 +107,21 @@ bool MatchSpec(std::wstring_view text, std::wstring_view pattern) {
   }
   while (s < pattern.size() && pattern[s] == L'*') ++s;
   return s == pattern.size();
+}
+
+bool PathIsAtOrBelow(std::string_view path, std::string_view prefix) {
+  constexpr char sep = kPathSeparatorByte;
+  while (prefix.size() > 1 && prefix.back() == sep) prefix.remove_suffix(1);
+  if (path.size() < prefix.size()) return false;
+  if (!SameText(path.substr(0, prefix.size()), prefix)) return false;
+  // A prefix that still ends in a separator is a root ("/", "\"); "C:" is the root "C:\" trimmed.
+  return path.size() == prefix.size() || path[prefix.size()] == sep ||
+         (!prefix.empty() && prefix.back() == sep);
+}
+
+std::string PathKey(std::string_view path) {
+  if (!kPathsIgnoreCase) return std::string(path);
+  return ToFsBytes(FoldCase(FromFsBytes(path)));
 }
 
 }  // namespace platform

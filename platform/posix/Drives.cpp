@@ -16,7 +16,7 @@
 
 #include "platform/SystemError.h"
 #include "platform/Text.h"
-#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/Path.h"
 #include "platform/posix/MountInfo.h"
 
 namespace platform {

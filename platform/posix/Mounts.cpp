@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "platform/SystemError.h"
-#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/Path.h"
 
 namespace platform {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/SystemError.h"
 
 #include "platform/Drives.h"
-#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/Path.h"
 #include "platform/posix/MountInfo.h"
 #include "platform/Text.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/common/PathIsAtOrBelow.h"
+#include "platform/Path.h"
 #include "platform/posix/MountInfo.h"
 
 namespace {
