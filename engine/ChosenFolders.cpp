@@ -40,15 +40,12 @@ Candidate Make(const platform::Drive& drive, const std::wstring& folder, bool ch
   return c;
 }
 
-bool KnownDevice(const platform::Drive& d) { return d.major != 0 || d.minor != 0; }
 
 // True when the walk of `outer` reaches every file of `inner`: same volume, inner's subtree
 // inside outer's, and no mount point on the way from outer's root down to where inner's subtree
 // shows in outer's walk (the walk stops there).
 bool Reaches(const Candidate& outer, const Candidate& inner, const std::set<std::string>& points) {
-  if (!KnownDevice(outer.drive) || outer.drive.major != inner.drive.major ||
-      outer.drive.minor != inner.drive.minor)
-    return false;
+  if (outer.drive.volumeId == 0 || outer.drive.volumeId != inner.drive.volumeId) return false;
   if (!platform::PathIsAtOrBelow(inner.volumePath, outer.volumePath)) return false;
   // Up from there to outer's root: a host of containers has thousands of mount points, so each
   // folder on the way is looked up rather than every mount point compared.

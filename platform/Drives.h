@@ -48,8 +48,10 @@ struct Drive {
   DriveType type = DriveType::Unknown;
   std::string fsType;       // the volume's type as the system names it (Linux: the mount's)
   std::string source;       // the mounted device or resource ("\\.\C:" on Windows)
-  std::uint32_t major = 0;  // the file system's device number, 0:0 where the system gives none
-  std::uint32_t minor = 0;
+  // Which file system the drive shows, as the system tells one from another (on Linux its
+  // device number); two drives with the same nonzero id show the same file system. 0 where the
+  // system gives none, and then no two drives are taken for one.
+  std::uint64_t volumeId = 0;
   // The mount point of the mount that holds the root; equal to root for a mount's own drive.
   std::wstring mountPoint;
   // The subtree of the file system that the mount shows, "/" for the whole volume; a bind
@@ -83,7 +85,7 @@ std::vector<Drive> GetDrives();
 DriveType GetDriveType(std::wstring_view root);
 
 // The drive that holds a folder, seen from that folder: the folder (resolved, absolute) as its
-// root, and the kind, type, source, device numbers, mount point and subtree of the mount that
+// root, and the kind, type, source, volume id, mount point and subtree of the mount that
 // holds it. Throws SystemError when the folder cannot be resolved or is not a directory.
 Drive DriveForFolder(const std::wstring& folder);
 

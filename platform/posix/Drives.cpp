@@ -97,8 +97,7 @@ Drive DriveOfMount(const MountInfo& m, std::wstring root, DriveType type) {
   d.type = type;
   d.fsType = m.fsType;
   d.source = m.source;
-  d.major = m.major;
-  d.minor = m.minor;
+  d.volumeId = VolumeIdOf(m);
   d.volumeRoot = m.root;
   return d;
 }
@@ -146,7 +145,7 @@ std::vector<Drive> DrivesFromMounts(const std::vector<MountInfo>& mounts,
   // of them (a bind of a folder onto itself, or one hidden by another mount) is not reached by it
   // and stays a drive of its own.
   auto reachedFrom = [&](const Drive& outer, const Drive& inner) {
-    if (outer.major != inner.major || outer.minor != inner.minor) return false;
+    if (outer.volumeId != inner.volumeId) return false;
     if (outer.volumeRoot == inner.volumeRoot) return false;  // folded above
     if (!PathIsAtOrBelow(inner.volumeRoot, outer.volumeRoot)) return false;
     const std::string outerPoint = ToFsBytes(outer.mountPoint);

@@ -9,6 +9,8 @@
 // (7) is zero or more optional fields ended by the lone "-" (8). Paths and sources escape
 // blank, tab, newline and backslash as three octal digits (\040, \011, \012, \134); the parser
 // decodes these and keeps every other byte as it is, since file names are bytes.
+#include <sys/sysmacros.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +34,10 @@ struct MountInfo {
   std::string source;        // "/dev/sda1", "server:/export", "tmpfs", or empty
   std::string superOptions;  // per-file-system options
 };
+
+// A mount's device number as a drive's volume id: the kernel's dev_t (makedev), so that major()
+// and minor() give its parts back.
+inline std::uint64_t VolumeIdOf(const MountInfo& m) { return makedev(m.major, m.minor); }
 
 // Parses the text of a mountinfo file. Lines that do not have the fixed fields (a number, a
 // number, major:minor, root, mount point, options, the "-" separator, type, source, super

@@ -102,11 +102,12 @@ std::wstring NotTheMountedVolume(const Drive& drive, const struct stat& opened,
   const std::string& type = drive.fsType;
   // The kernel's drivers and fuseblk mount a block device and show its number: that number
   // answers the question by itself.
-  if (drive.major != 0 && (type == "ntfs" || type == "ntfs3" || type == "fuseblk")) {
-    const std::wstring mounted = Device(drive.major, drive.minor);
+  const std::uint32_t driveMajor = major(drive.volumeId), driveMinor = minor(drive.volumeId);
+  if (driveMajor != 0 && (type == "ntfs" || type == "ntfs3" || type == "fuseblk")) {
+    const std::wstring mounted = Device(driveMajor, driveMinor);
     if (!S_ISBLK(opened.st_mode))
       return L"the mount is of device " + mounted + L", its source is no block device";
-    if (major(opened.st_rdev) != drive.major || minor(opened.st_rdev) != drive.minor)
+    if (opened.st_rdev != drive.volumeId)
       return L"the mount is of device " + mounted + L", its source is device " +
              Device(major(opened.st_rdev), minor(opened.st_rdev));
     return {};
@@ -119,10 +120,10 @@ std::wstring NotTheMountedVolume(const Drive& drive, const struct stat& opened,
   struct stat rootStat {};
   if (root.fd < 0 || ::fstat(root.fd, &rootStat) != 0)
     return L"the mount's root cannot be read (" + SystemMessage(LastError()) + L")";
-  if (major(rootStat.st_dev) != drive.major || minor(rootStat.st_dev) != drive.minor)
+  if (rootStat.st_dev != drive.volumeId)
     return L"the mount point shows device " +
            Device(major(rootStat.st_dev), minor(rootStat.st_dev)) + L", not the mount's " +
-           Device(drive.major, drive.minor);
+           Device(driveMajor, driveMinor);
 
   struct statvfs fs {};
   if (::fstatvfs(root.fd, &fs) == 0 && fs.f_frsize != 0) {

@@ -56,8 +56,7 @@ platform::Drive On(const wchar_t* root, const wchar_t* mountPoint, std::uint32_t
                    std::uint32_t minor, const char* volumeRoot, const char* fsType = "ext4",
                    platform::DriveType type = platform::DriveType::Fixed) {
   platform::Drive d = FolderOn(root, mountPoint);
-  d.major = major;
-  d.minor = minor;
+  d.volumeId = (std::uint64_t{major} << 32) | minor;  // only compared for equality
   d.volumeRoot = volumeRoot;
   d.fsType = fsType;
   d.type = type;
