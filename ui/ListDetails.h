@@ -41,7 +41,7 @@ class CListDetails : public wxListCtrl {
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
   void ShowFiles(const scan::ScanResults::RecordList* records);
-  // Marks the sort column in the header, and brings the first selected row into view.
+  // Marks the sort column in the header.
   void UpdateSortArrows();
 
   int GetSortColumn() const { return m_nSortColumn; }
@@ -64,7 +64,10 @@ class CListDetails : public wxListCtrl {
  private:
   long NextSelected(long after) const { return GetNextItem(after, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
   void Sort(int column, bool ascending);
+  // Measures what each column needs, then lays them out.
   void FitColumns();
+  // Gives the columns their widths for the list's present width.
+  void LayoutColumns();
   void OnColumnClick(wxListEvent& event);
   void OnActivated(wxListEvent& event);
   void OnKeyDown(wxKeyEvent& event);
@@ -81,6 +84,8 @@ class CListDetails : public wxListCtrl {
   std::vector<const scan::FileProperty*> m_records;
   std::vector<std::uint32_t> m_rows;
   DetailsActionHook m_actionHook;
+  // The width each column needs for its texts and heading (0 until measured).
+  int m_fitted[5] = {};
 };
 
 }  // namespace ui
