@@ -11,6 +11,7 @@
 #include <wx/vector.h>
 
 #include "platform/FileManager.h"
+#include "platform/ListHeader.h"
 #include "platform/Path.h"
 #include "res/StringTable.h"
 #include "scan/SizeText.h"
@@ -240,7 +241,11 @@ void CListDetails::Sort(int column, bool ascending) {
   Refresh();
 }
 
-void CListDetails::UpdateSortArrows() { ShowSortIndicator(m_nSortColumn, m_bSortAscending); }
+void CListDetails::UpdateSortArrows() {
+  ShowSortIndicator(m_nSortColumn, m_bSortAscending);
+  // Where the toolkit's indicator does not reach the system's header (Wine), it is set there.
+  platform::ShowHeaderSortArrow(GetHandle(), m_nSortColumn, m_bSortAscending);
+}
 
 wxString CListDetails::OnGetItemText(long item, long column) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return wxString();

@@ -7,7 +7,11 @@
 // for the type name and the small icon, which the list keeps per row beside the records; the
 // records themselves are only read. It opens
 // sorted by Name ascending; a header click sorts by that column ascending, a second click on the
-// same column descending (order as CompareItems), with the toolkit's own sort indicator.
+// same column descending (order as CompareItems), with the system's sort indicator, and shows the
+// first row, the selected rows staying selected. Type, Size and Date are as wide as their texts;
+// Name and Path share the rest of the width, Path taking what is to spare. A control character
+// in a name shows as its visible mark (CellText.h); the clipboard and the actions get the real
+// names.
 //
 // On the selected rows: Enter or the context menu's Open opens the files with their default
 // applications; a double-click or "Open containing folder" (Ctrl+Enter) shows them in the file

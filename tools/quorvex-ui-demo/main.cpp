@@ -16,6 +16,8 @@
 //            does, instead of printing "open ADDRESS")
 //          --records N (details: N generated records; default a fixed sample of six, -2 none)
 //          --bench (details: time header clicks once painted, report memory, close)
+//          --odd-names (details: with the fixed sample, names holding a line break, accents and
+//            numbers, to look at how they show and sort)
 //          --when-file PATH (present: present the window again once PATH exists)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates) once
@@ -87,6 +89,7 @@ struct Options {
   bool browser = false;
   long records = -1;
   bool bench = false;
+  bool oddNames = false;
   std::string trigger;  // present: the file whose appearance makes the window present itself  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
@@ -295,7 +298,7 @@ int RunResult(const Options& o) {
 
 // Records for the details window: a fixed sample that shows the sorting rules, or `count`
 // generated ones (folders of a photo library, a few kinds of file) for measuring.
-scan::ScanResults::RecordList MakeRecords(long count) {
+scan::ScanResults::RecordList MakeRecords(long count, bool oddNames = false) {
   scan::ScanResults::RecordList records;
   auto add = [&](std::wstring path, std::int64_t size, double date, scan::OleDateTime::Status status) {
     scan::FileProperty r;
@@ -312,6 +315,14 @@ scan::ScanResults::RecordList MakeRecords(long count) {
     add(L"/data/docs/alpha.PDF", 1023, 0, scan::OleDateTime::invalid);
     add(L"/data/music/zulu.mp3", 1536, -1.75, valid);                       // 1899-12-29 18:00
     add(L"/data/music/Mike.mp3", 0, 45000.75, valid);
+    if (oddNames) {
+      add(L"/data/docs/two\nlines.pdf", 48213, 46150.3, valid);
+      add(L"/data/docs/\u00E9mile.pdf", 1246743, 46150.4, valid);
+      add(L"/data/docs/file 10.pdf", 2048, 46151.5, valid);
+      add(L"/data/docs/file 9.pdf", 4096, 46152.5, valid);
+      add(L"/data/docs 10/report 2.pdf", 12, 46153.5, valid);
+      add(L"/data/docs 9/report 10.pdf", 13, 46154.5, valid);
+    }
     return records;
   }
   const wchar_t* kinds[] = {L".jpg", L".JPG", L".png", L".jpeg", L".pdf", L".docx", L".mp3", L".mkv"};
@@ -373,7 +384,7 @@ void BenchDetails(ui::CDetailsDlg& dlg) {
 
 int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
-  scan::ScanResults::RecordList records = MakeRecords(o.records);
+  scan::ScanResults::RecordList records = MakeRecords(o.records, o.oddNames);
   Say("memory records " + Memory());
   // The list's actions are reported instead of carried out.
   auto sayAction = [](const std::string& action, const std::vector<std::wstring>& paths) {
@@ -561,6 +572,7 @@ class DemoApp : public wxApp {
       else if (a == "--browser") m_options.browser = true;
       else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
       else if (a == "--bench") m_options.bench = true;
+      else if (a == "--odd-names") m_options.oddNames = true;
       else if (a == "--when-file" && hasValue) m_options.trigger = args[++i];
       else {
         std::cerr << "unknown option: " << a << "\n";
