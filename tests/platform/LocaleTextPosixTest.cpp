@@ -103,4 +103,26 @@ TEST_F(LocaleText, NamesFollowTheLocalesCollationBetweenTheNumbers) {
   }
 }
 
+// Runs of digits longer than any machine number still compare by their value (the shell's own
+// order on Windows is Wine's there, which stops at 32 bits).
+TEST(CompareNamesOnLinux, DigitRunsOfAnyLengthByValue) {
+  const struct {
+    const wchar_t* first;
+    const wchar_t* second;
+    int r;
+  } cases[] = {
+      {L"12345678901234567890", L"99999999999999999", 1},
+      {L"12345678901234567890", L"12345678901234567891", -1},
+      {L"x 1234567890123456789012345678901234 y", L"x 1234567890123456789012345678901235 a", -1},
+      {L"0000000000000000000000000001", L"2", -1},
+      {L"007", L"7", 0},
+  };
+  for (const auto& c : cases) {
+    const int r = platform::CompareNames(c.first, c.second);
+    EXPECT_EQ((r > 0) - (r < 0), c.r) << "first case " << (&c - cases);
+    const auto ranks = platform::RankNames({c.first, c.second});
+    EXPECT_EQ((ranks[0] > ranks[1]) - (ranks[0] < ranks[1]), c.r) << "(ranks) " << (&c - cases);
+  }
+}
+
 }  // namespace
