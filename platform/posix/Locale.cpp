@@ -177,30 +177,23 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 
 std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts) {
   const locale_t loc = UserLocale();
-  // The distinct texts; a text equal to the one before costs one comparison.
-  std::unordered_map<std::wstring_view, std::uint32_t> ids;
-  std::vector<std::wstring_view> distinct;
-  std::vector<std::uint32_t> idOf(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0 && texts[i] == texts[i - 1]) {
-      idOf[i] = idOf[i - 1];
-      continue;
-    }
-    auto [it, added] = ids.try_emplace(texts[i], static_cast<std::uint32_t>(distinct.size()));
-    if (added) distinct.push_back(texts[i]);
-    idOf[i] = it->second;
-  }
-  ids = {};
-  // Each distinct text as its run elements, its text runs first numbered as met (folded, once
-  // per distinct run), then ranked by the collation.
+  // Each text as its run elements, its text runs first numbered as met (folded, once per
+  // distinct run), then ranked by the collation. A text equal to the one before (the folders of
+  // one folder's files) takes that one's elements.
   std::unordered_map<std::wstring, std::uint32_t> runIds;
   std::vector<const std::wstring*> runs;
   std::vector<std::uint64_t> elements;
-  std::vector<std::size_t> start(distinct.size() + 1);
+  std::vector<std::size_t> start(texts.size() + 1);
+  std::vector<std::uint32_t> same(texts.size());  // the first of a row of equal texts
   std::wstring folded;
-  for (std::size_t d = 0; d < distinct.size(); ++d) {
-    start[d] = elements.size();
-    std::wstring_view rest = distinct[d];
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    start[t] = elements.size();
+    if (t > 0 && texts[t] == texts[t - 1]) {
+      same[t] = same[t - 1];
+      continue;
+    }
+    same[t] = static_cast<std::uint32_t>(t);
+    std::wstring_view rest = texts[t];
     for (Run run = NextRun(rest); run.kind != Run::kEnd; run = NextRun(rest)) {
       if (run.kind == Run::kDigits) {
         AppendDigits(run.text, elements);
@@ -212,7 +205,7 @@ std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts
       elements.push_back(kTextTag | it->second);
     }
   }
-  start[distinct.size()] = elements.size();
+  start[texts.size()] = elements.size();
   std::vector<std::uint32_t> runOrder(runs.size());
   for (std::uint32_t i = 0; i < runOrder.size(); ++i) runOrder[i] = i;
   std::sort(runOrder.begin(), runOrder.end(),
@@ -223,32 +216,53 @@ std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts
     if (i > 0 && Collate(*runs[runOrder[i - 1]], *runs[runOrder[i]], loc) != 0) ++rank;
     runRank[runOrder[i]] = rank;
   }
-  for (std::size_t d = 0; d < distinct.size(); ++d) {
-    // Only text elements carry the tag bit alone at the top; digit chunks after the first are
-    // below 2^50 and the first digit element has kDigitTag.
-    for (std::size_t e = start[d]; e < start[d + 1]; ++e)
-      if ((elements[e] >> 62) == 2) elements[e] = kTextTag | runRank[elements[e] & 0xFFFFFFFFu];
+  // Only text elements have the top bits 10: a first digit element has 01, the further digit
+  // elements are below 2^50.
+  for (auto& e : elements)
+    if ((e >> 62) == 2) e = kTextTag | runRank[e & 0xFFFFFFFFu];
+
+  // The texts ordered by their elements: the first two of them side by side in memory, the rest
+  // read only where those tie.
+  struct Key {
+    std::uint64_t first = 0, second = 0;
+    std::uint32_t text = 0;
+  };
+  std::vector<Key> keys;
+  keys.reserve(texts.size());
+  for (std::size_t t = 0; t < texts.size(); ++t) {
+    if (same[t] != t) continue;
+    const std::size_t n = start[t + 1] - start[t];
+    Key k;
+    k.text = static_cast<std::uint32_t>(t);
+    // A missing element is 0, below every element (a shorter text first).
+    if (n > 0) k.first = elements[start[t]];
+    if (n > 1) k.second = elements[start[t] + 1];
+    keys.push_back(k);
   }
-  // The distinct texts ordered by their elements.
-  auto less = [&](std::uint32_t x, std::uint32_t y) {
-    return std::lexicographical_compare(elements.begin() + start[x], elements.begin() + start[x + 1],
-                                        elements.begin() + start[y], elements.begin() + start[y + 1]);
+  auto rest = [&](const Key& x, const Key& y) {
+    const auto bx = elements.begin() + static_cast<std::ptrdiff_t>(std::min(start[x.text] + 2, start[x.text + 1]));
+    const auto by = elements.begin() + static_cast<std::ptrdiff_t>(std::min(start[y.text] + 2, start[y.text + 1]));
+    const auto ex = elements.begin() + static_cast<std::ptrdiff_t>(start[x.text + 1]);
+    const auto ey = elements.begin() + static_cast<std::ptrdiff_t>(start[y.text + 1]);
+    const auto [mx, my] = std::mismatch(bx, ex, by, ey);
+    if (mx == ex) return my == ey ? 0 : -1;
+    if (my == ey) return 1;
+    return *mx < *my ? -1 : 1;
   };
-  auto equal = [&](std::uint32_t x, std::uint32_t y) {
-    return std::equal(elements.begin() + start[x], elements.begin() + start[x + 1], elements.begin() + start[y],
-                      elements.begin() + start[y + 1]);
+  auto compare = [&](const Key& x, const Key& y) {
+    if (x.first != y.first) return x.first < y.first ? -1 : 1;
+    if (x.second != y.second) return x.second < y.second ? -1 : 1;
+    return rest(x, y);
   };
-  std::vector<std::uint32_t> order(distinct.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), less);
-  std::vector<std::uint32_t> rankOf(distinct.size());
+  std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) { return compare(x, y) < 0; });
+  std::vector<std::uint32_t> rankOf(texts.size());
   rank = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && !equal(order[i - 1], order[i])) ++rank;
-    rankOf[order[i]] = rank;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
+    rankOf[keys[i].text] = rank;
   }
-  for (auto& id : idOf) id = rankOf[id];
-  return idOf;
+  for (std::size_t t = 0; t < texts.size(); ++t) rankOf[t] = rankOf[same[t]];
+  return rankOf;
 }
 
 }  // namespace platform
