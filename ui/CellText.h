@@ -6,9 +6,9 @@
 namespace ui {
 
 // For the screen: a byte that is not UTF-8 (kept as U+DC80 to U+DCFF) becomes the replacement
-// character, and a control character its visible picture (a line feed U+240A, a carriage return
-// U+240D, a tab U+2409, any other C0 control U+2400 + its code, DEL U+2421, a C1 control the
-// replacement character), so a name holding a line break stays on its one line.
+// character, and a control character a visible mark (a line feed or carriage return U+21B5 "↵",
+// a tab U+2192 "→", any other control the replacement character), so a name holding a line
+// break stays on its one line.
 std::wstring ShownText(std::wstring text);
 
 // For the clipboard: only the bytes that are not UTF-8 become the replacement character; control
