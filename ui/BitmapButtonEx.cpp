@@ -1,6 +1,10 @@
 #include "ui/BitmapButtonEx.h"
 
+#include <set>
+
 #include <wx/dcclient.h>
+#include <wx/eventfilter.h>
+#include <wx/pen.h>
 
 #include "ui/Skin.h"
 #include "ui/SkinText.h"
@@ -9,7 +13,71 @@ namespace ui {
 
 namespace {
 constexpr int kTooltipWidth = 200;
+
+// How the artwork lays out a face's caption (res/art/make-svg.py): a 9-pixel glyph, a 6-pixel gap
+// and the caption in DejaVu Sans Bold of 11.5 pixels, centred together on the 86 x 28 face, the
+// baseline 4.2 pixels below the middle; a pressed face moves all of it one pixel right and down.
+// The advances (in em) are those of the font for the letters captions use.
+constexpr double kCaptionSize = 11.5;
+double Advance(wchar_t c) {
+  switch (c) {
+    case L'A': return .774; case L'C': return .734; case L'D': return .830; case L'L': return .637;
+    case L'P': return .733; case L'R': return .770; case L'S': return .720; case L'T': return .682;
+    case L'a': return .675; case L'c': return .593; case L'e': return .678; case L'l': return .343;
+    case L'n': return .712; case L'o': return .687; case L'p': return .716; case L'r': return .493;
+    case L's': return .595; case L't': return .478; case L'u': return .712; case L'i': return .343;
+    case L' ': return .348; default: return .7;
+  }
 }
+
+// The caption of a label ("S&top" gives "Stop") and the place of its mnemonic letter in it
+// (1 for "S&top"); npos when it has none.
+std::wstring Caption(const std::wstring& label, std::size_t& mnemonic) {
+  std::wstring caption;
+  mnemonic = std::wstring::npos;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == L'&' && i + 1 < label.size()) {
+      ++i;
+      if (label[i] != L'&' && mnemonic == std::wstring::npos) mnemonic = caption.size();
+    }
+    caption += label[i];
+  }
+  return caption;
+}
+
+// The text colour of each face (Normal, Pressed, Focus, Disabled), for the mnemonic's underline.
+const wxColour kCaptionColour[4] = {{0x0F, 0x3F, 0x66}, {0x0F, 0x3F, 0x66}, {0x00, 0x33, 0x98}, {0x6A, 0x83, 0x96}};
+
+// Whether Alt is held, as the desktop shows mnemonics: only then. Every key press and release of
+// Alt in the program passes here, whichever window has the focus, and the buttons redraw.
+std::set<CBitmapButtonEx*>& LiveButtons() {
+  static std::set<CBitmapButtonEx*> buttons;
+  return buttons;
+}
+bool g_altHeld = false;
+
+class AltWatch : public wxEventFilter {
+ public:
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    bool held = g_altHeld;
+    if (type == wxEVT_KEY_DOWN || type == wxEVT_KEY_UP) {
+      const auto& key = static_cast<const wxKeyEvent&>(event);
+      if (key.GetKeyCode() == WXK_ALT) held = type == wxEVT_KEY_DOWN;
+      else if (type == wxEVT_KEY_DOWN && !key.AltDown()) held = false;
+    } else if (type == wxEVT_ACTIVATE || type == wxEVT_ACTIVATE_APP) {
+      // A release while another program has the keyboard never reaches us.
+      held = false;
+    }
+    if (held != g_altHeld) {
+      g_altHeld = held;
+      for (CBitmapButtonEx* button : LiveButtons()) button->Refresh();
+    }
+    return Event_Skip;
+  }
+};
+AltWatch g_altWatch;
+}  // namespace
 
 CBitmapButtonEx::CBitmapButtonEx(wxWindow* parent, int id, const wxString& label, const wxPoint& pos,
                                  const wxSize& size)
@@ -30,7 +98,19 @@ CBitmapButtonEx::CBitmapButtonEx(wxWindow* parent, int id, const wxString& label
   Bind(wxEVT_KEY_UP, &CBitmapButtonEx::OnKeyUp, this);
   Bind(wxEVT_SET_FOCUS, &CBitmapButtonEx::OnFocus, this);
   Bind(wxEVT_KILL_FOCUS, &CBitmapButtonEx::OnFocus, this);
+  if (LiveButtons().empty()) wxEvtHandler::AddFilter(&g_altWatch);
+  LiveButtons().insert(this);
 }
+
+CBitmapButtonEx::~CBitmapButtonEx() {
+  LiveButtons().erase(this);
+  if (LiveButtons().empty()) {
+    wxEvtHandler::RemoveFilter(&g_altWatch);
+    g_altHeld = false;
+  }
+}
+
+bool CBitmapButtonEx::ShowsMnemonic() { return g_altHeld; }
 
 bool CBitmapButtonEx::LoadBitmaps(unsigned normal, unsigned pressed, unsigned focus, unsigned disabled) {
   const unsigned ids[4] = {normal, pressed, focus, disabled};
@@ -91,8 +171,27 @@ void CBitmapButtonEx::OnPaint(wxPaintEvent&) {
   state.focused = HasFocus() || m_bHover;
   state.disabled = !IsThisEnabled();
   const bool has[4] = {m_faces[0].IsOk(), m_faces[1].IsOk(), m_faces[2].IsOk(), m_faces[3].IsOk()};
-  const wxBitmap& face = m_faces[static_cast<int>(ChooseFace(state, has))];
-  if (face.IsOk()) dc.DrawBitmap(face, 0, 0, true);
+  const Face chosen = ChooseFace(state, has);
+  const wxBitmap& face = m_faces[static_cast<int>(chosen)];
+  if (!face.IsOk()) return;
+  dc.DrawBitmap(face, 0, 0, true);
+  if (!g_altHeld) return;
+  // The face carries the caption; the letter of the label's mnemonic is underlined under it, where
+  // the artwork put that letter.
+  std::size_t mnemonic = 0;
+  const std::wstring caption = Caption(GetLabel().ToStdWstring(), mnemonic);
+  if (mnemonic == std::wstring::npos || face.GetLogicalSize() != wxSize(86, 28)) return;
+  double captionWidth = 0, before = 0;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (i == mnemonic) before = captionWidth;
+    captionWidth += Advance(caption[i]) * kCaptionSize;
+  }
+  const int shift = chosen == Face::Pressed ? 1 : 0;
+  const double left = (86 - (15 + captionWidth)) / 2 + shift + 15 + before;
+  const double right = left + Advance(caption[mnemonic]) * kCaptionSize;
+  const int y = static_cast<int>(14 + 4.2 + shift + 1.5 + 0.5);
+  dc.SetPen(wxPen(kCaptionColour[static_cast<int>(chosen)], 1));
+  dc.DrawLine(static_cast<int>(left + 0.5), y, static_cast<int>(right + 0.5), y);
 }
 
 void CBitmapButtonEx::OnEnter(wxMouseEvent& event) {

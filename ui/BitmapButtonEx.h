@@ -10,8 +10,9 @@
 // clicks the focused button once, on key release, when the key went down on this button (a
 // release left over from elsewhere clicks nothing). The space bar clicks on release too. The
 // label is not drawn (the faces carry the caption); it is the keyboard mnemonic: "&Start" makes
-// Alt+S click the button (the dialog handles that). The cursor is a hand; the tooltip wraps at
-// 200 pixels.
+// Alt+S click the button (the dialog handles that). While Alt is held, as the desktop shows
+// mnemonics, the mnemonic's letter is underlined on the face. The cursor is a hand; the tooltip
+// wraps at 200 pixels.
 #include <string>
 
 #include <wx/bitmap.h>
@@ -23,6 +24,10 @@ class CBitmapButtonEx : public wxControl {
  public:
   CBitmapButtonEx(wxWindow* parent, int id, const wxString& label = wxEmptyString,
                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
+  ~CBitmapButtonEx() override;
+
+  // Whether the faces underline their mnemonic now (Alt is held).
+  static bool ShowsMnemonic();
 
   // Loads the four faces from the resources. Returns whether the normal face loaded; a missing
   // face is simply left out.

@@ -1,5 +1,6 @@
 #include "ui/DateText.h"
 
+#include "platform/Locale.h"
 #include "platform/LocalTime.h"
 
 namespace ui {
@@ -10,7 +11,7 @@ std::wstring DateText(const scan::OleDateTime& modified) {
     if (modified.GetStatus() == scan::OleDateTime::null) return {};
     platform::CalendarTime t;
     if (!modified.ToCalendar(t)) return kInvalid;
-    auto text = date ? platform::FormatLocaleDate(t) : platform::FormatLocaleTime(t);
+    auto text = date ? platform::FormatLocaleDateFullYear(t) : platform::FormatLocaleTime(t);
     return text ? *text : kInvalid;
   };
   return half(true) + L" " + half(false);

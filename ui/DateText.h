@@ -6,8 +6,10 @@
 
 namespace ui {
 
-// Date half and time half of `modified` in the user's locale (%x and %X), joined by one space. A
-// null date gives an empty half, an invalid one (or a failed formatting) "Invalid DateTime".
+// Date half and time half of `modified` in the user's locale, joined by one space: the date in the
+// locale's short form with the whole year (two digits would leave 1926 and 2026 alike), the time as
+// the locale writes it (%X). A null date gives an empty half, an invalid one (or a failed
+// formatting) "Invalid DateTime".
 std::wstring DateText(const scan::OleDateTime& modified);
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/CaseFold.h"
+#include "platform/Locale.h"
 #include "platform/Path.h"
 
 namespace ui {
@@ -52,31 +53,6 @@ bool FolderView(const FileProperty& r, std::wstring_view& folder) {
   if (slash > 0 && p[slash - 1] == platform::kPathSeparator) return false;
   folder = p.substr(0, slash + 1);
   return true;
-}
-
-// What a sort orders by: an order-preserving key, then (names only) the text, then the position.
-struct SortKey {
-  std::uint64_t high = 0, low = 0;
-  std::uint32_t index = 0;
-};
-
-// The first 16 characters of a name, folded, as two 64-bit numbers that order as the texts do: a
-// folded character below 0x80 is one byte (texts never hold NUL, so a shorter text's zero fill
-// sorts first); any other ends the key with 0xFF, above every such byte, and the texts decide.
-void PrefixKey(std::wstring_view text, SortKey& key) {
-  unsigned char bytes[16] = {};
-  for (std::size_t i = 0; i < 16 && i < text.size(); ++i) {
-    const auto folded = static_cast<std::uint32_t>(platform::FoldCase(text[i]));
-    if (folded >= 0x80 || folded == 0) {
-      bytes[i] = 0xFF;
-      break;
-    }
-    bytes[i] = static_cast<unsigned char>(folded);
-  }
-  for (int i = 0; i < 8; ++i) {
-    key.high = key.high << 8 | bytes[i];
-    key.low = key.low << 8 | bytes[8 + i];
-  }
 }
 
 // The rank of each of `count` texts (text(i) gives the i-th) among the distinct texts, by
@@ -128,8 +104,8 @@ int CompareItems(const DetailsRow& firstRow, const DetailsRow& secondRow, std::u
   const FileProperty& second = secondRow.record;
   int r = 0;
   switch (column) {
-    case kColumnName: r = CompareNoCase(first.GetName(), second.GetName()); break;
-    case kColumnPath: r = CompareNoCase(first.GetFolder(), second.GetFolder()); break;
+    case kColumnName: r = platform::CompareNames(first.GetName(), second.GetName()); break;
+    case kColumnPath: r = platform::CompareNames(first.GetFolder(), second.GetFolder()); break;
     case kColumnType: r = CompareNoCase(firstRow.type, secondRow.type); break;
     case kColumnSize: r = first.Size == second.Size ? 0 : (first.Size > second.Size ? 1 : -1); break;
     case kColumnModified: r = CompareTimes(first.Modified, second.Modified); break;
@@ -154,16 +130,11 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
     rows[order[position]].index = order[position];
     rows[order[position]].position = position;
   }
-  bool textTies = false;  // equal keys still need the names compared
   if (column == kColumnName) {
-    SortKey k;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      k.high = k.low = 0;
-      PrefixKey(NameView(*records[i]), k);
-      rows[i].high = k.high;
-      rows[i].low = k.low;
-    }
-    textTies = true;
+    std::vector<std::wstring_view> names(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) names[i] = NameView(*records[i]);
+    const std::vector<std::uint32_t> ranks = platform::RankNames(names);
+    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
   } else if (column == kColumnType) {
     // Type names are kept per kind: the few kinds are ranked, and each row takes its kind's rank.
     const std::vector<std::wstring>& names = types.Names();
@@ -174,13 +145,13 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
     // Folders that are not views of their path (unusual forms) are made once and kept here; a
     // deque keeps its strings in place as it grows.
     std::deque<std::wstring> made;
-    auto text = [&](std::size_t i) -> std::wstring_view {
-      std::wstring_view folder;
-      if (FolderView(*records[i], folder)) return folder;
+    std::vector<std::wstring_view> folders(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (FolderView(*records[i], folders[i])) continue;
       made.push_back(records[i]->GetFolder());
-      return made.back();
-    };
-    const std::vector<std::uint32_t> ranks = RankTexts(records.size(), text);
+      folders[i] = made.back();
+    }
+    const std::vector<std::uint32_t> ranks = platform::RankNames(folders);
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
   } else if (column == kColumnSize) {
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->Size);
@@ -196,8 +167,7 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
   auto columnOrder = [&](const Row& a, const Row& b) -> int {
     if (a.high != b.high) return a.high < b.high ? -1 : 1;
     if (a.low != b.low) return a.low < b.low ? -1 : 1;
-    if (!textTies) return 0;
-    return CompareNoCase(NameView(*records[a.index]), NameView(*records[b.index]));
+    return 0;
   };
   std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
     const int r = columnOrder(a, b);

@@ -31,8 +31,11 @@ struct DetailsRow {
 // Compares two rows for the column and direction of `param`: negative when `first` goes before
 // `second`, 0 when they are equal for it, positive otherwise; a descending sort negates the
 // column's answer.
-//   Name, Path, Type: GetName, GetFolder and the row's type name without regard to letter case
-//     (each character folded, then compared by code);
+//   Name, Path: GetName and GetFolder in the order the user's file manager lists names
+//     (platform::CompareNames: letter case ignored, digit runs by their value, the rest in the
+//     user's locale);
+//   Type: the row's type name without regard to letter case (each character folded, then
+//     compared by code);
 //   Size: the 64-bit sizes;
 //   Date Modified: points in time (dates before 1899-12-30 too); a date that is not valid goes
 //     after every valid one and equals another that is not valid, so the order is consistent.
@@ -44,7 +47,7 @@ int CompareItems(const DetailsRow& first, const DetailsRow& second, std::uint32_
 // compare equal keep their order. `records` is best in the order the records lie in memory (the
 // store's): each is read once, in that order. `order` holds every position once; a Type sort
 // needs a type for every record and leaves `order` as it is otherwise. Needs about 24 bytes per
-// record while it runs (Path and Type: 8 more).
+// record while it runs, and for Name and Path also the ranking of the distinct texts.
 void SortRecords(const std::vector<const scan::FileProperty*>& records, const RowTypes& types,
                  std::vector<std::uint32_t>& order, int column, bool ascending);
 

@@ -11,9 +11,11 @@
 #include <wx/vector.h>
 
 #include "platform/FileManager.h"
+#include "platform/ListHeader.h"
 #include "platform/Path.h"
 #include "res/StringTable.h"
 #include "scan/SizeText.h"
+#include "ui/CellText.h"
 #include "ui/DateText.h"
 #include "ui/DetailsSort.h"
 #include "ui/TypeIcons.h"
@@ -31,12 +33,33 @@ constexpr int kHeadingPadding = 32;
 
 enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1 };
 
-// Text for the screen and the clipboard: a file-name byte that is not UTF-8 (kept as U+DC80 to
-// U+DCFF) cannot be shown and becomes the replacement character.
-wxString Displayable(std::wstring text) {
-  for (auto& c : text)
-    if (c >= 0xDC80 && c <= 0xDCFF) c = 0xFFFD;
-  return wxString(text);
+// The least a name or a folder column is given when the window is too narrow for them, and what
+// they ask for at least when there is room.
+constexpr int kLeast = 60;
+constexpr int kLeastName = 150;
+constexpr int kLeastPath = 200;
+// Texts measured for the width a name or folder column would like: the longest by length.
+constexpr std::size_t kLongestMeasured = 64;
+
+wxString Shown(std::wstring text) { return wxString(ShownText(std::move(text))); }
+
+// The `count` longest of the texts text(0) .. text(n - 1), by their number of characters.
+template <typename Text>
+std::vector<std::wstring_view> Longest(std::size_t n, std::size_t count, Text text) {
+  std::vector<std::wstring_view> longest;
+  auto shorter = [](std::wstring_view a, std::wstring_view b) { return a.size() > b.size(); };
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::wstring_view t = text(i);
+    if (longest.size() == count && t.size() <= longest.front().size()) continue;
+    if (std::find(longest.begin(), longest.end(), t) != longest.end()) continue;
+    if (longest.size() == count) {
+      std::pop_heap(longest.begin(), longest.end(), shorter);
+      longest.pop_back();
+    }
+    longest.push_back(t);
+    std::push_heap(longest.begin(), longest.end(), shorter);
+  }
+  return longest;
 }
 }  // namespace
 
@@ -54,6 +77,14 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
   };
   for (const auto& c : columns) AppendColumn(wxString(res::LoadString(c.heading)), c.format, c.width);
   Bind(wxEVT_LIST_COL_CLICK, &CListDetails::OnColumnClick, this);
+  // The columns share the width the rows have, once the rows' window has taken its size (the
+  // generic list sizes it apart from the control, and its scroll bar comes and goes).
+  auto relayout = [this](wxSizeEvent& event) {
+    event.Skip();
+    CallAfter([this] { LayoutColumns(); });
+  };
+  Bind(wxEVT_SIZE, relayout);
+  if (GetMainWindowOfCompositeControl() != this) GetMainWindowOfCompositeControl()->Bind(wxEVT_SIZE, relayout);
 #ifndef __WXMSW__
   // The generic header reports a press, but a second press soon after is a double click to the
   // toolkit and would be lost: two quick clicks on a heading must sort twice (and so reverse).
@@ -112,9 +143,9 @@ void CListDetails::ShowFiles(const scan::ScanResults::RecordList* records) {
 }
 
 void CListDetails::FitColumns() {
-  auto width = [this](const std::wstring& text) {
+  auto width = [this](std::wstring_view text) {
     int w = 0, h = 0;
-    GetTextExtent(Displayable(text), &w, &h);
+    GetTextExtent(Shown(std::wstring(text)), &w, &h);
     return w;
   };
   // Type: every distinct type name in the list.
@@ -144,15 +175,45 @@ void CListDetails::FitColumns() {
       break;
     }
   }
-  if (m_rows.empty()) {
-    SetColumnWidth(kColumnType, 45);
-    SetColumnWidth(kColumnSize, 70);
-  } else {
-    SetColumnWidth(kColumnType, type + kCellPadding);
-    SetColumnWidth(kColumnSize, size + kCellPadding);
-  }
+  // Name and Path: the longest texts (the widest among them is near enough for proportional
+  // fonts), and room for the row's icon beside the name.
+  const std::size_t n = m_records.size();
+  int name = 0, path = 0;
+  for (std::wstring_view t : Longest(n, kLongestMeasured, [this](std::size_t i) { return platform::FindFileName(m_records[i]->Path); }))
+    name = std::max(name, width(t));
+  for (std::wstring_view t : Longest(n, kLongestMeasured, [this](std::size_t i) {
+         const std::wstring_view p = m_records[i]->Path;
+         return p.substr(0, p.size() - platform::FindFileName(p).size());
+       }))
+    path = std::max(path, width(t));
   const int heading = width(res::LoadString(res::IDS_COLUMN_MODIFIED)) + kHeadingPadding;
-  SetColumnWidth(kColumnModified, std::max(heading, m_rows.empty() ? 0 : date + kCellPadding));
+  m_fitted[kColumnName] = std::max(kLeastName, name + kCellPadding + 24);
+  m_fitted[kColumnPath] = std::max(kLeastPath, path + kCellPadding);
+  m_fitted[kColumnType] = m_rows.empty() ? 45 : std::max(width(res::LoadString(res::IDS_COLUMN_TYPE)) + kHeadingPadding, type + kCellPadding);
+  m_fitted[kColumnSize] = m_rows.empty() ? 70 : std::max(width(res::LoadString(res::IDS_COLUMN_SIZE)) + kHeadingPadding, size + kCellPadding);
+  m_fitted[kColumnModified] = std::max(heading, m_rows.empty() ? 0 : date + kCellPadding);
+  LayoutColumns();
+}
+
+void CListDetails::LayoutColumns() {
+  if (m_fitted[kColumnName] == 0) return;  // nothing measured yet
+  // Type, Size and Date always show their whole texts; Name and Path share what is left. Path
+  // takes all the width to spare, so no empty space stays beside a column that is cut.
+  const int available = GetMainWindowOfCompositeControl()->GetClientSize().x;
+  const int fixed = m_fitted[kColumnType] + m_fitted[kColumnSize] + m_fitted[kColumnModified];
+  const int flexible = available - fixed;
+  int name = m_fitted[kColumnName];
+  int path = flexible - name;
+  if (path < m_fitted[kColumnPath]) {
+    // Not room for both whole: the name keeps up to a half, Path the rest, so that every
+    // column stays in view; only a window too narrow for a few letters of each scrolls.
+    name = std::clamp(flexible / 2, kLeast, std::max(kLeast, m_fitted[kColumnName]));
+    path = std::max(kLeast, flexible - name);
+  }
+  const int widths[kDetailsColumns] = {name, path, m_fitted[kColumnType], m_fitted[kColumnSize],
+                                       m_fitted[kColumnModified]};
+  for (int c = 0; c < kDetailsColumns; ++c)
+    if (GetColumnWidth(c) != widths[c]) SetColumnWidth(c, widths[c]);
 }
 
 void CListDetails::Sort(int column, bool ascending) {
@@ -175,22 +236,24 @@ void CListDetails::Sort(int column, bool ascending) {
     if (record == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
   }
   UpdateSortArrows();
+  // A sort is read from the top: the view goes to the first row, wherever the selection landed.
+  if (!m_rows.empty()) EnsureVisible(0);
   Refresh();
 }
 
 void CListDetails::UpdateSortArrows() {
   ShowSortIndicator(m_nSortColumn, m_bSortAscending);
-  const long first = NextSelected(-1);
-  if (first != -1) EnsureVisible(first);
+  // Where the toolkit's indicator does not reach the system's header (Wine), it is set there.
+  platform::ShowHeaderSortArrow(GetHandle(), m_nSortColumn, m_bSortAscending);
 }
 
 wxString CListDetails::OnGetItemText(long item, long column) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return wxString();
   const scan::FileProperty& r = *RecordAt(item);
   switch (column) {
-    case kColumnName: return Displayable(r.GetName());
-    case kColumnPath: return Displayable(r.GetFolder());
-    case kColumnType: return Displayable(TypeAt(item));
+    case kColumnName: return Shown(r.GetName());
+    case kColumnPath: return Shown(r.GetFolder());
+    case kColumnType: return Shown(TypeAt(item));
     case kColumnSize: return wxString(scan::SizeText(r.Size));
     case kColumnModified: return wxString(DateText(r.Modified));
     default: return wxString();
@@ -219,7 +282,7 @@ void CListDetails::CopySelectedPaths() {
   if (m_actionHook) m_actionHook("copy", paths);
   wxLogNull silence;
   if (!wxTheClipboard->Open()) return;
-  wxTheClipboard->SetData(new wxTextDataObject(Displayable(text)));
+  wxTheClipboard->SetData(new wxTextDataObject(wxString(CopiedText(text))));
   wxTheClipboard->Close();
 }
 

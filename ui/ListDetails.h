@@ -7,7 +7,11 @@
 // for the type name and the small icon, which the list keeps per row beside the records; the
 // records themselves are only read. It opens
 // sorted by Name ascending; a header click sorts by that column ascending, a second click on the
-// same column descending (order as CompareItems), with the toolkit's own sort indicator.
+// same column descending (order as CompareItems), with the system's sort indicator, and shows the
+// first row, the selected rows staying selected. Type, Size and Date are as wide as their texts;
+// Name and Path share the rest of the width, Path taking what is to spare. A control character
+// in a name shows as its visible mark (CellText.h); the clipboard and the actions get the real
+// names.
 //
 // On the selected rows: Enter or the context menu's Open opens the files with their default
 // applications; a double-click or "Open containing folder" (Ctrl+Enter) shows them in the file
@@ -41,7 +45,7 @@ class CListDetails : public wxListCtrl {
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
   void ShowFiles(const scan::ScanResults::RecordList* records);
-  // Marks the sort column in the header, and brings the first selected row into view.
+  // Marks the sort column in the header.
   void UpdateSortArrows();
 
   int GetSortColumn() const { return m_nSortColumn; }
@@ -64,7 +68,10 @@ class CListDetails : public wxListCtrl {
  private:
   long NextSelected(long after) const { return GetNextItem(after, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
   void Sort(int column, bool ascending);
+  // Measures what each column needs, then lays them out.
   void FitColumns();
+  // Gives the columns their widths for the list's present width.
+  void LayoutColumns();
   void OnColumnClick(wxListEvent& event);
   void OnActivated(wxListEvent& event);
   void OnKeyDown(wxKeyEvent& event);
@@ -81,6 +88,8 @@ class CListDetails : public wxListCtrl {
   std::vector<const scan::FileProperty*> m_records;
   std::vector<std::uint32_t> m_rows;
   DetailsActionHook m_actionHook;
+  // The width each column needs for its texts and heading (0 until measured).
+  int m_fitted[5] = {};
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 
 #include "log/Log.h"
 #include "platform/Environment.h"
+#include "platform/Locale.h"
 #include "platform/Path.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"
@@ -47,7 +48,8 @@ const wchar_t* const kDetailsRecords[4] = {
 };
 constexpr int kMarqueeInterval = 20;
 
-wxString CountText(std::int64_t count) { return wxString::Format(L"%ld", static_cast<long>(count)); }
+// What a person reads: the digits grouped as the user's locale groups them.
+wxString CountText(std::int64_t count) { return wxString(platform::GroupDigits(count)); }
 
 bool DebugRecordsEnabled() { return qlog::LogThreshold() <= qlog::kLevelDebug; }
 
@@ -194,7 +196,9 @@ void CMainDlg::OnEnumFinish() {
   if (!m_results.StopRequested() && m_results.TotalCount() > 0) {
     const std::wstring count = CountText(m_results.TotalCount()).ToStdWstring() + L" files";
     const std::wstring size = scan::SizeText(m_results.TotalSize());
-    LOG_DEBUG(L"The dialog with scanning results is about to be shown: " << count << L", " << size);
+    // The log keeps the plain number, whatever the user's locale.
+    LOG_DEBUG(L"The dialog with scanning results is about to be shown: " << std::to_wstring(m_results.TotalCount())
+                                                                           << L" files, " << size);
     CFinishDlg finish(count, size, this, m_actions.openLink);
     finish.Banner().SetResults(true, m_results.CategorySize(0), m_results.CategorySize(1),
                                m_results.CategorySize(2), m_results.CategorySize(3));

@@ -1,8 +1,16 @@
 #include "platform/FileManager.h"
 
 #include <gio/gio.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/Text.h"
+
+extern char** environ;
 
 namespace platform {
 
@@ -36,6 +44,38 @@ bool ShowItemsInFileManager(const std::vector<std::wstring>& paths) {
   }
   g_variant_unref(reply);
   return true;
+}
+
+namespace {
+
+// Starts the program args[0] (looked up in PATH) with exactly these arguments, no shell between.
+bool Start(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty()) return false;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  // The C library reports a program that could not be run as a failure of the spawn itself.
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  // The browser, or the opener that hands the address on, may run for long: its end is collected
+  // apart, so that it leaves no zombie behind.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+bool OpenInBrowser(const std::wstring& url) {
+  const std::string address = ToFsBytes(url);
+  if (const char* browser = std::getenv("BROWSER"); browser != nullptr && *browser != 0) {
+    for (const auto& command : BrowserCommands(browser, address))
+      if (Start(command)) return true;
+  }
+  return Start({"xdg-open", address});
 }
 
 }  // namespace platform

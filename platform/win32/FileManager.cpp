@@ -107,4 +107,16 @@ bool ShowItemsInFileManager(const std::vector<std::wstring>& paths) {
   return all;
 }
 
+bool OpenInBrowser(const std::wstring& url) {
+  ComScope com;
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // No box of the shell's own: the caller shows the address when nothing opens it.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = url.c_str();
+  info.nShow = SW_SHOW;
+  return ::ShellExecuteExW(&info) != FALSE;
+}
+
 }  // namespace platform

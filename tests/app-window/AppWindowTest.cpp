@@ -168,6 +168,39 @@ TEST_F(AppWindowTest, FullScanShowsTheFiguresTheResultDialogAndWritesTheLists) {
     EXPECT_NE(log.find(record), std::string::npos) << record;
 }
 
+// In a user's locale that groups digits, the figures a person reads are grouped (the window's
+// counts, the result dialog's "files"), while the log and the list files keep the plain number
+// and the exact paths. The locale is made for the test with localedef.
+TEST_F(AppWindowTest, CountsAreGroupedInTheUsersLocaleWhileTheLogKeepsPlainNumbers) {
+  const fs::path locales = dir / "locales";
+  fs::create_directories(locales);
+  const std::string make = "localedef -i en_US -f UTF-8 '" + (locales / "en_US.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef could not make the en_US locale";
+  const fs::path root = dir / "drive";
+  for (int i = 0; i < 1234; ++i) oracle.Add(0, root / "docs" / ("note " + std::to_string(i) + ".doc"), 1);
+  env["QUORVEX_E2E_ROOTS"] = root.string();
+  env["LOCPATH"] = locales.string();
+  env["LC_ALL"] = "en_US.UTF-8";
+  App app(dir / "tmp", env, {"/Debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  ASSERT_TRUE(app.WaitForState([](const MainState&) { return true; }));
+  app.Click(main, kStartX, kButtonY);
+  EXPECT_EQ(app.WaitFor("finish "), "finish 1,234 files|" + platform::ToUtf8(scan::SizeText(1234)));
+  auto done = app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels[8] != "-"; });
+  ASSERT_TRUE(done) << app.Tail();
+  EXPECT_EQ(done->labels[0], "1,234");
+  EXPECT_EQ(done->labels[8], "1,234");
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u);
+  x->Shot("app-result-grouped");
+  app.Keys(result, {"Escape"});
+  EXPECT_EQ(ListedPaths("Documents"), Expected(0));
+  app.Keys(main, {"alt+c"});
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  EXPECT_NE(Log().find("The dialog with scanning results is about to be shown: 1234 files, "), std::string::npos);
+}
+
 // Drives named *.gated wait until the test opens the gate, so the scan is still running whatever
 // the machine's speed.
 TEST_F(AppWindowTest, PauseAndResumeLoseAndRepeatNoFile) {

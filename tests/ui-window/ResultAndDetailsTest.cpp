@@ -116,6 +116,53 @@ TEST_F(ResultAndDetailsTest, BannerClickOpensTheLinkOfTheResultsAndClosesTheDial
   }
 }
 
+// With no browser to start (no opener on the PATH, no $BROWSER), the banner's click still leads
+// somewhere: a small window shows the address, and Copy puts it on the clipboard.
+TEST_F(ResultAndDetailsTest, WithNoBrowserToStartTheBannerShowsTheAddressToCopy) {
+  if (boost::process::search_path("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
+  const std::string link =
+      Replace(Replace(Replace(Replace(Replace(Narrow(res::LoadString(res::IDS_BANNER_RESULT_LINK)), "{documents}", "4"),
+                                      "{images}", "0"),
+                              "{music}", "0"),
+                      "{video}", "1"),
+              "{total}", "5");
+  const std::filesystem::path empty = std::filesystem::path(QUORVEX_BINARY_DIR) / "tests/ui-window-shots/empty-path";
+  std::filesystem::create_directories(empty);
+  const std::string path = x->Env()["PATH"].to_string();
+  x->Env()["PATH"] = empty.string();
+  x->Env().erase("BROWSER");
+  auto demo = Open({"result", "--browser", "--results", "3221225472", "0", "0", "1"});
+  x->Env()["PATH"] = path;
+  const Rect banner = demo->controls["banner"];
+  Click(banner.cx(), banner.cy());
+  std::string window;
+  for (int i = 0; i < 600 && window.empty(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(100ms);
+    std::istringstream(x->Run({"xdotool", "search", "--name", "^Open in your browser$"})) >> window;
+  }
+  ASSERT_FALSE(window.empty()) << "no window showed the address";
+  std::string active;
+  for (int i = 0; i < 600 && active != window; ++i) {
+    if (i > 0) std::this_thread::sleep_for(100ms);
+    x->Xdo({"windowactivate", window});
+    std::istringstream(x->Run({"xdotool", "getactivewindow"})) >> active;
+  }
+  ASSERT_EQ(active, window) << "the window with the address never took the focus";
+  x->Shot("banner-no-browser");
+  // Copy has the focus: Enter presses it.
+  Key("Return");
+  std::string copied;
+  for (int i = 0; i < 600 && copied != link + "\n"; ++i) {
+    if (i > 0) std::this_thread::sleep_for(100ms);
+    copied = x->Run({"xclip", "-o", "-selection", "clipboard"});
+  }
+  EXPECT_EQ(copied, link + "\n");
+  EXPECT_EQ(demo->Count("open "), 0);
+  // Closing it ends the result dialog as any banner click does.
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 1);
+}
+
 TEST_F(ResultAndDetailsTest, ResultDialogComesToTheFrontOverAnotherProgram) {
   Demo result({"result", "--after-other-window"}, false);
   ASSERT_NE(result.WaitFor("owner active"), "");
@@ -213,6 +260,74 @@ TEST_F(ResultAndDetailsTest, DetailsWindowOpensSortedByNameAndAHeaderClickSortsT
   Click(HeadingX(*demo, 4), list.y + 10);
   EXPECT_EQ(demo->WaitFor("sorted "), "sorted 4 1 indicator 4 1 rows 6 Alpha.jpg zulu.mp3 report.pdf beach.JPG Mike.mp3 alpha.PDF");
   x->Shot("details-sorted-by-date");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+// The widths of the last "columns" report, and the width the rows have.
+std::vector<int> ColumnWidths(const std::string& columns) {
+  std::istringstream in(columns.substr(std::min<std::size_t>(8, columns.size())));
+  std::vector<int> widths;
+  for (int x = 0, w = 0; in >> x >> w;) widths.push_back(w);
+  return widths;
+}
+
+int Sum(const std::vector<int>& v) {
+  int sum = 0;
+  for (int w : v) sum += w;
+  return sum;
+}
+
+// A header click shows the list from its first row, wherever the selected row went; the
+// selection stays on its file.
+TEST_F(ResultAndDetailsTest, AfterASortTheListShowsItsFirstRowAndKeepsTheSelection) {
+  auto demo = Open({"details", "--records", "400"});
+  ASSERT_NE(demo->WaitFor("sorted "), "");
+  const Rect list = demo->controls["list"];
+  Key("End");
+  const std::string selected = demo->WaitFor("selected ");
+  ASSERT_NE(selected, "");
+  const std::string name = selected.substr(9);
+  for (int column : {3, 4, 1, 2}) {
+    Click(HeadingX(*demo, column), list.y + 10);
+    EXPECT_EQ(demo->WaitFor("view "), "view top 0 selected " + name) << "column " << column;
+  }
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+// At its opening size every column is in view and Type, Size and Date show whole (the rows as
+// wide as the columns: nothing cut off at the right, no empty space); a wider window first gives
+// Name and Path back what they need, then all the spare width to Path.
+TEST_F(ResultAndDetailsTest, ColumnsFitTheOpeningSizeAndPathTakesTheSpareWidth) {
+  auto demo = Open({"details", "--records", "400"});
+  auto next = [&](std::vector<int>& widths) {
+    const std::string columns = demo->WaitFor("columns ");
+    const std::string rows = demo->WaitFor("rows width ");
+    ASSERT_NE(rows, "");
+    widths = ColumnWidths(columns);
+    ASSERT_EQ(widths.size(), 5u);
+    EXPECT_EQ(Sum(widths), std::stoi(rows.substr(11))) << columns << " / " << rows;
+  };
+  std::vector<int> opening, wider, widest;
+  next(opening);
+  x->Shot("details-opening");
+  const int w = demo->client.w, h = demo->client.h;
+  x->Xdo({"getactivewindow", "windowsize", N(w + 300), N(h)});
+  ASSERT_NE(demo->WaitFor("layout list 5 5 " + N(w + 290)), "");
+  next(wider);
+  x->Xdo({"getactivewindow", "windowsize", N(w + 500), N(h)});
+  ASSERT_NE(demo->WaitFor("layout list 5 5 " + N(w + 490)), "");
+  next(widest);
+  for (int c : {2, 3, 4}) {
+    EXPECT_EQ(wider[c], opening[c]) << "column " << c;
+    EXPECT_EQ(widest[c], opening[c]) << "column " << c;
+  }
+  EXPECT_GE(wider[0], opening[0]);
+  EXPECT_GT(wider[1], opening[1]);
+  EXPECT_EQ(widest[0], wider[0]) << "the name had all it needs already";
+  EXPECT_EQ(widest[1], wider[1] + 200) << "Path takes the spare width";
+  x->Shot("details-wider");
   Key("Escape");
   EXPECT_EQ(demo->Result(), 2);
 }

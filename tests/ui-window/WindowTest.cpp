@@ -205,6 +205,35 @@ TEST_F(WindowTest, EnterWithoutAFocusedButtonLeavesTheDialogOpen) {
   EXPECT_EQ(demo->Result(), 2) << "Enter ended the dialog";
 }
 
+// While Alt is held, as the desktop shows mnemonics, each button face underlines its mnemonic
+// letter ("&Cancel": the C) in the caption's colour; the rest of the face stays the artwork's.
+TEST_F(WindowTest, HoldingAltUnderlinesTheMnemonicLetterOnTheFaces) {
+  auto demo = Open({"notsupported"});
+  const Rect cancel = demo->controls["cancel"];
+  MoveTo(demo->client.x + 30, demo->client.y + 60);
+  EXPECT_EQ(WaitForPicture("alt-0", cancel, "bmp145-cancel-normal.png", 3), 0);
+  // The underline: a row of the caption's colour just under the caption's first letter.
+  const Rgb caption{0x0F, 0x3F, 0x66};
+  auto underlined = [&](const std::string& name) {
+    const Image shot = x->Shot(name);
+    int run = 0, longest = 0;
+    for (int i = 0; i < cancel.w; ++i) {
+      run = shot.At(cancel.x + i, cancel.y + 20) == caption ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    return longest >= 6;
+  };
+  ASSERT_FALSE(underlined("alt-1")) << "underlined before Alt was held";
+  x->Xdo({"keydown", "alt"});
+  EXPECT_TRUE(test_support::WaitUntil([&] { return underlined("alt-2"); }, kPatience, 150ms));
+  // Above the underline the face is the artwork's.
+  EXPECT_EQ(WaitForPicture("alt-3", cancel, "bmp145-cancel-normal.png", 3, 15), 0);
+  x->Xdo({"keyup", "alt"});
+  EXPECT_EQ(WaitForPicture("alt-4", cancel, "bmp145-cancel-normal.png", 3), 0);
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
 TEST_F(WindowTest, HoverShowsTheFocusFaceAndLeavingRestoresIt) {
   auto demo = Open({"notsupported"});
   const Rect cancel = demo->controls["cancel"];

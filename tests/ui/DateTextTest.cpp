@@ -18,7 +18,7 @@ using scan::OleDateTime;
 TEST(DateText, OfARecordMadeFromAFile) {
   // 2024-03-01 13:14:15.9 UTC; milliseconds play no part.
   const FileProperty p = FileProperty::FromFile(L"/data/x.doc", 5000000000, {1709298855, 900000000});
-  EXPECT_EQ(ui::DateText(p.Modified), L"03/01/24 13:14:15");
+  EXPECT_EQ(ui::DateText(p.Modified), L"03/01/2024 13:14:15");
 }
 
 TEST(DateText, UnconvertibleTimesAreInvalidTwice) {
@@ -30,7 +30,7 @@ TEST(DateText, UnconvertibleTimesAreInvalidTwice) {
 
 TEST(DateText, NewRecordAndNullDate) {
   FileProperty p;
-  EXPECT_EQ(ui::DateText(p.Modified), L"12/30/99 00:00:00");
+  EXPECT_EQ(ui::DateText(p.Modified), L"12/30/1899 00:00:00");
   p.Modified.SetStatus(OleDateTime::null);
   EXPECT_EQ(ui::DateText(p.Modified), L" ");
 }

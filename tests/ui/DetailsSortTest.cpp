@@ -48,7 +48,11 @@ TEST(CompareItems, ComparesByTheColumnAndNegatesForDescending) {
       {"name beyond ASCII", kColumnName, Record(L"/a/\u00C4rger.doc"), Record(L"/a/\u00E4rger.DOC"), 0},
       {"shorter name first", kColumnName, Record(L"/a/abc"), Record(L"/a/abcd"), -1},
       {"folder differing only in case", kColumnPath, Record(L"/Data/x.doc"), Record(L"/data/y.doc"), 0},
-      {"folder order", kColumnPath, Record(L"/data/z/x.doc"), Record(L"/Data2/a.doc"), -1},
+      {"folder order", kColumnPath, Record(L"/data/a/x.doc"), Record(L"/Data/b/a.doc"), -1},
+      // A run of digits goes before other text at the same place, as in the shell's order.
+      {"folder digits before text", kColumnPath, Record(L"/data/z/x.doc"), Record(L"/Data2/a.doc"), 1},
+      {"names with numbers by value", kColumnName, Record(L"/a/file 9.doc"), Record(L"/a/file 10.doc"), -1},
+      {"folders with numbers by value", kColumnPath, Record(L"/2024/9/x"), Record(L"/2024/10/x"), -1},
       {"type differing only in case", kColumnType, Record(L"/a", 0, {}, L"JPEG image"),
        Record(L"/b", 0, {}, L"jpeg IMAGE"), 0},
       {"type order", kColumnType, Record(L"/a", 0, {}, L"PDF document"), Record(L"/b", 0, {}, L"jpeg image"), 1},
@@ -82,7 +86,8 @@ TEST(SortRecords, GivesTheOrderOfCompareItems) {
       L"/p/IMG_20190512_12345.jpg", L"/p/img_20190512_1234567.jpg", L"/q/\u212Aelvin.doc", L"/q/kelvin.doc",
       L"/q/Kelvin.doc", L"/q/\u00C4rger.pdf", L"/q/\u00E4rger.pdf", L"/q/zebra.pdf", L"/q/a", L"/q/A",
       L"/q/ab", L"/q/a b", std::wstring(L"/q/") + wchar_t(0xDCFF) + L"raw.mp3", L"/x.doc", L"relative.doc", L"//double//slash.doc",
-      L"/dir/", L"/Q/zz.doc", L"/q/", L"/q/~tilde.doc", L"/q/_under.doc", L"/q/[b].doc", L"/q/0.doc"};
+      L"/dir/", L"/Q/zz.doc", L"/q/", L"/q/~tilde.doc", L"/q/_under.doc", L"/q/[b].doc", L"/q/0.doc",
+      L"/q/file 9.doc", L"/q/file 10.doc", L"/q/File 010.doc", L"/q9/a.doc", L"/q10/a.doc", L"/Q9/b.doc"};
   const OleDateTime times[] = {Valid(45000.5), Valid(-1.25), Valid(-1.75), Invalid(), Null(), Valid(0), Valid(-0.0),
                                Valid(45000.5), Valid(2958465.99)};
   const std::int64_t sizes[] = {0, 1, 4 * GiB + 1, 2, -5, 4 * GiB, 1023, 5 * GiB, 2};

@@ -12,8 +12,12 @@
 //          --results D I M V (result: the banner's byte totals of Documents, Images, Music,
 //            Video; without it the banner has no results)
 //          --after-other-window (result: the dialog opens once another window took the focus)
+//          --browser (result: the banner opens its link in the user's browser as the program
+//            does, instead of printing "open ADDRESS")
 //          --records N (details: N generated records; default a fixed sample of six, -2 none)
 //          --bench (details: time header clicks once painted, report memory, close)
+//          --odd-names (details: with the fixed sample, names holding a line break, accents and
+//            numbers, to look at how they show and sort)
 //          --when-file PATH (present: present the window again once PATH exists)
 //
 // Lines: "setup", "control NAME X Y W H" then "ready client X Y W H" (screen coordinates) once
@@ -22,7 +26,9 @@
 // "moved X Y", "size W H" (client area after a resize), "click ID", "hyperlink MSG ID visited=V", "banner MSG ID", "open ADDRESS",
 // "result N"; result also prints "active" when it is activated, "owner active" / "owner inactive"
 // (--after-other-window), "pid N" first (details too) and "texts COUNT|SIZE|TITLE" at the end. details prints
-// "columns X W ..." (screen x and width of each column), "extensions N" (distinct extensions
+// "columns X W ..." (screen x and width of each column) and "rows width W" (the width the rows have)
+// at the start and after each size change, "selected NAME" when a row is selected, "view top ROW
+// selected NAME..." after each header click, "extensions N" (distinct extensions
 // asked for), "icons N first WxH" (how many of them have an icon, the first one's size), "sorted COL ASC indicator COL ASC rows N
 // NAMES..." at the start and after each header click, "layout list X Y W H close X Y W H" (client
 // coordinates) after each size change, "action open|show|copy PATHS" and "painted MS" (time from
@@ -80,8 +86,10 @@ struct Options {
   bool results = false;
   std::int64_t totals[4] = {0, 0, 0, 0};  // Documents, Images, Music, Video
   bool afterOtherWindow = false;
+  bool browser = false;
   long records = -1;
   bool bench = false;
+  bool oddNames = false;
   std::string trigger;  // present: the file whose appearance makes the window present itself  // details: -1 the fixed sample, -2 no list at all, else that many generated
 };
 
@@ -270,7 +278,7 @@ int RunResult(const Options& o) {
     loop.Run();
     Say("owner inactive");
   }
-  ui::CFinishDlg dlg(o.countText, o.sizeText, owner, SayLink);
+  ui::CFinishDlg dlg(o.countText, o.sizeText, owner, o.browser ? ui::LinkOpener(ui::OpenInBrowser) : SayLink);
   dlg.Banner().SetResults(o.results, o.totals[0], o.totals[1], o.totals[2], o.totals[3]);
   ReportNotices(&dlg);
   Reporter reporter(&dlg, [&]() -> Reporter::Controls {
@@ -290,7 +298,7 @@ int RunResult(const Options& o) {
 
 // Records for the details window: a fixed sample that shows the sorting rules, or `count`
 // generated ones (folders of a photo library, a few kinds of file) for measuring.
-scan::ScanResults::RecordList MakeRecords(long count) {
+scan::ScanResults::RecordList MakeRecords(long count, bool oddNames = false) {
   scan::ScanResults::RecordList records;
   auto add = [&](std::wstring path, std::int64_t size, double date, scan::OleDateTime::Status status) {
     scan::FileProperty r;
@@ -307,6 +315,14 @@ scan::ScanResults::RecordList MakeRecords(long count) {
     add(L"/data/docs/alpha.PDF", 1023, 0, scan::OleDateTime::invalid);
     add(L"/data/music/zulu.mp3", 1536, -1.75, valid);                       // 1899-12-29 18:00
     add(L"/data/music/Mike.mp3", 0, 45000.75, valid);
+    if (oddNames) {
+      add(L"/data/docs/two\nlines.pdf", 48213, 46150.3, valid);
+      add(L"/data/docs/\u00E9mile.pdf", 1246743, 46150.4, valid);
+      add(L"/data/docs/file 10.pdf", 2048, 46151.5, valid);
+      add(L"/data/docs/file 9.pdf", 4096, 46152.5, valid);
+      add(L"/data/docs 10/report 2.pdf", 12, 46153.5, valid);
+      add(L"/data/docs 9/report 10.pdf", 13, 46154.5, valid);
+    }
     return records;
   }
   const wchar_t* kinds[] = {L".jpg", L".JPG", L".png", L".jpeg", L".pdf", L".docx", L".mp3", L".mkv"};
@@ -368,7 +384,7 @@ void BenchDetails(ui::CDetailsDlg& dlg) {
 
 int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
-  scan::ScanResults::RecordList records = MakeRecords(o.records);
+  scan::ScanResults::RecordList records = MakeRecords(o.records, o.oddNames);
   Say("memory records " + Memory());
   // The list's actions are reported instead of carried out.
   auto sayAction = [](const std::string& action, const std::vector<std::wstring>& paths) {
@@ -386,19 +402,37 @@ int RunDetails(const Options& o) {
     for (long i = 0; i < std::min(static_cast<long>(list->GetItemCount()), 8L); ++i) line += " " + list->GetItemText(i, 0).ToStdString();
     Say(line);
   };
+  auto columns = [&] {
+    std::string line = "columns";
+    int x = list->ClientToScreen(wxPoint(0, 0)).x;
+    for (int i = 0; i < list->GetColumnCount(); ++i) {
+      line += " " + std::to_string(x) + " " + std::to_string(list->GetColumnWidth(i));
+      x += list->GetColumnWidth(i);
+    }
+    Say(line);
+    Say("rows width " + std::to_string(list->GetMainWindowOfCompositeControl()->GetClientSize().x));
+  };
   auto layout = [&] {
     const wxRect l = list->GetRect(), c = dlg.CloseButton()->GetRect();
     Say("layout list " + Rect(l) + " close " + Rect(c));
+    // The columns follow once the list has its new width.
+    dlg.CallAfter([&] { dlg.CallAfter(columns); });
   };
+  // The first row in view and the selected rows, after a sort.
+  auto view = [&] {
+    std::string line = "view top " + std::to_string(list->GetTopItem());
+    for (long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = list->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+      line += " selected " + list->GetItemText(row, 0).ToStdString();
+    Say(line);
+  };
+  list->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent& e) {
+    e.Skip();
+    Say("selected " + list->GetItemText(e.GetIndex(), 0).ToStdString());
+  });
   Reporter reporter(&dlg, [&]() -> Reporter::Controls { return {{"list", list}, {"close", dlg.CloseButton()}}; });
   reporter.onReady = [&] {
-    std::string columns = "columns";
-    int x = list->ClientToScreen(wxPoint(0, 0)).x;
-    for (int i = 0; i < list->GetColumnCount(); ++i) {
-      columns += " " + std::to_string(x) + " " + std::to_string(list->GetColumnWidth(i));
-      x += list->GetColumnWidth(i);
-    }
-    Say(columns);
+    columns();
     Say("extensions " + std::to_string(ui::ListDetailsProbe::ExtensionsAsked(*list)));
     const wxSize icon = ui::ListDetailsProbe::FirstIconSize(*list);
     Say("icons " + std::to_string(ui::ListDetailsProbe::IconsFound(*list)) + " first " +
@@ -409,6 +443,7 @@ int RunDetails(const Options& o) {
   list->Bind(wxEVT_LIST_COL_CLICK, [&](wxListEvent& e) {
     e.Skip();
     dlg.CallAfter(sorted);  // after the list's own handling
+    dlg.CallAfter([&] { dlg.CallAfter(view); });
   });
   dlg.Bind(wxEVT_SIZE, [&](wxSizeEvent& e) {
     e.Skip();
@@ -534,8 +569,10 @@ class DemoApp : public wxApp {
         for (auto& total : m_options.totals) total = std::stoll(args[++i]);
       }
       else if (a == "--after-other-window") m_options.afterOtherWindow = true;
+      else if (a == "--browser") m_options.browser = true;
       else if (a == "--records" && hasValue) m_options.records = std::stol(args[++i]);
       else if (a == "--bench") m_options.bench = true;
+      else if (a == "--odd-names") m_options.oddNames = true;
       else if (a == "--when-file" && hasValue) m_options.trigger = args[++i];
       else {
         std::cerr << "unknown option: " << a << "\n";
