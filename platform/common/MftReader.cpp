@@ -139,7 +139,10 @@ void MftReader::Prefetch(const std::uint64_t* records, std::size_t count) {
     c.error = kErrorReadFault;  // until its read has ended whole
     reads[i] = {c.bytes.data(), c.bytes.size(), pieces[i].at, kErrorReadFault};
   }
-  if (!m_device->ReadPieces(reads, n)) return;
+  if (!m_device->ReadPieces(reads, n)) {
+    m_noPieces = true;
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) m_ahead[i].error = reads[i].error;
   m_aheadCount = n;
 }

@@ -63,6 +63,8 @@ class MftReader {
   std::uint32_t ReadDevice(void* out, std::size_t length, std::uint64_t offset) {
     return m_device->Read(out, length, offset);
   }
+  // False once the device has said it cannot read pieces together: Prefetch then reads nothing.
+  bool ReadsAhead() const { return !m_noPieces; }
   std::size_t RecordSize() const { return m_recordSize; }
   std::uint64_t RecordCount() const { return m_recordCount; }
 
@@ -93,6 +95,7 @@ class MftReader {
   const std::uint64_t m_recordCount;
   const std::size_t m_chunkRecords;
   std::uint32_t m_readError = 0;
+  bool m_noPieces = false;
 
   Chunk m_chunk;
   // Records read ahead: m_aheadCount pieces in rising order; lookups go on from m_aheadCursor.

@@ -10,6 +10,8 @@ namespace {
 constexpr std::uint32_t kAttributeSystem = 0x0004;
 constexpr std::uint32_t kAttributeReparsePoint = 0x0400;
 constexpr std::uint32_t kTypeData = 0x80;
+// A chunk read for the files' facts is worth it while it holds at least this many of them.
+constexpr std::uint64_t kFilesPerChunk = 4;
 
 // 100 ns units since 1601 to seconds and nanoseconds since 1970.
 constexpr std::int64_t kUnitsPerSecond = 10000000;
@@ -134,12 +136,17 @@ void TableJournal::ExpectFileFacts(const std::uint64_t* references, std::size_t 
 
 // Files are asked for in table order. Where they lie as close together on average as the reader
 // joins records read ahead, a run of records is read at once; where they are sparse, one record
-// per read, since a read costs a system call more than the bytes it copies.
+// per read, since a read costs a system call more than the bytes it copies. A device that cannot
+// read the next files ahead together (Windows) pays a whole call for every read: there a chunk
+// of the table is read at once while it holds a few of the files to come, and copying the
+// records between them costs less than a call per file.
 std::size_t TableJournal::FactsChunk(std::uint64_t record) {
   const std::uint64_t gap = record > m_lastFact ? record - m_lastFact : kChunkRecords;
   m_lastFact = record;
   m_gapAverage = (3 * m_gapAverage + std::min<std::uint64_t>(gap, kChunkRecords)) / 4;
-  return m_gapAverage <= MftReader::kJoinGap ? MftReader::kPieceRecords : 1;
+  if (m_gapAverage <= MftReader::kJoinGap) return MftReader::kPieceRecords;
+  if (!m_table->ReadsAhead() && m_gapAverage <= kChunkRecords / kFilesPerChunk) return kChunkRecords;
+  return 1;
 }
 
 std::uint32_t FindRawTable(NtfsDevice& device, RawTable& out) {
