@@ -218,7 +218,8 @@ bool ParseAttributeList(const std::uint8_t* bytes, std::size_t size, std::vector
 }
 
 bool TableExtentsOfRecordZero(const std::uint8_t* record, const BootSector& boot,
-                              std::vector<TableExtent>& extents, std::uint64_t& recordCount) {
+                              std::vector<TableExtent>& extents, std::uint64_t& recordCount,
+                              const TableRecordReader& readRecord) {
   extents.clear();
   recordCount = 0;
   const std::size_t size = boot.recordSize;
@@ -229,26 +230,69 @@ bool TableExtentsOfRecordZero(const std::uint8_t* record, const BootSector& boot
   Attribute data;
   if (!FindAttribute(record, size, kTypeData, data) || data.resident || data.lowestVcn != 0)
     return false;
-  std::vector<Run> runs;
-  if (!DecodeRuns(record + data.pairsOffset, data.pairsLength, 0, boot.Clusters(), runs) ||
-      runs.empty())
-    return false;
   const std::uint64_t cluster = boot.clusterSize;
-  std::uint64_t covered = 0;
-  for (const Run& r : runs) {
-    if (r.lcn == Run::kSparse) return false;  // a table with a hole in it is damage
-    extents.push_back({r.vcn * cluster, static_cast<std::uint64_t>(r.lcn) * cluster,
-                       r.length * cluster});
-    covered = r.vcn + r.length;
+  std::vector<Run> runs;
+  std::uint64_t covered = 0;  // clusters of the table mapped so far
+  // Appends the runs of one piece of the attribute, which must start where the last one ended.
+  auto append = [&](const std::uint8_t* rec, const Attribute& piece) {
+    if (piece.resident || piece.lowestVcn != covered ||
+        !DecodeRuns(rec + piece.pairsOffset, piece.pairsLength, piece.lowestVcn, boot.Clusters(),
+                    runs) ||
+        runs.empty())
+      return false;
+    for (const Run& r : runs) {
+      if (r.lcn == Run::kSparse) return false;  // a table with a hole in it is damage
+      extents.push_back({r.vcn * cluster, static_cast<std::uint64_t>(r.lcn) * cluster,
+                         r.length * cluster});
+      covered = r.vcn + r.length;
+    }
+    return covered == piece.highestVcn + 1;
+  };
+  if (!append(record, data) || extents.front().deviceOffset != boot.mftCluster * cluster) {
+    extents.clear();
+    return false;
   }
-  // The runs are the whole attribute (none continue in another record), its sizes agree with
-  // them, and its first record is the one the boot sector pointed at.
-  if (covered != data.highestVcn + 1 || static_cast<std::uint64_t>(runs.front().lcn) != boot.mftCluster)
+  if (data.allocatedSize < 0 || covered > static_cast<std::uint64_t>(data.allocatedSize) / cluster) {
+    extents.clear();
     return false;
-  if (data.initializedSize < 0 || data.dataSize < data.initializedSize ||
+  }
+  const std::uint64_t allClusters = static_cast<std::uint64_t>(data.allocatedSize) / cluster;
+  if (covered < allClusters) {
+    // The rest of the runs lie in extension records, as record 0's attribute list names them, in
+    // the order of their first cluster.
+    Attribute list;
+    std::vector<ListEntry> entries;
+    if (!readRecord || !FindAttribute(record, size, 0x20, list) || !list.resident ||
+        !ParseAttributeList(record + list.valueOffset, list.valueLength, entries)) {
+      extents.clear();
+      return false;
+    }
+    const std::uint16_t sequence = Load<std::uint16_t>(record + 16);
+    std::vector<std::uint8_t> extension;
+    for (const ListEntry& e : entries) {
+      if (e.type != kTypeData || e.nameLength != 0 || e.lowestVcn == 0) continue;
+      Attribute piece;
+      if (e.lowestVcn != covered || !readRecord(e.segment & 0xFFFFFFFFFFFFull, extents, extension) ||
+          extension.size() != size || std::memcmp(extension.data(), "FILE", 4) != 0 ||
+          !(Load<std::uint16_t>(extension.data() + kFlags) & kFlagInUse) ||
+          Load<std::uint16_t>(extension.data() + 16) != static_cast<std::uint16_t>(e.segment >> 48) ||
+          Load<std::uint64_t>(extension.data() + kBaseRecord) !=
+              (std::uint64_t{sequence} << 48) ||
+          !FindAttribute(extension.data(), size, kTypeData, piece) || !append(extension.data(), piece)) {
+        extents.clear();
+        return false;
+      }
+      if (covered >= allClusters) break;
+    }
+  }
+  // The runs are the whole attribute, its sizes agree with them, and its first record is the one
+  // the boot sector pointed at.
+  if (covered != allClusters || data.initializedSize < 0 || data.dataSize < data.initializedSize ||
       data.allocatedSize < data.dataSize ||
-      static_cast<std::uint64_t>(data.allocatedSize) != covered * cluster)
+      static_cast<std::uint64_t>(data.allocatedSize) != covered * cluster) {
+    extents.clear();
     return false;
+  }
   recordCount = static_cast<std::uint64_t>(data.initializedSize) / size;
   // At least the file system's own files are there.
   if (recordCount < 16) {

@@ -8,6 +8,7 @@
 // rather than guess. Nothing here knows the system the volume is read on.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/common/MftReader.h"
@@ -84,12 +85,21 @@ struct ListEntry {
 // The entries of an attribute list's value; false when an entry does not fit or is too short.
 bool ParseAttributeList(const std::uint8_t* bytes, std::size_t size, std::vector<ListEntry>& out);
 
+// Reads record `number` of the table (fixups applied) into `out` through the extents found so
+// far; false when it lies outside them or cannot be read.
+using TableRecordReader = std::function<bool(std::uint64_t number,
+                                             const std::vector<TableExtent>& known,
+                                             std::vector<std::uint8_t>& out)>;
+
 // Where $MFT itself lies: from its first record (read at the boot sector's cluster, fixups
 // applied), its unnamed $DATA attribute's runs as extents of the table, and the number of
-// records that hold data (its initialized size over the record size). False when the record is
-// not $MFT's, its data attribute is resident, has holes, or its sizes and runs disagree: the
-// table cannot be found, and nothing of the volume is read through it.
+// records that hold data (its initialized size over the record size). A table in so many pieces
+// that its runs continue in extension records (record 0 then has an attribute list naming them)
+// is followed through `readRecord`, each extension read through the runs found before it. False
+// when the record is not $MFT's, its data attribute is resident, has holes, or its sizes and runs
+// disagree: the table cannot be found, and nothing of the volume is read through it.
 bool TableExtentsOfRecordZero(const std::uint8_t* record, const BootSector& boot,
-                              std::vector<TableExtent>& extents, std::uint64_t& recordCount);
+                              std::vector<TableExtent>& extents, std::uint64_t& recordCount,
+                              const TableRecordReader& readRecord = {});
 
 }  // namespace platform::ntfs

@@ -158,8 +158,24 @@ std::uint32_t FindRawTable(NtfsDevice& device, RawTable& out) {
   if (const std::uint32_t error = device.Read(first.data(), first.size(),
                                               out.boot.mftCluster * out.boot.clusterSize))
     return error;
+  // $MFT's own extension records (a table in very many pieces) are read through the runs found
+  // before them, whole, from one run.
+  const std::size_t recordSize = out.boot.recordSize;
+  auto readRecord = [&device, recordSize](std::uint64_t number, const std::vector<TableExtent>& known,
+                                          std::vector<std::uint8_t>& bytes) {
+    if (number > (~std::uint64_t{0} >> 17)) return false;
+    const std::uint64_t at = number * recordSize;
+    for (const TableExtent& e : known) {
+      if (at < e.tableOffset || at - e.tableOffset >= e.length) continue;
+      if (e.length - (at - e.tableOffset) < recordSize) return false;
+      bytes.resize(recordSize);
+      return device.Read(bytes.data(), recordSize, e.deviceOffset + (at - e.tableOffset)) == 0 &&
+             ApplyFixups(bytes.data(), recordSize);
+    }
+    return false;
+  };
   if (!ApplyFixups(first.data(), first.size()) ||
-      !TableExtentsOfRecordZero(first.data(), out.boot, out.extents, out.recordCount))
+      !TableExtentsOfRecordZero(first.data(), out.boot, out.extents, out.recordCount, readRecord))
     return kErrorUnrecognizedVolume;
   return 0;
 }

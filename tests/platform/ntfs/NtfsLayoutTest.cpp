@@ -179,11 +179,12 @@ TEST(NtfsLayout, AttributeListEntriesMustEachFit) {
   EXPECT_FALSE(ParseAttributeList(empty.data(), empty.size(), entries)) << "an entry of length 0";
 }
 
-// $MFT's first record with its unnamed $DATA attribute holding `pairs`.
+// $MFT's first record (or, with `lowestVcn`, an extension record of it) with its unnamed $DATA
+// attribute holding `pairs`.
 struct RecordZero {
   Bytes bytes = Bytes(1024, 0);
   RecordZero(const Bytes& pairs, std::uint64_t highestVcn, std::int64_t allocated,
-             std::int64_t data, std::int64_t initialized) {
+             std::int64_t data, std::int64_t initialized, std::uint64_t lowestVcn = 0) {
     std::memcpy(bytes.data(), "FILE", 4);
     Put<std::uint16_t>(bytes, 20, 56);    // first attribute
     Put<std::uint16_t>(bytes, 22, 1);     // in use
@@ -192,7 +193,7 @@ struct RecordZero {
     Put<std::uint32_t>(bytes, 56, 0x80);
     Put<std::uint32_t>(bytes, 60, length);
     bytes[64] = 1;                        // non-resident
-    Put<std::uint64_t>(bytes, 56 + 16, 0);
+    Put<std::uint64_t>(bytes, 56 + 16, lowestVcn);
     Put<std::uint64_t>(bytes, 56 + 24, highestVcn);
     Put<std::uint16_t>(bytes, 56 + 32, 64);
     Put<std::int64_t>(bytes, 56 + 40, allocated);
@@ -201,7 +202,89 @@ struct RecordZero {
     std::memcpy(bytes.data() + 56 + 64, pairs.data(), pairs.size());
     Put<std::uint32_t>(bytes, 56 + length, 0xFFFFFFFF);
   }
+  // Puts a resident attribute list before the data attribute.
+  void List(const Bytes& value) {
+    const std::uint32_t length = static_cast<std::uint32_t>((24 + value.size() + 7) / 8 * 8);
+    Bytes rest(bytes.begin() + 56, bytes.end() - length);
+    Bytes attr(length, 0);
+    Put<std::uint32_t>(attr, 0, 0x20);
+    Put<std::uint32_t>(attr, 4, length);
+    Put<std::uint32_t>(attr, 16, static_cast<std::uint32_t>(value.size()));
+    Put<std::uint16_t>(attr, 20, 24);
+    std::memcpy(attr.data() + 24, value.data(), value.size());
+    std::memcpy(bytes.data() + 56, attr.data(), length);
+    std::memcpy(bytes.data() + 56 + length, rest.data(), rest.size());
+    std::uint32_t inUse = 0;
+    std::memcpy(&inUse, bytes.data() + 24, 4);
+    Put<std::uint32_t>(bytes, 24, inUse + length);
+  }
 };
+
+// A table in so many pieces that record 0 holds only the first of its runs: the rest are in an
+// extension record its attribute list names, read through the runs found before it.
+TEST(NtfsLayout, TheTablesRunsContinuedInAnExtensionRecord) {
+  BootSector boot;
+  Bytes b = Boot();
+  ASSERT_TRUE(ParseBootSector(b.data(), b.size(), boot));
+  // Record 0: clusters 0 to 3 of the table at cluster 4; 8 clusters in all, 30 records written.
+  RecordZero zero({0x11, 0x04, 0x04, 0x00}, 3, 8 * 4096, 8 * 4096, 30 * 1024);
+  Put<std::uint16_t>(zero.bytes, 16, 1);  // its sequence number
+  Bytes list;
+  for (const Bytes& e : {ListEntry(0x10, 32, 0, 0, 1ull << 48), ListEntry(0x20, 32, 0, 0, 1ull << 48),
+                         ListEntry(0x80, 32, 0, 0, 1ull << 48), ListEntry(0x80, 32, 0, 4, 9 | (2ull << 48))})
+    list.insert(list.end(), e.begin(), e.end());
+  zero.List(list);
+  // Record 9 (in the first run): clusters 4 to 7 at cluster 200, then 300.
+  auto extension = [] {
+    RecordZero r({0x21, 0x02, 0xC8, 0x00, 0x11, 0x02, 0x64, 0x00}, 7, 0, 0, 0, 4);
+    Put<std::uint16_t>(r.bytes, 16, 2);
+    Put<std::uint64_t>(r.bytes, 32, 1ull << 48);  // its base: record 0, sequence 1
+    return r;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(RecordZero&)> change;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"as written", [](RecordZero&) {}, true},
+      {"the extension of another file", [](RecordZero& r) { Put<std::uint64_t>(r.bytes, 32, 7ull << 48); }, false},
+      {"the extension under another sequence number", [](RecordZero& r) { Put<std::uint16_t>(r.bytes, 16, 3); }, false},
+      {"its runs start elsewhere than the first record's end", [](RecordZero& r) { Put<std::uint64_t>(r.bytes, 56 + 16, 5); }, false},
+      {"its runs end before the table does", [](RecordZero& r) { Put<std::uint64_t>(r.bytes, 56 + 24, 5); }, false},
+      {"the extension not in use", [](RecordZero& r) { Put<std::uint16_t>(r.bytes, 22, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordZero ext = extension();
+    c.change(ext);
+    std::vector<std::uint64_t> asked;
+    auto read = [&](std::uint64_t number, const std::vector<TableExtent>& known, Bytes& out) {
+      asked.push_back(number);
+      // Only the runs found before it may lead to it: record 9 is in the first one.
+      if (number != 9 || known.empty() || known.back().tableOffset + known.back().length < 10 * 1024)
+        return false;
+      out = ext.bytes;
+      return true;
+    };
+    std::vector<TableExtent> extents;
+    std::uint64_t records = 0;
+    EXPECT_EQ(TableExtentsOfRecordZero(zero.bytes.data(), boot, extents, records, read), c.accepted);
+    EXPECT_EQ(asked, std::vector<std::uint64_t>{9});
+    if (!c.accepted) continue;
+    ASSERT_EQ(extents.size(), 3u);
+    EXPECT_EQ(extents[1].tableOffset, 4u * 4096);
+    EXPECT_EQ(extents[1].deviceOffset, 200u * 4096);
+    EXPECT_EQ(extents[2].tableOffset, 6u * 4096);
+    EXPECT_EQ(extents[2].deviceOffset, 300u * 4096);
+    EXPECT_EQ(extents[2].length, 2u * 4096);
+    EXPECT_EQ(records, 30u);
+  }
+  // Without a way to read it, or with the list gone, the table cannot be found.
+  std::vector<TableExtent> extents;
+  std::uint64_t records = 0;
+  EXPECT_FALSE(TableExtentsOfRecordZero(zero.bytes.data(), boot, extents, records));
+}
 
 TEST(NtfsLayout, TheTablesRunsFromItsFirstRecord) {
   BootSector boot;
