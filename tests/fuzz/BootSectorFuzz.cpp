@@ -22,9 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = kBootSectorSize; i < size && i - kBootSectorSize < record.size(); ++i)
     record[i - kBootSectorSize] = data[i];
   ApplyFixups(record.data(), record.size());
+  // $MFT's extension records, when record 0 names any, are the records that follow it.
+  auto read = [&](std::uint64_t number, const std::vector<TableExtent>& known,
+                  std::vector<std::uint8_t>& out) {
+    if (known.empty() || number == 0 || number > 64) return false;
+    const std::size_t at = kBootSectorSize + number * geometry.recordSize;
+    if (at >= size || size - at < geometry.recordSize) return false;
+    out.assign(data + at, data + at + geometry.recordSize);
+    return ApplyFixups(out.data(), out.size());
+  };
   std::vector<TableExtent> extents;
   std::uint64_t records = 0;
-  if (!TableExtentsOfRecordZero(record.data(), geometry, extents, records)) return 0;
+  if (!TableExtentsOfRecordZero(record.data(), geometry, extents, records, read)) return 0;
   std::uint64_t covered = 0;
   for (const TableExtent& e : extents) {
     if (e.tableOffset != covered || e.length == 0 ||
