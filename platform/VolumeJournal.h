@@ -36,6 +36,14 @@ extern const std::uint32_t kErrorOpenFailed;
 extern const std::uint32_t kErrorNotARegularFile;
 // The device cannot answer this question (ENOSYS on Linux).
 extern const std::uint32_t kErrorNotSupported;
+// The volume gave fewer bytes than asked, or its table's runs end before the table does (EIO on
+// Linux).
+extern const std::uint32_t kErrorReadFault;
+// The volume's first bytes are no NTFS volume whose file table can be found from them (EINVAL on
+// Linux).
+extern const std::uint32_t kErrorUnrecognizedVolume;
+// A request the device cannot take as asked, such as a buffer too small (EINVAL on Linux).
+extern const std::uint32_t kErrorInvalidParameter;
 // The volume at a mount's source is not the one the mount shows: the source names another
 // volume now (an image replaced under its mount), so its table would describe other files
 // (EMEDIUMTYPE on Linux).

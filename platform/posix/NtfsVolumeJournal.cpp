@@ -5,7 +5,6 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -15,11 +14,13 @@
 #include <vector>
 
 #include "platform/VolumeJournal.h"
-#include "platform/posix/MftReader.h"
-#include "platform/posix/MftRecord.h"
+#include "platform/common/MftReader.h"
+#include "platform/common/MftRecord.h"
+#include "platform/common/TableJournal.h"
+#include "platform/common/TableNames.h"
+#include "platform/common/UsnSegments.h"
+#include "platform/posix/NtfsDevice.h"
 #include "platform/posix/NtfsVolumeJournal.h"
-#include "platform/posix/TableNames.h"
-#include "platform/posix/UsnSegments.h"
 #include "platform/posix/VolumeIdentity.h"
 
 #include "platform/posix/LibNtfs.h"  // last: it defines min and max
@@ -32,118 +33,51 @@ const std::uint32_t kErrorOpenFailed = EIO;
 const std::uint32_t kErrorNotARegularFile = ENOENT;
 const std::uint32_t kErrorNotSupported = ENOSYS;
 const std::uint32_t kErrorNotTheMountedVolume = EMEDIUMTYPE;
+const std::uint32_t kErrorReadFault = EIO;
+const std::uint32_t kErrorUnrecognizedVolume = EINVAL;
+const std::uint32_t kErrorInvalidParameter = EINVAL;
 
 namespace {
 
 // libntfs-3g promises nothing about threads: two drives scanned at once must not run its calls
-// at the same time, so every call into the library, on any volume, is made under one lock
-// (ntfs::LibraryLock). The calls are short (one file's record), so two volumes take turns often;
-// the table itself is read from the device without the library (MftReader), so it needs no lock.
-using ntfs::kFirstUserRecord;
-using ntfs::kRecordMask;
-using ntfs::kRootRecord;
-constexpr std::size_t kChunkRecords = 256;    // records read from the table per device read
+// at the same time, so every call into the library, on any volume, is made under one lock. The
+// library maps $MFT's runs when the volume is opened and answers for the few files the mounted
+// driver shows in a way of its own; the table itself is read from the device without it
+// (TableJournal), so it needs no lock.
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  return lock;
+}
 
-class NtfsVolumeJournal final : public IVolumeJournal {
+class NtfsVolumeJournal final : public ntfs::TableJournal {
  public:
-  NtfsVolumeJournal(ntfs_volume* vol, std::uint64_t recordCount,
-                    std::unique_ptr<ntfs::MftReader> table, const ntfs::SegmentSplit& split,
-                    bool helper)
-      : vol_(vol), recordSize_(vol->mft_record_size), recordCount_(recordCount),
-        table_(std::move(table)), names_(std::make_unique<ntfs::TableNames>(vol, *table_)),
-        split_(split), helper_(helper) {}
+  NtfsVolumeJournal(ntfs_volume* vol, std::unique_ptr<ntfs::MftReader> table,
+                    const ntfs::SegmentSplit& split, bool helper)
+      : TableJournal(std::move(table), vol->cluster_size,
+                     static_cast<std::uint64_t>(vol->nr_clusters), split, helper),
+        vol_(vol) {}
   ~NtfsVolumeJournal() override {
-    segments_.reset();  // joins the helper
-    names_.reset();
-    std::lock_guard<std::mutex> lock(ntfs::LibraryLock());
+    std::lock_guard<std::mutex> lock(LibraryLock());
     ntfs_umount(vol_, FALSE);
   }
 
-  // Nothing is ever written to the volume, so there is no journal to create or wait for: the
-  // enumeration below does not depend on one.
-  std::uint32_t QueryJournal(UsnJournalData& out) override {
-    out = UsnJournalData{};
-    return 0;
-  }
-  std::uint32_t CreateJournal(const CreateUsnJournalData&) override { return 0; }
-  std::uint32_t DeleteJournal(const DeleteUsnJournalData&) override { return 0; }
-
-  std::uint32_t QueryRootReference(std::uint64_t& reference) override {
-    bool readFailed = false;
-    const std::uint8_t* rec = table_->FixedRecord(kRootRecord, readFailed);
-    if (readFailed) return LastReadError();
-    ntfs::MftRecordInfo info;
-    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, info) || !info.inUse || !info.isDirectory)
-      return EIO;
-    reference = MakeFileReference(kRootRecord, info.sequence);
-    return 0;
-  }
-
-  // The table is read in segments, a second thread taking segments ahead of this one, as long as
-  // the caller goes on where the last request ended (the walk does); any other start number
-  // begins a new reading from there.
-  std::uint32_t EnumerateUsnData(const MftEnumData& in, void* buffer, std::size_t size,
-                                 std::size_t& returned) override {
-    returned = 0;
-    if (size < 8 + usn::kFixedSize + 2 * 255 + 8) return EINVAL;
-    try {
-      if (!segments_ || !segments_->At(in.StartFileReferenceNumber)) {
-        segments_.reset();
-        segments_ = std::make_unique<ntfs::UsnSegments>(
-            *names_, helper_ ? names_->Twin() : nullptr, in.StartFileReferenceNumber,
-            recordCount_, split_);
-      }
-      const std::uint32_t error =
-          segments_->Fill(static_cast<std::uint8_t*>(buffer), size, returned);
-      // After the end, or a failed read, a request reads afresh.
-      if (error) segments_.reset();
-      return error;
-    } catch (...) {
-      segments_.reset();
-      throw;
-    }
-  }
-
+ protected:
   // What the mounted driver would show as st_size and st_mtime, for what it would show as a
-  // regular file; the same rules decide what counts as one. The record is read from the table
-  // like the enumeration's, without the library; only a file whose attributes spill into other
-  // records, or a system file (which may be a special file), is left to the library.
-  std::uint32_t QueryFileFacts(std::uint64_t reference, FileFacts& out) override {
-    out = FileFacts{};
-    const std::uint64_t record = reference & kRecordMask;
-    if (record < kFirstUserRecord || record >= recordCount_) return kErrorNotARegularFile;
-    bool readFailed = false;
-    const std::uint8_t* rec = table_->FixedRecord(record, readFailed, FactsChunk(record));
-    // A record that cannot be read, is damaged, free, an extension of another or has been
-    // reused for another file since the table was read (its sequence number differs) names no
-    // file of ours, as for the library.
-    if (!rec || !ntfs::ParseMftRecord(rec, recordSize_, facts_) || !facts_.inUse ||
-        facts_.baseRecord != 0 || facts_.sequence != static_cast<std::uint16_t>(reference >> 48) ||
-        !facts_.hasStandardInformation)
-      return kErrorNotARegularFile;
-    if (facts_.isDirectory || (facts_.fileAttributes & le32_to_cpu(FILE_ATTR_REPARSE_POINT)))
-      return kErrorNotARegularFile;  // a directory, or a link of any kind
-    if (facts_.hasAttributeList || (facts_.fileAttributes & le32_to_cpu(FILE_ATTR_SYSTEM)) ||
-        !facts_.hasUnnamedData)
-      return LibraryFileFacts(reference, out);
-    const struct timespec modified = ntfs2timespec(cpu_to_sle64(static_cast<s64>(facts_.lastDataChange)));
-    out.size = facts_.dataSize;
-    out.modifiedSeconds = modified.tv_sec;
-    out.modifiedNanoseconds = static_cast<std::int32_t>(modified.tv_nsec);
-    return 0;
+  // regular file; the same rules decide what counts as one. A system file may be one of the
+  // driver's special files, and a file whose attributes spill into other records is gathered by
+  // the library as the driver gathers it.
+  std::uint32_t SpecialFacts(std::uint64_t reference, const ntfs::MftRecordInfo&,
+                             FileFacts& out) override {
+    return LibraryFileFacts(reference, out);
   }
-
-  std::uint64_t DamagedRecords() const override { return names_->Damaged(); }
-
-  void ExpectFileFacts(const std::uint64_t* references, std::size_t count) override {
-    expected_.clear();
-    for (std::size_t i = 0; i < count; ++i) expected_.push_back(references[i] & kRecordMask);
-    table_->Prefetch(expected_.data(), expected_.size());
+  std::uint32_t ListedFacts(std::uint64_t reference, const ntfs::MftRecordInfo&,
+                            FileFacts& out) override {
+    return LibraryFileFacts(reference, out);
   }
 
  private:
   std::uint32_t LibraryFileFacts(std::uint64_t reference, FileFacts& out) {
-    std::lock_guard<std::mutex> lock(ntfs::LibraryLock());
+    std::lock_guard<std::mutex> lock(LibraryLock());
     // The library refuses a record whose sequence number differs from the reference's: the file
     // was deleted and the record reused since the table was read.
     ntfs_inode* ni = ntfs_inode_open(vol_, reference);
@@ -161,16 +95,6 @@ class NtfsVolumeJournal final : public IVolumeJournal {
     }
     ntfs_inode_close(ni);
     return result;
-  }
-
-  // Files are asked for in table order. Where they lie as close together on average as the reader
-  // joins records read ahead, a run of records is read at once; where they are sparse, one record
-  // per read, since a read costs a system call more than the bytes it copies.
-  std::size_t FactsChunk(std::uint64_t record) {
-    const std::uint64_t gap = record > lastFact_ ? record - lastFact_ : kChunkRecords;
-    lastFact_ = record;
-    gapAverage_ = (3 * gapAverage_ + std::min<std::uint64_t>(gap, kChunkRecords)) / 4;
-    return gapAverage_ <= ntfs::MftReader::kJoinGap ? ntfs::MftReader::kPieceRecords : 1;
   }
 
   // The driver's own form of symbolic links, devices, pipes and sockets on a volume (as Interix
@@ -194,22 +118,7 @@ class NtfsVolumeJournal final : public IVolumeJournal {
             ni->data_size == deviceSize);
   }
 
-  std::uint32_t LastReadError() const {
-    return table_->ReadError() ? static_cast<std::uint32_t>(table_->ReadError()) : EIO;
-  }
-
   ntfs_volume* vol_;
-  const std::size_t recordSize_;
-  const std::uint64_t recordCount_;
-  std::unique_ptr<ntfs::MftReader> table_;
-  std::unique_ptr<ntfs::TableNames> names_;
-  const ntfs::SegmentSplit split_;
-  const bool helper_;
-  std::unique_ptr<ntfs::UsnSegments> segments_;
-  ntfs::MftRecordInfo facts_;
-  std::uint64_t lastFact_ = 0;
-  std::uint64_t gapAverage_ = kChunkRecords;
-  std::vector<std::uint64_t> expected_;
 
  public:
   NtfsVolumeJournal(const NtfsVolumeJournal&) = delete;
@@ -258,7 +167,7 @@ std::unique_ptr<IVolumeJournal> OpenVolume(const std::string& source, const Driv
     return nullptr;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  std::unique_lock<std::mutex> lock(ntfs::LibraryLock());
+  std::unique_lock<std::mutex> lock(LibraryLock());
   errno = 0;
   ntfs_volume* vol = ntfs_mount(self.c_str(), NTFS_MNT_RDONLY | NTFS_MNT_FORENSIC);
   if (!vol) {
@@ -277,13 +186,15 @@ std::unique_ptr<IVolumeJournal> OpenVolume(const std::string& source, const Driv
   const std::uint64_t recordCount =
       static_cast<std::uint64_t>(vol->mft_na->initialized_size) / vol->mft_record_size;
   lock.unlock();
-  auto table = std::make_unique<ntfs::MftReader>(fd, std::move(extents), vol->mft_record_size,
-                                                 recordCount, kChunkRecords);
+  auto table = std::make_unique<ntfs::MftReader>(ntfs::DeviceOnDescriptor(fd), std::move(extents),
+                                                 vol->mft_record_size, recordCount,
+                                                 ntfs::kChunkRecords);
   if (drive) {
     std::wstring differs;
     {
-      ntfs::TableNames names(vol, *table);
-      differs = ntfs::NotTheMountedVolume(*drive, opened, vol, names);
+      const std::uint64_t clusters = static_cast<std::uint64_t>(vol->nr_clusters);
+      ntfs::TableNames names(*table, vol->cluster_size, clusters);
+      differs = ntfs::NotTheMountedVolume(*drive, opened, clusters << vol->cluster_size_bits, names);
     }
     if (!differs.empty()) {
       table.reset();
@@ -294,7 +205,7 @@ std::unique_ptr<IVolumeJournal> OpenVolume(const std::string& source, const Driv
       return nullptr;
     }
   }
-  return std::make_unique<NtfsVolumeJournal>(vol, recordCount, std::move(table), split, helper);
+  return std::make_unique<NtfsVolumeJournal>(vol, std::move(table), split, helper);
 }
 
 }  // namespace

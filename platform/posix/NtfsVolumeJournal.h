@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/VolumeJournal.h"
-#include "platform/posix/UsnSegments.h"
+#include "platform/common/UsnSegments.h"
 
 namespace platform {
 

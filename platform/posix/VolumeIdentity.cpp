@@ -16,8 +16,6 @@
 #include "platform/SystemError.h"
 #include "platform/Text.h"
 
-#include "platform/posix/LibNtfs.h"  // last: it defines min and max
-
 namespace platform::ntfs {
 namespace {
 
@@ -91,14 +89,13 @@ bool RecordHasRootName(TableNames& names, const Entry& entry) {
       break;
     }
   }
-  names.Release();
   return found;
 }
 
 }  // namespace
 
 std::wstring NotTheMountedVolume(const Drive& drive, const struct stat& opened,
-                                 ntfs_volume* volume, TableNames& names) {
+                                 std::uint64_t volumeBytes, TableNames& names) {
   const std::string& type = drive.fsType;
   // The kernel's drivers and fuseblk mount a block device and show its number: that number
   // answers the question by itself.
@@ -128,7 +125,7 @@ std::wstring NotTheMountedVolume(const Drive& drive, const struct stat& opened,
   struct statvfs fs {};
   if (::fstatvfs(root.fd, &fs) == 0 && fs.f_frsize != 0) {
     const std::uint64_t shown = static_cast<std::uint64_t>(fs.f_blocks) * fs.f_frsize;
-    const std::uint64_t held = static_cast<std::uint64_t>(volume->nr_clusters) << volume->cluster_size_bits;
+    const std::uint64_t held = volumeBytes;
     if (shown != held)
       return L"the mount shows a volume of " + std::to_wstring(shown) +
              L" bytes, its source holds one of " + std::to_wstring(held) + L" bytes";

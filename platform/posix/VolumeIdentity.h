@@ -7,9 +7,9 @@
 // another volume's files.
 //
 // Contract
-//   - NotTheMountedVolume(drive, opened, volume, names): `opened` is the fstat of the descriptor
-//     the volume is read from, `volume` the library's view of it and `names` a reader of its
-//     table. Returns what differs from the mount, as text for a record; empty when nothing does.
+//   - NotTheMountedVolume(drive, opened, volumeBytes, names): `opened` is the fstat of the
+//     descriptor the volume is read from, `volumeBytes` the size its file system gives itself and
+//     `names` a reader of its table. Returns what differs from the mount, as text for a record; empty when nothing does.
 //   - A mount by the kernel or by fuseblk names its block device by number: the device opened
 //     must be that one, and nothing else is asked.
 //   - Any other mount (ntfs-3g on an image file: an anonymous device number) is asked through its
@@ -23,16 +23,17 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/Drives.h"
-#include "platform/posix/TableNames.h"
+#include "platform/common/TableNames.h"
 
 namespace platform::ntfs {
 
 inline constexpr std::size_t kCheckedEntries = 8;
 
 std::wstring NotTheMountedVolume(const Drive& drive, const struct stat& opened,
-                                 _ntfs_volume* volume, TableNames& names);
+                                 std::uint64_t volumeBytes, TableNames& names);
 
 }  // namespace platform::ntfs

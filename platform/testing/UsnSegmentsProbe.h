@@ -1,7 +1,7 @@
 #pragma once
 // A view of the file-table readers, for tests.
 // Layering (tests/layering): tests and tools may include this header; of the program's files only
-// a UsnSegments.cpp of platform/ may: platform/posix/UsnSegments.cpp, which defines what it
+// a UsnSegments.cpp of platform/ may: platform/common/UsnSegments.cpp, which defines what it
 // declares.
 #include <cstddef>
 

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "platform/Text.h"
+#include "platform/common/TableJournal.h"
 #include "platform/win32/LongPath.h"
+#include "platform/win32/NtfsDevice.h"
+#include "platform/win32/VolumeIdentity.h"
 
 namespace platform {
 
@@ -16,6 +19,9 @@ const std::uint32_t kErrorOpenFailed = ERROR_OPEN_FAILED;
 const std::uint32_t kErrorNotARegularFile = ERROR_FILE_NOT_FOUND;
 const std::uint32_t kErrorNotSupported = ERROR_NOT_SUPPORTED;
 const std::uint32_t kErrorNotTheMountedVolume = ERROR_WRONG_DISK;
+const std::uint32_t kErrorReadFault = ERROR_READ_FAULT;
+const std::uint32_t kErrorUnrecognizedVolume = ERROR_UNRECOGNIZED_VOLUME;
+const std::uint32_t kErrorInvalidParameter = ERROR_INVALID_PARAMETER;
 
 static_assert(kErrorJournalDeleteInProgress == ERROR_JOURNAL_DELETE_IN_PROGRESS);
 static_assert(kErrorJournalNotActive == ERROR_JOURNAL_NOT_ACTIVE);
@@ -110,25 +116,12 @@ class WindowsVolumeJournal final : public IVolumeJournal {
   std::wstring m_root;  // "C:\", for the root's reference
 };
 
-}  // namespace
-
-std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source, std::uint32_t& error) {
-  error = 0;
-  const std::wstring device = FromFsBytes(source);  // "\\.\C:"
-  if (device.size() != 6 || device.rfind(L"\\\\.\\", 0) != 0 || device[5] != L':') {
-    error = ERROR_INVALID_NAME;
-    return nullptr;
-  }
-  HANDLE volume = ::CreateFileW(device.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-  if (volume == INVALID_HANDLE_VALUE) {
-    error = ::GetLastError();
-    if (error == 0) error = kErrorOpenFailed;
-    return nullptr;
-  }
-  // A volume that cannot answer the journal at all (not NTFS after all, or a system that does not
-  // implement it, such as Wine) counts as one that cannot be opened: its drive is walked. The
-  // states the enumerator handles itself (no journal yet, one being deleted) pass.
+// The change journal through the handle: a volume that cannot answer it at all (not NTFS after
+// all, or a system that does not implement it, such as Wine) counts as one that cannot be opened,
+// and its drive is walked. The states the enumerator handles itself (no journal yet, one being
+// deleted) pass.
+std::unique_ptr<IVolumeJournal> OpenJournal(HANDLE volume, const std::wstring& device,
+                                            std::uint32_t& error) {
   USN_JOURNAL_DATA probe{};
   DWORD got = 0;
   if (!::DeviceIoControl(volume, FSCTL_QUERY_USN_JOURNAL, nullptr, 0, &probe, sizeof probe, &got, nullptr)) {
@@ -142,12 +135,61 @@ std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source,
   return std::make_unique<WindowsVolumeJournal>(volume, device.substr(4) + L"\\");
 }
 
-// "\\.\C:" is the volume of drive C: itself: there is no name in between that could have been
-// pointed at another volume since.
+// The volume is read raw first: the boot sector, $MFT's runs from its first record and then the
+// table in large reads, parsed by the same code as on Linux, with every file's size and time from
+// its record. Only where that is refused (the bytes are no NTFS volume this code can read, or the
+// device will not be read that way) is the change journal asked, which creates a journal on a
+// volume that has none: that journal stays on the user's volume, so it is made only when the
+// table cannot be had otherwise.
+std::unique_ptr<IVolumeJournal> Open(const std::string& source, const Drive* drive, std::uint32_t& error,
+                                     std::wstring* why) {
+  error = 0;
+  if (why) why->clear();
+  const std::wstring device = FromFsBytes(source);  // "\\.\C:"
+  if (device.size() != 6 || device.rfind(L"\\\\.\\", 0) != 0 || device[5] != L':') {
+    error = ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  HANDLE volume = ntfs::OpenVolumeForReading(device);
+  if (volume == INVALID_HANDLE_VALUE) {
+    error = ::GetLastError();
+    if (error == 0) error = kErrorOpenFailed;
+    return nullptr;
+  }
+  HANDLE raw = INVALID_HANDLE_VALUE;
+  if (::DuplicateHandle(::GetCurrentProcess(), volume, ::GetCurrentProcess(), &raw, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+    std::uint32_t rawError = 0;
+    std::unique_ptr<ntfs::TableJournal> table =
+        ntfs::OpenRawTable(ntfs::DeviceOnVolumeHandle(raw, device), rawError);
+    if (table) {
+      ::CloseHandle(volume);
+      if (drive) {
+        const std::wstring root = device.substr(4) + L"\\";
+        std::wstring differs = ntfs::NotTheDrivesVolume(root, table->Names());
+        if (!differs.empty()) {
+          error = kErrorNotTheMountedVolume;
+          if (why) *why = std::move(differs);
+          return nullptr;
+        }
+      }
+      return table;
+    }
+  }
+  return OpenJournal(volume, device, error);
+}
+
+}  // namespace
+
+std::unique_ptr<IVolumeJournal> OpenNtfsVolumeJournal(const std::string& source, std::uint32_t& error) {
+  return Open(source, nullptr, error, nullptr);
+}
+
+// "\\.\C:" is the volume under drive C:, but the drive need not show that volume's root (a
+// drive made with subst, a folder given a letter): the raw table is checked against the drive.
 std::unique_ptr<IVolumeJournal> OpenMountedNtfsVolumeJournal(const Drive& drive, std::uint32_t& error,
                                                              std::wstring& why) {
-  why.clear();
-  return OpenNtfsVolumeJournal(drive.source, error);
+  return Open(drive.source, &drive, error, &why);
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/posix/MftRecord.h"
+#include "platform/common/MftRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Volumes use records of 1 KiB or 4 KiB; shorter inputs are padded with zeros as the tail of a

@@ -26,6 +26,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
+#include "platform/VolumeJournal.h"
 #include "res/Settings.h"
 #include "scan/Categories.h"
 #include "engine/ChosenFolders.h"
@@ -38,7 +39,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvex-scan [--root PATH]... [-x] [--json] [--lists DIR] [--debug]\n"
+    "Usage: quorvex-scan [--root PATH]... [-x] [--walk] [--json] [--lists DIR] [--debug]\n"
     "\n"
     "Finds Documents, Images, Music and Video files and prints how many there are and their\n"
     "total size, per category and in all.\n"
@@ -48,6 +49,8 @@ constexpr const char* kUsage =
     "                drives mounted below it as drives of their own\n"
     "  -x, --one-file-system\n"
     "                keep to each folder's own file system: scan no mount below it\n"
+    "  --walk        walk the folders of every drive, NTFS volumes too, instead of reading\n"
+    "                an NTFS volume's file table (to compare the two, or time them)\n"
     "  --json        print the result as JSON\n"
     "  --lists DIR   write Documents.log, Images.log, Music.log and Video.log into DIR, one\n"
     "                found path per line (an empty list for a category without files)\n"
@@ -62,6 +65,7 @@ struct Options {
   std::vector<std::string> roots;
   bool json = false;
   bool oneFileSystem = false;
+  bool walk = false;
   std::optional<std::string> listsDir;
   bool debug = false;
   bool help = false;
@@ -79,6 +83,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   known.add_options()
       ("root", po::value<std::vector<std::string>>(&o.roots))
       ("one-file-system,x", po::bool_switch(&o.oneFileSystem))
+      ("walk", po::bool_switch(&o.walk))
       ("json", po::bool_switch(&o.json))
       ("lists", po::value<std::string>(&lists))
       ("debug", po::bool_switch(&o.debug))
@@ -209,6 +214,12 @@ int main(int argc, char** argv) {
     roots = engine::ChosenFolderRoots(std::move(drives));
     roots.oneFileSystem = options->oneFileSystem;
   }
+  // No volume's table is opened: every drive is walked, as where a table cannot be read.
+  if (options->walk)
+    roots.journals = [](const std::string&, std::uint32_t& error) {
+      error = platform::kErrorNotSupported;
+      return std::unique_ptr<platform::IVolumeJournal>();
+    };
   // The list folder is checked and held before the scan: a refusal is told before the work.
   platform::PrivateFolder listFolder;
   if (options->listsDir) {

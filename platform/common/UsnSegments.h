@@ -35,7 +35,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/TableNames.h"
+#include "platform/common/TableNames.h"
 
 namespace platform::ntfs {
 

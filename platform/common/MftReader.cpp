@@ -1,32 +1,27 @@
-#include "platform/posix/MftReader.h"
+#include "platform/common/MftReader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
-#include "platform/posix/MftRecord.h"
+#include "platform/VolumeJournal.h"
+#include "platform/common/MftRecord.h"
 
 namespace platform::ntfs {
 
-MftReader::MftReader(int fd, std::vector<TableExtent> extents, std::size_t recordSize,
-                     std::uint64_t recordCount, std::size_t chunkRecords)
-    : m_fd(fd),
+MftReader::MftReader(std::unique_ptr<NtfsDevice> device, std::vector<TableExtent> extents,
+                     std::size_t recordSize, std::uint64_t recordCount, std::size_t chunkRecords)
+    : m_device(std::move(device)),
       m_extents(std::move(extents)),
       m_recordSize(recordSize),
       m_recordCount(recordCount),
       m_chunkRecords(chunkRecords) {}
 
-MftReader::~MftReader() {
-  m_batch.reset();  // its queue reads from the descriptor
-  ::close(m_fd);
-}
+MftReader::~MftReader() = default;
 
 std::unique_ptr<MftReader> MftReader::Twin() const {
-  const int fd = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  return std::make_unique<MftReader>(fd, m_extents, m_recordSize, m_recordCount, m_chunkRecords);
+  std::unique_ptr<NtfsDevice> device = m_device->Twin();
+  if (!device) return nullptr;
+  return std::make_unique<MftReader>(std::move(device), m_extents, m_recordSize, m_recordCount,
+                                     m_chunkRecords);
 }
 
 void MftReader::Fill(std::uint64_t first, std::size_t records) {
@@ -48,29 +43,24 @@ void MftReader::Fill(std::uint64_t first, std::size_t records) {
     if (at < e.tableOffset || at >= e.tableOffset + e.length) continue;
     std::uint64_t take = e.tableOffset + e.length - at;
     if (take > left) take = left;
-    std::uint64_t done = 0;
-    while (done < take) {
-      const ssize_t got = ::pread(m_fd, out + done, take - done,
-                                  static_cast<off_t>(e.deviceOffset + (at - e.tableOffset) + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        chunk.error = got < 0 && errno ? errno : EIO;
-        return;
-      }
-      done += static_cast<std::uint64_t>(got);
+    const std::uint32_t error =
+        m_device->Read(out, static_cast<std::size_t>(take), e.deviceOffset + (at - e.tableOffset));
+    if (error) {
+      chunk.error = error;
+      return;
     }
     at += take;
     out += take;
     left -= take;
   }
-  if (left != 0) chunk.error = EIO;  // the runs end before the table does
+  if (left != 0) chunk.error = kErrorReadFault;  // the runs end before the table does
 }
 
 std::uint8_t* MftReader::FixedRecord(std::uint64_t record, bool& readFailed,
                                      std::size_t chunkRecords) {
   readFailed = false;
   if (record >= m_recordCount) {
-    m_readError = EIO;
+    m_readError = kErrorReadFault;
     readFailed = true;
     return nullptr;
   }
@@ -113,12 +103,10 @@ std::uint64_t MftReader::Contiguous(std::uint64_t record, std::uint64_t wanted,
 void MftReader::Prefetch(const std::uint64_t* records, std::size_t count) {
   m_aheadCount = 0;
   m_aheadCursor = 0;
-  if (!m_batch) m_batch = std::make_unique<ReadBatch>(m_fd);
-  if (!m_batch->Available()) return;
   struct Piece {
     std::uint64_t first, count, at;
   };
-  Piece pieces[ReadBatch::kCapacity];
+  Piece pieces[NtfsDevice::kPieceCapacity];
   std::size_t n = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint64_t r = records[i];
@@ -134,25 +122,28 @@ void MftReader::Prefetch(const std::uint64_t* records, std::size_t count) {
         continue;
       }
     }
-    if (n == ReadBatch::kCapacity) break;
+    if (n == NtfsDevice::kPieceCapacity) break;
     std::uint64_t at = 0;
     if (Contiguous(r, 1, at) != 1) continue;  // a record split between runs: read it plainly
     pieces[n++] = {r, 1, at};
   }
+  if (n == 0) return;
   if (m_ahead.size() < n) m_ahead.resize(n);
+  NtfsDevice::Piece reads[NtfsDevice::kPieceCapacity];
   for (std::size_t i = 0; i < n; ++i) {
     Chunk& c = m_ahead[i];
     c.first = pieces[i].first;
     c.count = pieces[i].count;
     c.bytes.resize(c.count * m_recordSize);
     c.fixed.assign(c.count, kRaw);
-    c.error = EIO;  // until its read has ended whole
-    m_batch->Add(c.bytes.data(), c.bytes.size(), pieces[i].at, i);
+    c.error = kErrorReadFault;  // until its read has ended whole
+    reads[i] = {c.bytes.data(), c.bytes.size(), pieces[i].at, kErrorReadFault};
   }
-  m_batch->Run([this](std::uint64_t i, long result) {
-    Chunk& c = m_ahead[i];
-    c.error = result == static_cast<long>(c.bytes.size()) ? 0 : EIO;
-  });
+  if (!m_device->ReadPieces(reads, n)) {
+    m_noPieces = true;
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) m_ahead[i].error = reads[i].error;
   m_aheadCount = n;
 }
 

@@ -1,8 +1,7 @@
-#include "platform/posix/UsnSegments.h"
+#include "platform/common/UsnSegments.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -131,12 +130,10 @@ void UsnSegments::Read(TableNames& names, std::size_t index) {
         s.entries.push_back({record, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at),
                              static_cast<std::uint32_t>(length)});
       }
-      names.Release();
     }
   } catch (...) {
     s.failure = std::current_exception();
   }
-  names.Release();
 }
 
 void UsnSegments::HelperLoop() {
@@ -195,10 +192,6 @@ UsnSegments::Segment* UsnSegments::Claim(std::size_t index) {
 std::uint32_t UsnSegments::FillDirect(std::uint8_t* out, std::size_t size, std::size_t& used,
                                       bool& any) {
   const std::uint64_t end = std::min<std::uint64_t>(m_end, m_first + (m_segment + 1) * m_records);
-  struct ReleaseNames {
-    TableNames& names;
-    ~ReleaseNames() { names.Release(); }
-  } release{m_own};
   for (; m_record < end; ++m_record, m_name = 0) {
     std::uint64_t reference = 0;
     std::uint32_t attributes = 0;
@@ -213,7 +206,6 @@ std::uint32_t UsnSegments::FillDirect(std::uint8_t* out, std::size_t size, std::
       used += length;
       any = true;
     }
-    m_own.Release();
   }
   return 0;
 }

@@ -1,4 +1,5 @@
-// The file-table reader on a device file laid out here: a table in runs that lie out of order on
+// The file-table reader on a Linux device file laid out here (pread, and the kernel's queue for
+// the records read ahead): a table in runs that lie out of order on
 // the device, so that chunks of the table span runs, read in order, out of order and past the end.
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@
 
 #include <sys/syscall.h>
 
-#include "platform/posix/MftReader.h"
+#include "platform/common/MftReader.h"
+#include "platform/posix/NtfsDevice.h"
 #include "platform/posix/ReadBatch.h"
 #include "tests/platform/WithoutSyscall.h"
 
@@ -94,7 +96,8 @@ class MftReaderTest : public testing::Test {
   std::unique_ptr<MftReader> Open(std::vector<TableExtent> extents, std::uint64_t records) {
     const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    return std::make_unique<MftReader>(fd, std::move(extents), kRecord, records, kChunk);
+    return std::make_unique<MftReader>(platform::ntfs::DeviceOnDescriptor(fd), std::move(extents),
+                                       kRecord, records, kChunk);
   }
 
   // Record `number`, expected intact with its fixups applied.

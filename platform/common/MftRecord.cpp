@@ -1,4 +1,4 @@
-#include "platform/posix/MftRecord.h"
+#include "platform/common/MftRecord.h"
 
 #include <cstring>
 
