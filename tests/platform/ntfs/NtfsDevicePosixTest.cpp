@@ -81,14 +81,6 @@ class NtfsDeviceOn : public NtfsImage, public ::testing::WithParamInterface<std:
   }
 };
 
-// "<path relative to the mount>\t<size>\t<local modification time to the second>"
-std::string Line(const std::string& relative, std::int64_t size, const platform::CalendarTime& t) {
-  char when[64];
-  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return relative + "\t" + std::to_string(size) + "\t" + when;
-}
-
 // The device on its own: the table's names, requests of any size, the end of the table.
 TEST_P(NtfsDeviceOn, EnumeratesEveryLongNameOnce) {
   std::uint32_t error = 0;
