@@ -149,8 +149,10 @@ FunctionEnd
 !insertmacro DefineInUse "un." "the uninstall"
 
 ; The folder without trailing separators, which every path built from it would double
-; ("...\Quorvex\\quorvex.exe"). A drive's root keeps its own.
-Function TrimInstallFolder
+; ("...\Quorvex\\quorvex.exe"): the uninstall entry's folder comes with one, and so does the
+; folder the uninstaller's copy is handed. A drive's root keeps its own.
+!macro DefineTrimInstallFolder UN
+Function ${UN}TrimInstallFolder
   Push $0
   Push $1
   ${Do}
@@ -165,6 +167,9 @@ Function TrimInstallFolder
   Pop $1
   Pop $0
 FunctionEnd
+!macroend
+!insertmacro DefineTrimInstallFolder ""
+!insertmacro DefineTrimInstallFolder "un."
 
 ; The directory page shows the folder of the last installation (from the uninstall entry) with a
 ; separator added at its end: it shows it as the installation will use it.
@@ -188,6 +193,7 @@ FunctionEnd
 
 Function un.onInit
   SetShellVarContext all
+  Call un.TrimInstallFolder
   Call un.WaitUntilFree
   ${If} $R9 == 0
     SetErrorLevel 2
