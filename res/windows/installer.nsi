@@ -149,8 +149,8 @@ FunctionEnd
 !insertmacro DefineInUse "un." "the uninstall"
 
 ; The folder without trailing separators, which every path built from it would double
-; ("...\Quorvex\\quorvex.exe"): the uninstall entry's folder comes with one, and so does the
-; folder the uninstaller's copy is handed. A drive's root keeps its own.
+; ("...\Quorvex\\quorvex.exe"): a /D= folder may come with one, and the folder that the
+; uninstaller's copy in the temporary folder is handed always does. A drive's root keeps its own.
 !macro DefineTrimInstallFolder UN
 Function ${UN}TrimInstallFolder
   Push $0
@@ -171,8 +171,8 @@ FunctionEnd
 !insertmacro DefineTrimInstallFolder ""
 !insertmacro DefineTrimInstallFolder "un."
 
-; The directory page shows the folder of the last installation (from the uninstall entry) with a
-; separator added at its end: it shows it as the installation will use it.
+; The directory page shows the folder of the last installation (read from the uninstall entry)
+; with a separator added at its end; it is shown as the installation will use it instead.
 Function DirectoryShow
   Call TrimInstallFolder
   FindWindow $0 "#32770" "" $HWNDPARENT
