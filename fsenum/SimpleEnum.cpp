@@ -255,7 +255,9 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
     if (!hit) continue;
     l.kind = Listed::kFile;
     l.name = level.batch.Add(entry.name);
-    l.file = level.batch.AddFile(l.name, haveStat ? &st : nullptr);
+    // Where the listing carries the file's size and time they are taken as it gave them: no call
+    // per file.
+    l.file = level.batch.AddFile(l.name, haveStat ? &st : entry.stat);
     l.category = hit;
   }
   return !level.listed.empty();

@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Text.h"
+#include "platform/testing/DirectoryProbe.h"
 #include "platform/win32/LongPath.h"
 
 namespace platform {
@@ -13,7 +15,11 @@ namespace platform {
 // A folder is listed whole when it is opened, through the very handle whose attributes were
 // checked (GetFileInformationByHandleEx, full directory information): a junction or link swapped
 // in after the check cannot be followed, since the listing is read from what was checked. Every
-// entry comes with its attributes, size and last-write time, so a file costs no second call. A
+// entry comes with its attributes, size and last-write time (the find data's: the unnamed
+// stream's end of file, the last write), handed out with its name by Next, so a file costs no
+// second call. (On NTFS the listing's copy of a hard-linked file's size can lag behind a write
+// made through another of its names until that name's entry is next updated; the walk reports
+// what the folder lists, as a find-file walk does.) A
 // reparse point (junction, symbolic link, mount point of another volume) is reported as a link
 // and never opened. Paths are kept in the "\\?\" form, so that a folder of any depth can be listed.
 struct DirectoryListing {
@@ -60,8 +66,12 @@ EntryType TypeOf(DWORD attributes) {
   return EntryType::File;
 }
 
-// Attributes of a name that is not in a listing (the caller names it), without following it.
+std::atomic<bool> g_countStats{false};
+std::atomic<std::uint64_t> g_stats{0};
+
+// Attributes of a name asked of the system (not taken from a listing), without following it.
 bool StatPath(const std::wstring& path, FileStat& out) {
+  if (g_countStats.load(std::memory_order_relaxed)) g_stats.fetch_add(1, std::memory_order_relaxed);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   out.type = TypeOf(data.dwFileAttributes);
@@ -72,6 +82,14 @@ bool StatPath(const std::wstring& path, FileStat& out) {
 }
 
 }  // namespace
+
+namespace testing {
+void CountEntryStats(bool on) {
+  g_stats.store(0, std::memory_order_relaxed);
+  g_countStats.store(on, std::memory_order_relaxed);
+}
+std::uint64_t EntryStats() { return g_stats.load(std::memory_order_relaxed); }
+}  // namespace testing
 
 StatHandle::~StatHandle() = default;
 
@@ -208,6 +226,8 @@ bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
   return Load(ChildPath(share.m_listing->path, name), false);
 }
 
+bool Directory::ListingHasFacts() { return true; }
+
 bool Directory::IsCachedChild(std::string_view) const { return false; }
 
 bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
@@ -240,6 +260,7 @@ bool Directory::Next(DirEntry& entry) {
   const DirectoryListing::Item& item = m_listing->items[m_next++];
   entry.name = m_listing->NameOf(item);
   entry.type = item.stat.type;
+  entry.stat = &item.stat;
   return true;
 }
 
