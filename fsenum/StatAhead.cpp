@@ -56,6 +56,8 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
       grown[i].name = job.files[i].name;
       grown[i].stat = job.files[i].stat;
       grown[i].ok = job.files[i].ok;
+      // Unpublished: only the walk touches the states. A known file stays known.
+      grown[i].state.store(job.files[i].state.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     job.files = std::move(grown);
     job.capacity = capacity;
