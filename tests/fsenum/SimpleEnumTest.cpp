@@ -233,12 +233,13 @@ TEST_F(SimpleEnumTest, APauseInASubfolderRenewsWhatItsParentTookBefore) {
   // subfolder must be reported at their new size.
   constexpr int kFiles = 200;
   for (int i = 0; i < kFiles; ++i) MakeFile("f" + std::to_string(i) + ".jpg", 1);
-  // Several subfolders, so that whatever order the file system lists them in, root files follow
-  // the first of them; the scan pauses once, at the first. Other entries follow the match in its
-  // subfolder (in most orders), so that the pause holds the walk there, not back in the root.
+  // Several subfolders, so that whatever order the file system lists them in (NTFS and Wine: by
+  // name, where they come first), root files follow the first of them; the scan pauses once, at
+  // the first. Other entries follow the match in its subfolder (in most orders, and by name), so
+  // that the pause holds the walk there, not back in the root.
   for (int i = 0; i < 10; ++i) {
-    MakeFile("sub" + std::to_string(i) + "/x.doc", 1);
-    for (int j = 0; j < 50; ++j) MakeFile("sub" + std::to_string(i) + "/o" + std::to_string(j) + ".txt");
+    MakeFile("a" + std::to_string(i) + "/a.doc", 1);
+    for (int j = 0; j < 50; ++j) MakeFile("a" + std::to_string(i) + "/o" + std::to_string(j) + ".txt");
   }
   const int sleepingBefore = platform::testing::SleepingThreads();
   bool resized = false;
@@ -252,7 +253,7 @@ TEST_F(SimpleEnumTest, APauseInASubfolderRenewsWhatItsParentTookBefore) {
   };
   bool pausedOnce = false;
   Walk(oneByOne, [&](std::size_t n) {
-    if (!pausedOnce && records.at(n - 1).GetName() == L"x.doc") {
+    if (!pausedOnce && records.at(n - 1).GetName() == L"a.doc") {
       pausedOnce = true;
       scan::ToggleResume();  // pause at the first subfolder's file
     }
@@ -260,11 +261,11 @@ TEST_F(SimpleEnumTest, APauseInASubfolderRenewsWhatItsParentTookBefore) {
   ASSERT_TRUE(resized);
   ASSERT_EQ(records.size(), static_cast<std::size_t>(kFiles + 10));
   std::size_t after = 0;
-  while (records[after].GetName() != L"x.doc") ++after;
+  while (records[after].GetName() != L"a.doc") ++after;
   std::size_t rootFilesAfter = 0;
   std::vector<std::string> stale;
   for (std::size_t i = after + 1; i < records.size(); ++i) {
-    if (records[i].GetName() == L"x.doc") continue;
+    if (records[i].GetName() == L"a.doc") continue;
     ++rootFilesAfter;
     if (records[i].Size != 5) stale.push_back(platform::ToFsBytes(records[i].Path));
   }
