@@ -120,7 +120,8 @@ class Directory {
 #ifdef _WIN32
   // The listing holds the directory's path; the entries and their attributes come from one
   // listing of the folder when it is opened (no second call per file).
-  bool Load(std::wstring path, bool followLink);
+  // `volume`: the volume of the folder it was reached from (null: asked of the system).
+  bool Load(std::wstring path, bool followLink, const std::uint64_t* volume = nullptr);
   std::shared_ptr<DirectoryListing> m_listing;
   std::size_t m_next = 0;
   bool m_detached = false;

@@ -24,6 +24,7 @@ namespace platform {
 // and never opened. Paths are kept in the "\\?\" form, so that a folder of any depth can be listed.
 struct DirectoryListing {
   std::wstring path;  // "\\?\C:\folder", no trailing separator but for a drive's root
+  std::uint64_t volume = 0;  // the serial number of the volume the folder is on
   std::string names;  // the entries' names, each followed by a NUL
   struct Item {
     std::size_t name = 0;  // offset into names
@@ -133,6 +134,34 @@ bool IdOf(HANDLE h, std::uint64_t& volume, std::uint64_t& index) {
   return true;
 }
 
+// A folder's number on its volume, without the volume's own: one cheap question of the handle,
+// where asking for both (GetFileInformationByHandle) also asks the volume for its serial number,
+// which costs far more than the folder's whole listing under Wine.
+bool IndexOf(HANDLE h, std::uint64_t& index) {
+  struct IoStatus {
+    union {
+      LONG status;
+      void* pointer;
+    };
+    ULONG_PTR information;
+  };
+  using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  static const Query query = [] {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
+                 : nullptr;
+  }();
+  constexpr int kFileInternalInformation = 6;  // the file's index number (LARGE_INTEGER)
+  LARGE_INTEGER number{};
+  IoStatus io{};
+  if (query && query(h, &io, &number, sizeof number, kFileInternalInformation) >= 0) {
+    index = static_cast<std::uint64_t>(number.QuadPart);
+    return true;
+  }
+  std::uint64_t volume = 0;
+  return IdOf(h, volume, index);
+}
+
 struct HandleCloser {
   HANDLE h;
   ~HandleCloser() {
@@ -142,14 +171,23 @@ struct HandleCloser {
 
 }  // namespace
 
-bool Directory::Load(std::wstring path, bool followLink) {
+bool Directory::Load(std::wstring path, bool followLink, const std::uint64_t* volume) {
   Close();
   while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // keeps "\\?\C:\"
   HandleCloser folder{OpenFolder(path, followLink)};
   FolderId id;
-  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h) || !IdOf(folder.h, id.volume, id.index)) return false;
+  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h)) return false;
+  // A folder reached from another through plain folders (none a reparse point, so no other
+  // volume's mount point) lies on that folder's volume.
+  if (volume) {
+    id.volume = *volume;
+    if (!IndexOf(folder.h, id.index)) return false;
+  } else if (!IdOf(folder.h, id.volume, id.index)) {
+    return false;
+  }
   auto listing = std::make_shared<DirectoryListing>();
   listing->path = std::move(path);
+  listing->volume = id.volume;
   // Large reads: a folder of thousands of entries takes a few calls.
   std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
   std::string name;
@@ -223,7 +261,7 @@ bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
     return false;
   }
   // Checked on the opened handle, not taken from the listing: the entry may have been replaced since.
-  return Load(ChildPath(share.m_listing->path, name), false);
+  return Load(ChildPath(share.m_listing->path, name), false, &share.m_listing->volume);
 }
 
 bool Directory::ListingHasFacts() { return true; }
@@ -246,7 +284,7 @@ bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::stri
     HandleCloser level{OpenFolder(path, false)};
     if (level.h == INVALID_HANDLE_VALUE || !IsPlainFolder(level.h)) return false;
   }
-  return Load(path, false);
+  return Load(path, false, &ancestor.m_listing->volume);
 }
 
 void Directory::Close() {
