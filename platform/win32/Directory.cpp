@@ -17,9 +17,9 @@ namespace platform {
 // in after the check cannot be followed, since the listing is read from what was checked. Every
 // entry comes with its attributes, size and last-write time (the find data's: the unnamed
 // stream's end of file, the last write), handed out with its name by Next, so a file costs no
-// second call. (On NTFS the listing's copy of a hard-linked file's size can lag behind a write
-// made through another of its names until that name's entry is next updated; the walk reports
-// what the folder lists, as a find-file walk does.) A
+// second call. (On NTFS a folder's copy of a hard-linked file's size and time can lag behind a
+// write made through another of its names; the walk reports what the folder lists, as a
+// find-file walk does.) A
 // reparse point (junction, symbolic link, mount point of another volume) is reported as a link
 // and never opened. Paths are kept in the "\\?\" form, so that a folder of any depth can be listed.
 struct DirectoryListing {
