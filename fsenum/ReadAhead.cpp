@@ -48,7 +48,9 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   // The last folder is the one the walk reaches last: when even that one is in the cache, the
   // readers would only get in the walk's way.
   const std::string_view last(names.data() + request->starts.back());
-  if (!m_witness && dir.IsCachedChild(last)) return false;
+  // Where a listing brings every entry's attributes, a reader would list each folder in full
+  // once more, the very work the walk does when it opens it: one listing per folder is cheaper.
+  if (!m_witness && (dir.ListingHasFacts() || dir.IsCachedChild(last))) return false;
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
@@ -144,6 +146,7 @@ void ReadAhead::Read(const Request& request, std::size_t index, platform::Direct
   platform::FileStat st;
   while (dir.Next(entry)) {
     if (entry.name == "." || entry.name == "..") continue;
+    if (entry.stat) continue;  // the listing itself brought what the walk will take
     // What the walk will look at: entries of unknown type, and matching files.
     if (entry.type == platform::EntryType::Unknown) {
       dir.StatAt(entry.name, st);

@@ -21,7 +21,9 @@
 //     at once, so the readers hold at most kMaxRequests + kReaders handles.
 //   - A request whose last folder is already in the system's lookup cache is not made (Ask
 //     answers false): on a warm cache the walk pays one cached look-up per batch of folders, and
-//     the readers never start. While the scan is paused or stopped, readers start no folder.
+//     the readers never start. Nor is one made where a listing brings every entry's attributes
+//     (platform::Directory::ListingHasFacts: Windows): a reader would list each folder in full a
+//     second time. While the scan is paused or stopped, readers start no folder.
 //   - Entering and Done are for levels whose Ask answered true.
 //   - Readers start with the first request; the object joins them when destroyed. One walk thread
 //     per object.

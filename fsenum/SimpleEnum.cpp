@@ -116,11 +116,15 @@ struct CSimpleEnum::Walk {
     bool batch = false;          // a batch is listed (and published to the helper)
     bool asked = false;          // the batch's folders were asked of the readers
     bool askedEver = false;      // some batch's were: the readers are told when the level ends
-    bool pausedSinceListed = false;
+    // The walk's pauses when the level's batch was listed and when its folder was opened: facts
+    // taken before a pause are taken again after it, whichever level the pause came in.
+    std::uint64_t pausesAtList = 0;
+    std::uint64_t pausesAtOpen = 0;
     bool ended = false;          // the level cannot be read further
   };
   std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
   std::vector<Frame> frames;                  // the open levels, the root first
+  std::uint64_t pauses = 0;                   // how often the gate has held the walk
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
@@ -185,6 +189,7 @@ struct CSimpleEnum::Walk::Level {
   std::vector<Listed> listed;
   std::string aheadNames;  // the folders to read ahead, NUL-separated
   std::uint32_t aheadCount = 0;
+  bool listingFacts = false;  // some file's size and time came with the listing, as at the open
 };
 
 CSimpleEnum::Walk::Level& CSimpleEnum::Walk::Ahead(std::size_t depth) {
@@ -200,6 +205,7 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   level.listed.clear();
   level.aheadNames.clear();
   level.aheadCount = 0;
+  level.listingFacts = false;
   const scan::CategoryTable& categories = self.Categories();
   const bool fullText = categories.NeedsFullText();
   const std::size_t base = path.size();
@@ -255,7 +261,10 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
     if (!hit) continue;
     l.kind = Listed::kFile;
     l.name = level.batch.Add(entry.name);
-    l.file = level.batch.AddFile(l.name, haveStat ? &st : nullptr);
+    // Where the listing carries the file's size and time they are taken as it gave them: no call
+    // per file.
+    l.file = level.batch.AddFile(l.name, haveStat ? &st : entry.stat);
+    level.listingFacts = level.listingFacts || (!haveStat && entry.stat);
     l.category = hit;
   }
   return !level.listed.empty();
@@ -279,6 +288,7 @@ void CSimpleEnum::Walk::Enter(std::string_view name) {
   std::uint32_t error = 0;
   if (levels.OpenChild(depth, path, &error)) {
     frames.push_back(Frame{std::move(live), componentIndex, path.size()});
+    frames.back().pausesAtOpen = pauses;
     return;
   }
   NotRead(error);
@@ -338,7 +348,7 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     f.next = 0;
     // Attributes read ahead before a pause are read again after it: a file is reported as it is
     // when its turn comes.
-    f.pausedSinceListed = false;
+    f.pausesAtList = pauses;
     f.asked = plan.helpers && level.aheadCount > 0 &&
               readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
     f.askedEver = f.askedEver || f.asked;
@@ -353,7 +363,7 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     const Listed& l = level.listed[f.next++];
     bool paused = false;
     if (!self.WaitForRunOrStop(paused)) return Step::kStop;
-    f.pausedSinceListed = f.pausedSinceListed || paused;
+    if (paused) ++pauses;
     if (l.kind == Listed::kSkip) continue;
     const std::string_view name = level.batch.Name(l.name);
     if (path.empty() || path.back() != platform::kPathSeparatorByte) path.push_back(platform::kPathSeparatorByte);
@@ -366,7 +376,8 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     }
     const RestoreLength restore{path, f.pathLength};
     platform::FileStat st;
-    if (!level.batch.Take(l.file, dir, st, f.pausedSinceListed)) continue;
+    const bool fresh = pauses != (level.listingFacts ? f.pausesAtOpen : f.pausesAtList);
+    if (!level.batch.Take(l.file, dir, st, fresh)) continue;
     if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
     // The category table's own name: it outlives the walk, no copy needed.
     self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,

@@ -17,10 +17,12 @@
 //     category is looked at (size and modification time, without following a link) and reported
 //     with FileProperty::FromFile. Nothing else is looked at: no file that matches no category is
 //     ever examined beyond its directory entry.
-//   - Look ahead: a directory is listed up to kListAhead entries at a time, and the size and time
-//     of the matching files among them may be read on a helper thread (fsenum/StatAhead.h) before
-//     the walk reaches them, as a directory listing that carries them would. What is reported,
-//     and when, does not change: each file when the walk reaches it, after its gate.
+//   - Look ahead: a directory is listed up to kListAhead entries at a time. Where the listing
+//     carries the size and time of its entries (platform::DirEntry::stat: Windows), a matching
+//     file is reported with them and costs no call of its own; otherwise they may be read on a
+//     helper thread (fsenum/StatAhead.h) before the walk reaches them. What is reported, and
+//     when, does not change: each file when the walk reaches it, after its gate; after a pause a
+//     file's size and time are read again, from the system.
 //   - An exception while a directory level handles its entries ends that level as if the
 //     directory had ended; its parent goes on.
 //   - Cold folders: the folders a directory's batch will enter are read ahead by a few reader

@@ -22,6 +22,7 @@ struct StatAhead::Job {
   std::unique_ptr<File[]> files;
   std::size_t capacity = 0;
   std::size_t count = 0;
+  std::size_t toRead = 0;  // files added without known attributes
   std::atomic<bool> closed{false};
   bool published = false;  // the walk's own note
 
@@ -34,6 +35,7 @@ StatAhead::Batch::~Batch() = default;
 void StatAhead::Batch::Clear() {
   m_job->names.clear();
   m_job->count = 0;
+  m_job->toRead = 0;
 }
 
 std::uint32_t StatAhead::Batch::Add(std::string_view name) {
@@ -54,6 +56,8 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
       grown[i].name = job.files[i].name;
       grown[i].stat = job.files[i].stat;
       grown[i].ok = job.files[i].ok;
+      // Unpublished: only the walk touches the states. A known file stays known.
+      grown[i].state.store(job.files[i].state.load(std::memory_order_relaxed), std::memory_order_relaxed);
     }
     job.files = std::move(grown);
     job.capacity = capacity;
@@ -65,6 +69,7 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
     f.ok = true;
   }
   f.state.store(known ? Job::kKnown : Job::kFree, std::memory_order_relaxed);
+  if (!known) ++job.toRead;
   return static_cast<std::uint32_t>(job.count++);
 }
 
@@ -102,7 +107,7 @@ StatAhead::~StatAhead() {
 
 void StatAhead::Publish(Batch& batch, platform::Directory& dir) {
   Job& job = *batch.m_job;
-  if (!m_helper.joinable() || job.count < kMinShared) return;
+  if (!m_helper.joinable() || job.toRead < kMinShared) return;
   std::shared_ptr<const platform::StatHandle> handle = dir.ShareForStat();
   if (!handle) return;
   job.closed.store(false, std::memory_order_relaxed);

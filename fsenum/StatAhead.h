@@ -12,7 +12,8 @@
 //   - Publish(batch, dir): the helper starts reading the batch's files, from the last one
 //     backwards, through a share of dir's handle (platform::Directory::ShareForStat), so it may
 //     go on while the walk opens, closes or detaches directories. Nothing is handed over without
-//     a helper, without a handle or with fewer than kMinShared files.
+//     a helper, without a handle or with fewer than kMinShared files to read (files added with
+//     known attributes need no reading: a listing that carries them leaves the helper idle).
 //   - Take(i, dir, out): file i's attributes as StatAt reads them, without following a link.
 //     When the helper has read file i they are its reading; otherwise the walk claims the file
 //     and reads it through `dir` itself, and the helper stops there. (A file the helper is reading

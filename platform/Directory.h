@@ -17,7 +17,12 @@
 //   - Next yields every entry, "." and ".." included, in the order the file system lists them; the
 //     name stays valid until the next Next, Detach, Open* or Close. False at the end or when
 //     reading fails.
-//   - StatAt reads an entry's attributes without following a link.
+//   - DirEntry::stat: where the system's listing itself carries each entry's size and last-write
+//     time (Windows: the find data), Next hands them along with the name (valid as long as the
+//     name), as StatAt would have read them when the folder was listed, so that a walk needs no
+//     call per file; null where the listing gives names and types only (Linux: getdents), and
+//     the walk asks StatAt for the files it wants.
+//   - StatAt reads an entry's attributes without following a link, from the system, now.
 //   - Detach reads the rest of the listing into memory and gives the system handle back; Next goes
 //     on from memory, while OpenAt/StatAt fail until Reattach opens the same directory
 //     again below an ancestor (without following links) for them. (Deep walks use this to stay
@@ -29,6 +34,8 @@
 //     attributes (StatHandle::StatAt, as StatAt here). Another thread may use it while this
 //     object goes on, closes, detaches or opens another directory: the system handle stays open
 //     until this object and every share have let go of it. Null while there is no handle.
+//   - ListingHasFacts(): whether this system's listings carry each entry's size and time
+//     (DirEntry::stat), so that reading a folder costs as much as reading its files' attributes.
 //   - IsCachedChild(name): whether the system holds the child directory in its lookup cache, so
 //     that opening it would not wait for the disk; false where the system cannot tell. It reads
 //     nothing from the disk itself.
@@ -46,16 +53,17 @@ namespace platform {
 
 enum class EntryType : std::uint8_t { Unknown, File, Directory, Symlink, Other };
 
-struct DirEntry {
-  std::string_view name;
-  EntryType type = EntryType::Unknown;  // Unknown when the file system does not say
-};
-
 struct FileStat {
   EntryType type = EntryType::Unknown;
   std::int64_t size = 0;
   std::int64_t mtimeSeconds = 0;
   std::int32_t mtimeNanoseconds = 0;
+};
+
+struct DirEntry {
+  std::string_view name;
+  EntryType type = EntryType::Unknown;  // Unknown when the file system does not say
+  const FileStat* stat = nullptr;       // the listing's own facts, where it has them
 };
 
 // Windows: a directory's listing, read whole with the attributes of every entry.
@@ -89,6 +97,7 @@ class Directory {
   bool OpenPath(const std::string& path);
   bool OpenAt(const Directory& parent, std::string_view name);
   bool OpenAt(const StatHandle& share, std::string_view name);
+  static bool ListingHasFacts();
   bool IsCachedChild(std::string_view name) const;
   bool OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components);
   void Close();
@@ -111,7 +120,8 @@ class Directory {
 #ifdef _WIN32
   // The listing holds the directory's path; the entries and their attributes come from one
   // listing of the folder when it is opened (no second call per file).
-  bool Load(std::wstring path, bool followLink);
+  // `volume`: the volume of the folder it was reached from (null: asked of the system).
+  bool Load(std::wstring path, bool followLink, const std::uint64_t* volume = nullptr);
   std::shared_ptr<DirectoryListing> m_listing;
   std::size_t m_next = 0;
   bool m_detached = false;

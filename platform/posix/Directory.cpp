@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/testing/DirectoryProbe.h"
+
 namespace platform {
 
 namespace {
@@ -36,8 +38,12 @@ EntryType FromMode(mode_t m) {
   return EntryType::Other;
 }
 
+std::atomic<bool> g_countStats{false};
+std::atomic<std::uint64_t> g_stats{0};
+
 bool StatRelative(int dirFd, std::string_view name, FileStat& out) {
   if (dirFd < 0) return false;
+  if (g_countStats.load(std::memory_order_relaxed)) g_stats.fetch_add(1, std::memory_order_relaxed);
   struct stat st;
   if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   out.type = FromMode(st.st_mode);
@@ -118,6 +124,14 @@ bool InLookupCache(int parent, const char* name) {
 }
 }  // namespace
 
+namespace testing {
+void CountEntryStats(bool on) {
+  g_stats.store(0, std::memory_order_relaxed);
+  g_countStats.store(on, std::memory_order_relaxed);
+}
+std::uint64_t EntryStats() { return g_stats.load(std::memory_order_relaxed); }
+}  // namespace testing
+
 StatHandle::~StatHandle() { close(m_fd); }
 
 bool StatHandle::StatAt(std::string_view name, FileStat& out) const {
@@ -174,6 +188,8 @@ bool Directory::OpenPath(const std::string& path) {
 bool Directory::OpenAt(const Directory& parent, std::string_view name) {
   return Adopt(parent.m_fd < 0 ? -1 : OpenChild(parent.m_fd, name.data()));
 }
+
+bool Directory::ListingHasFacts() { return false; }
 
 bool Directory::IsCachedChild(std::string_view name) const {
   return m_fd >= 0 && InLookupCache(m_fd, name.data());
@@ -247,6 +263,7 @@ bool Directory::Next(DirEntry& entry) {
   m_pos += d->d_reclen;
   entry.name = std::string_view(d->d_name);
   entry.type = FromDType(d->d_type);
+  entry.stat = nullptr;  // getdents gives names and types only
   return true;
 }
 

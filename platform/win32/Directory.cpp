@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/Text.h"
+#include "platform/testing/DirectoryProbe.h"
 #include "platform/win32/LongPath.h"
 
 namespace platform {
@@ -13,11 +15,16 @@ namespace platform {
 // A folder is listed whole when it is opened, through the very handle whose attributes were
 // checked (GetFileInformationByHandleEx, full directory information): a junction or link swapped
 // in after the check cannot be followed, since the listing is read from what was checked. Every
-// entry comes with its attributes, size and last-write time, so a file costs no second call. A
+// entry comes with its attributes, size and last-write time (the find data's: the unnamed
+// stream's end of file, the last write), handed out with its name by Next, so a file costs no
+// second call. (On NTFS a folder's copy of a hard-linked file's size and time can lag behind a
+// write made through another of its names; the walk reports what the folder lists, as a
+// find-file walk does.) A
 // reparse point (junction, symbolic link, mount point of another volume) is reported as a link
 // and never opened. Paths are kept in the "\\?\" form, so that a folder of any depth can be listed.
 struct DirectoryListing {
   std::wstring path;  // "\\?\C:\folder", no trailing separator but for a drive's root
+  std::uint64_t volume = 0;  // the serial number of the volume the folder is on
   std::string names;  // the entries' names, each followed by a NUL
   struct Item {
     std::size_t name = 0;  // offset into names
@@ -60,8 +67,12 @@ EntryType TypeOf(DWORD attributes) {
   return EntryType::File;
 }
 
-// Attributes of a name that is not in a listing (the caller names it), without following it.
+std::atomic<bool> g_countStats{false};
+std::atomic<std::uint64_t> g_stats{0};
+
+// Attributes of a name asked of the system (not taken from a listing), without following it.
 bool StatPath(const std::wstring& path, FileStat& out) {
+  if (g_countStats.load(std::memory_order_relaxed)) g_stats.fetch_add(1, std::memory_order_relaxed);
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   out.type = TypeOf(data.dwFileAttributes);
@@ -72,6 +83,14 @@ bool StatPath(const std::wstring& path, FileStat& out) {
 }
 
 }  // namespace
+
+namespace testing {
+void CountEntryStats(bool on) {
+  g_stats.store(0, std::memory_order_relaxed);
+  g_countStats.store(on, std::memory_order_relaxed);
+}
+std::uint64_t EntryStats() { return g_stats.load(std::memory_order_relaxed); }
+}  // namespace testing
 
 StatHandle::~StatHandle() = default;
 
@@ -115,6 +134,34 @@ bool IdOf(HANDLE h, std::uint64_t& volume, std::uint64_t& index) {
   return true;
 }
 
+// A folder's number on its volume, without the volume's own: one cheap question of the handle,
+// where asking for both (GetFileInformationByHandle) also asks the volume for its serial number,
+// which costs far more than the folder's whole listing under Wine.
+bool IndexOf(HANDLE h, std::uint64_t& index) {
+  struct IoStatus {
+    union {
+      LONG status;
+      void* pointer;
+    };
+    ULONG_PTR information;
+  };
+  using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  static const Query query = [] {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll ? reinterpret_cast<Query>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtQueryInformationFile")))
+                 : nullptr;
+  }();
+  constexpr int kFileInternalInformation = 6;  // the file's index number (LARGE_INTEGER)
+  LARGE_INTEGER number{};
+  IoStatus io{};
+  if (query && query(h, &io, &number, sizeof number, kFileInternalInformation) >= 0) {
+    index = static_cast<std::uint64_t>(number.QuadPart);
+    return true;
+  }
+  std::uint64_t volume = 0;
+  return IdOf(h, volume, index);
+}
+
 struct HandleCloser {
   HANDLE h;
   ~HandleCloser() {
@@ -124,14 +171,23 @@ struct HandleCloser {
 
 }  // namespace
 
-bool Directory::Load(std::wstring path, bool followLink) {
+bool Directory::Load(std::wstring path, bool followLink, const std::uint64_t* volume) {
   Close();
   while (path.size() > 7 && path.back() == L'\\') path.pop_back();  // keeps "\\?\C:\"
   HandleCloser folder{OpenFolder(path, followLink)};
   FolderId id;
-  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h) || !IdOf(folder.h, id.volume, id.index)) return false;
+  if (folder.h == INVALID_HANDLE_VALUE || !IsPlainFolder(folder.h)) return false;
+  // A folder reached from another through plain folders (none a reparse point, so no other
+  // volume's mount point) lies on that folder's volume.
+  if (volume) {
+    id.volume = *volume;
+    if (!IndexOf(folder.h, id.index)) return false;
+  } else if (!IdOf(folder.h, id.volume, id.index)) {
+    return false;
+  }
   auto listing = std::make_shared<DirectoryListing>();
   listing->path = std::move(path);
+  listing->volume = id.volume;
   // Large reads: a folder of thousands of entries takes a few calls.
   std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
   std::string name;
@@ -205,8 +261,10 @@ bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
     return false;
   }
   // Checked on the opened handle, not taken from the listing: the entry may have been replaced since.
-  return Load(ChildPath(share.m_listing->path, name), false);
+  return Load(ChildPath(share.m_listing->path, name), false, &share.m_listing->volume);
 }
+
+bool Directory::ListingHasFacts() { return true; }
 
 bool Directory::IsCachedChild(std::string_view) const { return false; }
 
@@ -226,7 +284,7 @@ bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::stri
     HandleCloser level{OpenFolder(path, false)};
     if (level.h == INVALID_HANDLE_VALUE || !IsPlainFolder(level.h)) return false;
   }
-  return Load(path, false);
+  return Load(path, false, &ancestor.m_listing->volume);
 }
 
 void Directory::Close() {
@@ -240,6 +298,7 @@ bool Directory::Next(DirEntry& entry) {
   const DirectoryListing::Item& item = m_listing->items[m_next++];
   entry.name = m_listing->NameOf(item);
   entry.type = item.stat.type;
+  entry.stat = &item.stat;
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <unordered_map>
+
 #include "platform/Text.h"
 
 namespace platform {
@@ -19,8 +21,22 @@ bool UtcToLocal(std::int64_t seconds, std::int32_t nanoseconds, CalendarTime& lo
                              (nanoseconds >= 0 && nanoseconds < 1000000000 ? nanoseconds / 100 : 0);
   FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(static_cast<std::uint64_t>(ticks) >> 32)};
   SYSTEMTIME utc{}, st{};
-  if (!::FileTimeToSystemTime(&ft, &utc) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st))
-    return false;
+  if (!::FileTimeToSystemTime(&ft, &utc)) return false;
+  // The zone's rules of that year, asked of the system once per thread and year: asking for the
+  // current zone on every call costs a system call or two per file (under Wine a look at the
+  // zone file each time), and a scan converts one time per file. Like the C library's local
+  // time, the process keeps the zone it learnt.
+  thread_local std::unordered_map<int, TIME_ZONE_INFORMATION> zones;
+  auto zone = zones.find(utc.wYear);
+  if (zone == zones.end()) {
+    TIME_ZONE_INFORMATION tzi{};
+    if (!::GetTimeZoneInformationForYear(utc.wYear, nullptr, &tzi)) {
+      if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st)) return false;
+    } else {
+      zone = zones.emplace(utc.wYear, tzi).first;
+    }
+  }
+  if (zone != zones.end() && !::SystemTimeToTzSpecificLocalTime(&zone->second, &utc, &st)) return false;
   local.year = st.wYear;
   local.month = st.wMonth;
   local.day = st.wDay;

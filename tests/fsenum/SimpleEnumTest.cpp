@@ -224,6 +224,55 @@ TEST_F(SimpleEnumTest, FilesReadAheadBeforeAPauseAreReportedAsTheyAreAfterIt) {
                              << stale.front();
 }
 
+TEST_F(SimpleEnumTest, APauseInASubfolderRenewsWhatItsParentTookBefore) {
+  // Acts at one particular file: each file is its own send, as the window would see it.
+  CSimpleEnum oneByOne(kOneFileASend);
+  AddBuiltInCategories(oneByOne);
+  // The root's files are listed (and their sizes taken) with the root; the scan pauses at the
+  // file of a subfolder, every root file grows meanwhile, and those the walk comes to after the
+  // subfolder must be reported at their new size.
+  constexpr int kFiles = 200;
+  for (int i = 0; i < kFiles; ++i) MakeFile("f" + std::to_string(i) + ".jpg", 1);
+  // Several subfolders, so that whatever order the file system lists them in (NTFS and Wine: by
+  // name, where they come first), root files follow the first of them; the scan pauses once, at
+  // the first. Other entries follow the match in its subfolder (in most orders, and by name), so
+  // that the pause holds the walk there, not back in the root.
+  for (int i = 0; i < 10; ++i) {
+    MakeFile("a" + std::to_string(i) + "/a.doc", 1);
+    for (int j = 0; j < 50; ++j) MakeFile("a" + std::to_string(i) + "/o" + std::to_string(j) + ".txt");
+  }
+  const int sleepingBefore = platform::testing::SleepingThreads();
+  bool resized = false;
+  whilePumping = [&] {
+    if (!resized && scan::IsPaused() && platform::testing::SleepingThreads() > sleepingBefore) {
+      for (int i = 0; i < kFiles; ++i)
+        ASSERT_NO_THROW(std::filesystem::resize_file(host_files::FsPath(Abs("f" + std::to_string(i) + ".jpg")), 5));
+      resized = true;
+      scan::ToggleResume();
+    }
+  };
+  bool pausedOnce = false;
+  Walk(oneByOne, [&](std::size_t n) {
+    if (!pausedOnce && records.at(n - 1).GetName() == L"a.doc") {
+      pausedOnce = true;
+      scan::ToggleResume();  // pause at the first subfolder's file
+    }
+  });
+  ASSERT_TRUE(resized);
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kFiles + 10));
+  std::size_t after = 0;
+  while (records[after].GetName() != L"a.doc") ++after;
+  std::size_t rootFilesAfter = 0;
+  std::vector<std::string> stale;
+  for (std::size_t i = after + 1; i < records.size(); ++i) {
+    if (records[i].GetName() == L"a.doc") continue;
+    ++rootFilesAfter;
+    if (records[i].Size != 5) stale.push_back(platform::ToFsBytes(records[i].Path));
+  }
+  ASSERT_GT(rootFilesAfter, 0u) << "the file system listed every subfolder after the files";
+  EXPECT_TRUE(stale.empty()) << stale.size() << " of " << rootFilesAfter << " reported at their size before the pause, e.g. " << stale.front();
+}
+
 TEST_F(SimpleEnumTest, PauseAndResumeLoseAndRepeatNothing) {
   // Acts at one particular file: each file is its own send, as the window would see it.
   CSimpleEnum oneByOne(kOneFileASend);

@@ -155,6 +155,30 @@ TEST_F(StatAheadTest, ReusedBatchesNeverGiveAnEarlierTurnsAttributes) {
   }
 }
 
+// A batch grows as files are added: those known from the start stay known (the system is not
+// asked for them), however many come after.
+TEST_F(StatAheadTest, KnownAttributesStayKnownAsTheBatchGrows) {
+  StatAhead ahead(false);
+  platform::Directory dir;
+  ASSERT_TRUE(dir.OpenPath(Folder("a")));
+  for (int turn = 0; turn < 2; ++turn) {  // a fresh batch, then one reused
+    StatAhead::Batch batch;
+    for (int round = 0; round <= turn; ++round) {
+      batch.Clear();
+      platform::FileStat known;
+      known.type = platform::EntryType::File;
+      known.size = 77;
+      const std::uint32_t first = batch.AddFile(batch.Add("gone.jpg"), &known);
+      for (int i = 0; i < kFiles; ++i) batch.AddFile(batch.Add(Name(i)), &known);
+      platform::FileStat st;
+      ASSERT_TRUE(batch.Take(first, dir, st)) << "turn " << turn << ": the known file was asked of the system";
+      EXPECT_EQ(st.size, 77);
+      ASSERT_TRUE(batch.Take(static_cast<std::uint32_t>(kFiles), dir, st));
+      EXPECT_EQ(st.size, 77) << "turn " << turn;
+    }
+  }
+}
+
 TEST_F(StatAheadTest, KnownAttributesAreGivenAsTheyAre) {
   StatAhead ahead;
   platform::Directory dir;
