@@ -21,6 +21,8 @@ def main(argv):
     if not folders or not programs:
         sys.exit(__doc__)
     # Each folder as given and as resolved (a link in the path is followed by the compiler).
+    if any(not f.strip("/") for f in folders):
+        sys.exit("build-paths.py: an empty folder or / would match every program")
     needles = sorted({f.rstrip("/") for f in folders} | {os.path.realpath(f) for f in folders})
     failures = 0
     for program in programs:
