@@ -2,7 +2,7 @@
 // HandOver: an enumerator's found files on their way to the window, many files to a send.
 //
 // Contract
-//   - Add(category, record) appends the file; the record is moved in, and `category` must stay
+//   - Add(category, record) appends the file in the store's form (scan/FoundBatch.h), and `category` must stay
 //     valid while the object lives (the enumerator's own copy of the category's name).
 //     While no target was ever named (NotifyWindow is kNoTarget) the file is dropped at once.
 //   - The collected files are sent when they number settings.files (from Add), and once the first
@@ -31,7 +31,8 @@ namespace fsenum {
 // handled) send one file at a time; those that need batches of a known size wait longer.
 struct BatchSettings {
   // The window program on 200,000 matching files took 139,000 files a second with batches of 256,
-  // 172,000 with 2,048 and 195,000 with 4,096; a full batch is about 1.5 MB.
+  // 172,000 with 2,048 and 195,000 with 4,096 (records of a wide path each, then); a full batch
+  // of compact records is about a quarter of a megabyte.
   static constexpr std::size_t kFiles = 4096;
   // The window must show a file within 50 ms of its discovery; the clock's steps and the window's
   // own turn take the rest.
@@ -50,7 +51,7 @@ class HandOver {
   void Add(const std::wstring& category, scan::FileProperty&& record);
   void Poll() {
     // The clock is read only every few entries: a gate costs less than a clock read.
-    if (!m_batch.files.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();
+    if (!m_batch.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();
   }
   void Send();
 

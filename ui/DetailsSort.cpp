@@ -9,6 +9,7 @@
 
 #include "platform/CaseFold.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace ui {
 
@@ -40,18 +41,20 @@ int CompareTimes(const scan::OleDateTime& a, const scan::OleDateTime& b) {
   return 0;
 }
 
-// The name and folder as views into Path, equal to GetName and GetFolder for every path an
-// enumerator builds ("<folder>/<name>"); other forms return false and take the accessors.
-std::wstring_view NameView(const FileProperty& r) { return platform::FindFileName(r.Path); }
-
-bool FolderView(const FileProperty& r, std::wstring_view& folder) {
-  const std::wstring_view p = r.Path;
-  if (p.empty() || p.back() == platform::kPathSeparator) return false;
-  const auto slash = p.rfind(platform::kPathSeparator);
-  if (slash == std::wstring_view::npos) return false;
-  if (slash > 0 && p[slash - 1] == platform::kPathSeparator) return false;
-  folder = p.substr(0, slash + 1);
-  return true;
+// Names as the store keeps them, the file system's bytes, compared as CompareNoCase compares their
+// wide forms: ASCII bytes are the very characters, so a difference found before any other byte
+// decides; from the first byte beyond ASCII on, the wide forms decide.
+int CompareNameBytes(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0x80 || cb >= 0x80) return CompareNoCase(platform::FromFsBytes(a), platform::FromFsBytes(b));
+    if (ca == cb) continue;
+    const auto fa = static_cast<std::uint32_t>(platform::FoldCase(static_cast<wchar_t>(ca)));
+    const auto fb = static_cast<std::uint32_t>(platform::FoldCase(static_cast<wchar_t>(cb)));
+    if (fa != fb) return fa < fb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // What a sort orders by: an order-preserving key, then (names only) the text, then the position.
@@ -63,6 +66,7 @@ struct SortKey {
 // The first 16 characters of a name, folded, as two 64-bit numbers that order as the texts do: a
 // folded character below 0x80 is one byte (texts never hold NUL, so a shorter text's zero fill
 // sorts first); any other ends the key with 0xFF, above every such byte, and the texts decide.
+// Read from the name's bytes: up to the first byte beyond ASCII they are its characters.
 void PrefixKey(std::wstring_view text, SortKey& key) {
   unsigned char bytes[16] = {};
   for (std::size_t i = 0; i < 16 && i < text.size(); ++i) {
@@ -72,6 +76,27 @@ void PrefixKey(std::wstring_view text, SortKey& key) {
       break;
     }
     bytes[i] = static_cast<unsigned char>(folded);
+  }
+  for (int i = 0; i < 8; ++i) {
+    key.high = key.high << 8 | bytes[i];
+    key.low = key.low << 8 | bytes[8 + i];
+  }
+}
+
+// The same from a name's bytes: while they are ASCII they are its characters; a name with other
+// bytes among its first 16 is decoded (a character beyond ASCII may fold into it).
+void PrefixKey(std::string_view name, SortKey& key) {
+  const std::size_t n = std::min<std::size_t>(16, name.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(name[i]) >= 0x80) return PrefixKey(std::wstring_view(platform::FromFsBytes(name)), key);
+  unsigned char bytes[16] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c == 0) {
+      bytes[i] = 0xFF;
+      break;
+    }
+    bytes[i] = static_cast<unsigned char>(platform::FoldCase(static_cast<wchar_t>(c)));
   }
   for (int i = 0; i < 8; ++i) {
     key.high = key.high << 8 | bytes[i];
@@ -138,8 +163,8 @@ int CompareItems(const DetailsRow& firstRow, const DetailsRow& secondRow, std::u
   return ascending ? r : -r;
 }
 
-void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes& types,
-                 std::vector<std::uint32_t>& order, int column, bool ascending) {
+void SortRecords(const output::ScanResults& store, const std::vector<const output::Record*>& records,
+                 const RowTypes& types, std::vector<std::uint32_t>& order, int column, bool ascending) {
   if (column < 0 || column >= kDetailsColumns || order.size() != records.size()) return;
   if (column == kColumnType && types.Rows() != records.size()) return;
   // One row per record, in the records' own order: the walk through memory stays sequential, and
@@ -159,7 +184,7 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
     SortKey k;
     for (std::size_t i = 0; i < records.size(); ++i) {
       k.high = k.low = 0;
-      PrefixKey(NameView(*records[i]), k);
+      PrefixKey(records[i]->Name(), k);
       rows[i].high = k.high;
       rows[i].low = k.low;
     }
@@ -171,22 +196,38 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
         RankTexts(names.size(), [&](std::size_t k) -> std::wstring_view { return names[k]; });
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = rankOfKind[types.KindOf(i)];
   } else if (column == kColumnPath) {
-    // Folders that are not views of their path (unusual forms) are made once and kept here; a
-    // deque keeps its strings in place as it grows.
+    // GetFolder of a path depends on its folder alone when it has a name: it is made once per
+    // folder. A record without a name (no path a walk reports) takes its own. A deque keeps its
+    // strings in place as it grows.
     std::deque<std::wstring> made;
+    std::unordered_map<std::uint32_t, std::wstring_view> folderText;
+    std::uint32_t lastFolder = output::kNoFolder;
+    std::wstring_view last;
     auto text = [&](std::size_t i) -> std::wstring_view {
-      std::wstring_view folder;
-      if (FolderView(*records[i], folder)) return folder;
-      made.push_back(records[i]->GetFolder());
-      return made.back();
+      const output::Record& r = *records[i];
+      if (r.nameLength == 0) {
+        made.push_back(store.Property(r).GetFolder());
+        return made.back();
+      }
+      if (r.folder == lastFolder) return last;
+      auto [it, added] = folderText.try_emplace(r.folder);
+      if (added) {
+        FileProperty probe;
+        probe.Path = platform::FromFsBytes(store.FolderText(r.folder)) + L"x";
+        made.push_back(probe.GetFolder());
+        it->second = made.back();
+      }
+      lastFolder = r.folder;
+      last = it->second;
+      return last;
     };
     const std::vector<std::uint32_t> ranks = RankTexts(records.size(), text);
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
   } else if (column == kColumnSize) {
-    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->Size);
+    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->size);
   } else {
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const scan::OleDateTime& t = records[i]->Modified;
+      const scan::OleDateTime t = records[i]->Modified();
       // Dates that are not valid go after every valid one, all equal.
       rows[i].high = IsValidTime(t) ? 0 : 1;
       rows[i].low = IsValidTime(t) ? OrderedBits(t.TimeValue()) : 0;
@@ -197,7 +238,7 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
     if (a.high != b.high) return a.high < b.high ? -1 : 1;
     if (a.low != b.low) return a.low < b.low ? -1 : 1;
     if (!textTies) return 0;
-    return CompareNoCase(NameView(*records[a.index]), NameView(*records[b.index]));
+    return CompareNameBytes(records[a.index]->Name(), records[b.index]->Name());
   };
   std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
     const int r = columnOrder(a, b);

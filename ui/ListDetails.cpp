@@ -12,6 +12,7 @@
 
 #include "platform/FileManager.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "res/StringTable.h"
 #include "scan/SizeText.h"
 #include "ui/DateText.h"
@@ -30,6 +31,22 @@ constexpr int kCellPadding = 16;
 constexpr int kHeadingPadding = 32;
 
 enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1 };
+
+// The extension of a stored name (the bytes from its last dot, as platform::FindExtension finds
+// it in the name), in wide form.
+void ExtensionOf(std::string_view name, std::wstring& out) {
+  out.clear();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return;
+  const std::string_view bytes = name.substr(dot);
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = platform::FromFsBytes(bytes);
+      return;
+    }
+    out.push_back(static_cast<wchar_t>(c));
+  }
+}
 
 // Text for the screen and the clipboard: a file-name byte that is not UTF-8 (kept as U+DC80 to
 // U+DCFF) cannot be shown and becomes the replacement character.
@@ -74,7 +91,7 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedPaths(); }, wxID_COPY);
 }
 
-void CListDetails::ShowFiles(const scan::ScanResults::RecordList* records) {
+void CListDetails::ShowFiles(const output::RecordList* records) {
   wxBusyCursor wait;
   m_rows.clear();
   m_records.clear();
@@ -84,11 +101,13 @@ void CListDetails::ShowFiles(const scan::ScanResults::RecordList* records) {
     Refresh();
     return;
   }
+  m_store = &records->Store();
   m_records.reserve(records->size());
   m_types.ReserveRows(records->size());
   const std::size_t iconsBefore = m_icons.size();
-  for (const scan::FileProperty& record : *records) {
-    const std::wstring_view extension = platform::FindExtension(record.Path);
+  std::wstring extension;  // the wide form of the name's extension, its memory kept from row to row
+  for (const output::Record& record : *records) {
+    ExtensionOf(record.Name(), extension);
     bool isNew = false;
     m_types.AddRow(extension, &isNew);
     if (isNew) {
@@ -121,26 +140,26 @@ void CListDetails::FitColumns() {
   int type = 0;
   for (const std::wstring& name : m_types.Names()) type = std::max(type, width(name));
   // Size: digits are equally wide, so the largest size of each unit has the widest text.
-  const scan::FileProperty* widestSize[5] = {};
+  const output::Record* widestSize[5] = {};
   auto unitOf = [](std::int64_t size) { return size < 0 ? 0 : size < 1024 ? 1 : size < 0x100000 ? 2 : size < 0x40000000 ? 3 : 4; };
   bool oddDates = false;
-  for (const scan::FileProperty* r : m_records) {
-    const int unit = unitOf(r->Size);
-    const scan::FileProperty*& widest = widestSize[unit];
-    if (widest == nullptr || (unit == 0 ? r->Size < widest->Size : r->Size > widest->Size)) widest = r;
-    oddDates |= r->Modified.GetStatus() != scan::OleDateTime::valid;
+  for (const output::Record* r : m_records) {
+    const int unit = unitOf(r->size);
+    const output::Record*& widest = widestSize[unit];
+    if (widest == nullptr || (unit == 0 ? r->size < widest->size : r->size > widest->size)) widest = r;
+    oddDates |= r->status != scan::OleDateTime::valid;
   }
   int size = 0;
-  for (const scan::FileProperty* r : widestSize)
-    if (r != nullptr) size = std::max(size, width(scan::SizeText(r->Size)));
+  for (const output::Record* r : widestSize)
+    if (r != nullptr) size = std::max(size, width(scan::SizeText(r->size)));
   // Date Modified: a spread of the records, any date that is not valid, and the heading.
   int date = 0;
   const std::size_t step = std::max<std::size_t>(1, m_rows.size() / kDateSamples);
-  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(DateText(m_records[i]->Modified)));
+  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(DateText(m_records[i]->Modified())));
   if (oddDates) {
-    for (const scan::FileProperty* r : m_records) {
-      if (r->Modified.GetStatus() == scan::OleDateTime::valid) continue;
-      date = std::max(date, width(DateText(r->Modified)));
+    for (const output::Record* r : m_records) {
+      if (r->status == scan::OleDateTime::valid) continue;
+      date = std::max(date, width(DateText(r->Modified())));
       break;
     }
   }
@@ -158,18 +177,18 @@ void CListDetails::FitColumns() {
 void CListDetails::Sort(int column, bool ascending) {
   wxBusyCursor wait;
   // Rows are positions: the selection follows its records to their new places.
-  std::unordered_set<const scan::FileProperty*> selected;
-  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) selected.insert(RecordAt(row));
+  std::unordered_set<const output::Record*> selected;
+  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) selected.insert(StoredAt(row));
   const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  const scan::FileProperty* focusedRecord = focused >= 0 && focused < GetItemCount() ? RecordAt(focused) : nullptr;
+  const output::Record* focusedRecord = focused >= 0 && focused < GetItemCount() ? StoredAt(focused) : nullptr;
   if (!selected.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 
-  SortRecords(m_records, m_types, m_rows, column, ascending);
+  if (m_store != nullptr) SortRecords(*m_store, m_records, m_types, m_rows, column, ascending);
   m_nSortColumn = column;
   m_bSortAscending = ascending;
 
   for (std::size_t row = 0; (!selected.empty() || focusedRecord != nullptr) && row < m_rows.size(); ++row) {
-    const scan::FileProperty* record = m_records[m_rows[row]];
+    const output::Record* record = m_records[m_rows[row]];
     if (!selected.empty() && selected.count(record) != 0)
       SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     if (record == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
@@ -186,7 +205,7 @@ void CListDetails::UpdateSortArrows() {
 
 wxString CListDetails::OnGetItemText(long item, long column) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return wxString();
-  const scan::FileProperty& r = *RecordAt(item);
+  const scan::FileProperty r = RecordAt(item);
   switch (column) {
     case kColumnName: return Displayable(r.GetName());
     case kColumnPath: return Displayable(r.GetFolder());
@@ -204,7 +223,7 @@ int CListDetails::OnGetItemImage(long item) const {
 
 std::vector<std::wstring> CListDetails::SelectedPaths() const {
   std::vector<std::wstring> paths;
-  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) paths.push_back(RecordAt(row)->Path);
+  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) paths.push_back(RecordAt(row).Path);
   return paths;
 }
 

@@ -3,13 +3,8 @@
 #include <wx/utils.h>
 
 #include "log/Log.h"
-#include "platform/Environment.h"
-#include "platform/Path.h"
-#include "platform/SafeFile.h"
-#include "platform/Text.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
-#include "scan/CategoryList.h"
 #include "engine/EnumMgr.h"
 #include "scan/ScanEvents.h"
 #include "scan/SizeText.h"
@@ -155,7 +150,7 @@ platform::LResult CMainDlg::OnMessage(const platform::Message& message) {
 }
 
 void CMainDlg::OnFilesFound(scan::FoundBatch& batch) {
-  m_results.Add(batch);
+  m_output.Receive(batch);
   ShowFigures();
 }
 
@@ -187,9 +182,8 @@ void CMainDlg::OnEnumFinish() {
   ShowReady();
   m_start->SetFocus();
 
-  if (DebugRecordsEnabled()) {
-    for (unsigned id : kCategoryNames) WriteCategoryList(id);
-  }
+  // Documents, Images, Music, Video, in this order, through one opening of the folder.
+  if (DebugRecordsEnabled()) m_output.WriteProgramFolderLists();
 
   if (!m_results.StopRequested() && m_results.TotalCount() > 0) {
     const std::wstring count = CountText(m_results.TotalCount()).ToStdWstring() + L" files";
@@ -225,23 +219,12 @@ void CMainDlg::ShowReady() {
 }
 
 void CMainDlg::WriteCategoryList(unsigned nameId) {
-  const std::wstring& name = res::LoadString(nameId);
-  const scan::ScanResults::RecordList* list = m_results.Find(name);
-  if (list == nullptr) return;
-  const std::string text = scan::ListText(*list);
-  if (text.empty()) return;
-  // The folder belongs to the log's set-up: it is never made here, and used only while it is
-  // this user's own real folder (it lies in a shared temporary folder).
-  // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
-  const std::wstring programFolder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex";
-  const auto folder = platform::ExpandEnvironmentStrings(programFolder);
-  if (!folder) return;
-  const auto path = platform::ExpandEnvironmentStrings(programFolder + platform::kPathSeparator + name + L".log");
-  if (!path) return;
-  // The file is opened in the very folder that was checked, whatever is renamed in between.
-  const platform::PrivateFolder held = platform::PrivateFolder::OpenIfPrivate(*folder);
-  if (!held.is_open()) return;
-  scan::WriteListFile(held, platform::ToFsBytes(name + L".log"), text);
+  const int index = scan::CategoryIndex(res::LoadString(nameId));
+  if (index < 0) return;
+  std::array<bool, scan::kCategoryCount> skip{};
+  skip.fill(true);
+  skip[static_cast<std::size_t>(index)] = false;
+  m_output.WriteProgramFolderLists(skip);
 }
 
 void CMainDlg::SetStartFaces(unsigned normal, unsigned pressed, unsigned focus, unsigned disabled,
@@ -327,7 +310,7 @@ void CMainDlg::OnCancel() {
 
 void CMainDlg::OnDetails(int index) {
   if (m_results.CloseRequested() || m_detailsOpen) return;
-  const scan::ScanResults::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
+  const output::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
   if (list == nullptr) return;
   LOG_DEBUG(kDetailsRecords[index]);
   {

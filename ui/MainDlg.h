@@ -18,7 +18,7 @@
 
 #include "engine/ScanRoots.h"
 #include "platform/MessageTarget.h"
-#include "scan/ScanResults.h"
+#include "output/ScanOutput.h"
 #include "ui/BitmapDlg.h"
 #include "ui/Links.h"
 #include "ui/ListDetails.h"
@@ -61,7 +61,7 @@ class CMainDlg : public CBitmapDlg {
   ~CMainDlg() override;
 
   platform::TargetHandle TargetHandle() const;
-  scan::ScanResults& Results() { return m_results; }
+  output::ScanResults& Results() { return m_output.Results(); }
 
   // What Start scans: `roots` is asked at each Start. Unset, the system's drives.
   void SetScanRoots(std::function<engine::ScanRoots()> roots) { m_scanRoots = std::move(roots); }
@@ -94,7 +94,9 @@ class CMainDlg : public CBitmapDlg {
   std::function<engine::ScanRoots()> m_scanRoots;
   WindowActions m_actions;
   std::unique_ptr<CWindowTarget> m_target;
-  scan::ScanResults m_results;
+  // What the scan found: records, tallies, list files. The window only shows it.
+  output::ScanOutput m_output;
+  output::ScanResults& m_results = m_output.Results();
   // In tab order: the details buttons, Start, Stop, Close.
   std::array<CBitmapButtonEx*, 4> m_details{};
   CBitmapButtonEx* m_start = nullptr;

@@ -13,7 +13,7 @@
 #include "AppSession.h"
 #include "platform/Text.h"
 #include "res/Settings.h"
-#include "scan/CategoryList.h"
+#include "output/ListFiles.h"
 #include "scan/SizeText.h"
 #include "tests/support/WaitUntil.h"
 
@@ -107,7 +107,7 @@ class AppWindowTest : public uitest::DisplayTest {
     const std::string text = ListFile(name);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-      paths.push_back(*scan::ParseListLine(text.substr(start, end - start)));
+      paths.push_back(*output::ParseListLine(text.substr(start, end - start)));
     std::sort(paths.begin(), paths.end());
     return paths;
   }
@@ -392,7 +392,7 @@ TEST_F(AppWindowTest, PauseResumeStopAndCloseLoseAndRepeatNoFileAgainstTheHeadle
   for (int c = 0; c < 4; ++c) {
     const std::string text = Slurp(lists / (std::string(names[c]) + ".log"));
     for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-      want[c].push_back(*scan::ParseListLine(text.substr(start, end - start)));
+      want[c].push_back(*output::ParseListLine(text.substr(start, end - start)));
     std::sort(want[c].begin(), want[c].end());
     wantTotal += want[c].size();
   }

@@ -290,15 +290,26 @@ int RunResult(const Options& o) {
 
 // Records for the details window: a fixed sample that shows the sorting rules, or `count`
 // generated ones (folders of a photo library, a few kinds of file) for measuring.
-scan::ScanResults::RecordList MakeRecords(long count) {
-  scan::ScanResults::RecordList records;
+// Kept in a store as a scan keeps them, a batch at a time.
+void MakeRecords(long count, output::ScanResults& store) {
+  const std::wstring category = L"Images";
+  scan::FoundBatch batch;
   auto add = [&](std::wstring path, std::int64_t size, double date, scan::OleDateTime::Status status) {
     scan::FileProperty r;
     r.Path = std::move(path);
     r.Size = size;
     r.Modified = scan::OleDateTime(date, status);
-    records.push_back(std::move(r));
+    batch.Add(category, r);
+    if (batch.size() == 4096) {
+      store.Add(batch);
+      batch.clear();
+    }
   };
+  struct Flush {
+    output::ScanResults& store;
+    scan::FoundBatch& batch;
+    ~Flush() { store.Add(batch); }
+  } flush{store, batch};
   const auto valid = scan::OleDateTime::valid;
   if (count < 0) {
     add(L"/data/photos/beach.JPG", 5LL << 30, 43831.5, valid);              // 5 GiB, 2020
@@ -307,7 +318,7 @@ scan::ScanResults::RecordList MakeRecords(long count) {
     add(L"/data/docs/alpha.PDF", 1023, 0, scan::OleDateTime::invalid);
     add(L"/data/music/zulu.mp3", 1536, -1.75, valid);                       // 1899-12-29 18:00
     add(L"/data/music/Mike.mp3", 0, 45000.75, valid);
-    return records;
+    return;
   }
   const wchar_t* kinds[] = {L".jpg", L".JPG", L".png", L".jpeg", L".pdf", L".docx", L".mp3", L".mkv"};
   std::uint64_t seed = 88172645463325252ULL;
@@ -325,7 +336,6 @@ scan::ScanResults::RecordList MakeRecords(long count) {
     add(std::move(path), static_cast<std::int64_t>((r >> 8) % (8LL << 30)), 32874.0 + (r >> 40) % 12000 + 0.37,
         (r >> 20) % 100 == 0 ? scan::OleDateTime::invalid : valid);
   }
-  return records;
 }
 
 // The details window on generated records; reports the order, the sort indicator, the layout and
@@ -368,7 +378,9 @@ void BenchDetails(ui::CDetailsDlg& dlg) {
 
 int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
-  scan::ScanResults::RecordList records = MakeRecords(o.records);
+  output::ScanResults store;
+  MakeRecords(o.records, store);
+  const output::RecordList* records = store.Find(L"Images");
   Say("memory records " + Memory());
   // The list's actions are reported instead of carried out.
   auto sayAction = [](const std::string& action, const std::vector<std::wstring>& paths) {
@@ -377,7 +389,7 @@ int RunDetails(const Options& o) {
     Say(line);
   };
   const auto opening = std::chrono::steady_clock::now();
-  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : &records, nullptr, sayAction);
+  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : records, nullptr, sayAction);
   ui::CListDetails* list = dlg.FileList();
   auto sorted = [&] {
     std::string line = "sorted " + std::to_string(list->GetSortColumn()) + " " + (list->IsSortAscending() ? "1" : "0") +

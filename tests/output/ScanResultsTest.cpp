@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "scan/ScanResults.h"
+#include "output/ScanResults.h"
 
 namespace {
 
 using scan::FileProperty;
-using scan::ScanResults;
+using output::ScanResults;
 
 FileProperty Record(const wchar_t* path, std::int64_t size) {
   FileProperty p;
@@ -50,12 +50,12 @@ TEST(ScanResults, RecordsAreKeptInOrderAsIndependentCopiesAtFixedAddresses) {
   ScanResults r;
   FileProperty reported = Record(L"/music/a.mp3", 3);
   r.Add(L"Music", reported);
-  const FileProperty* first = &r.Find(L"Music")->front();
+  const output::Record* first = &r.Find(L"Music")->front();
   reported.Path = L"changed by the reporter";
   for (int i = 0; i < 10000; ++i) r.Add(L"Music", Record(L"/music/b.mp3", 1));
   EXPECT_EQ(first, &r.Find(L"Music")->front()) << "records must not move while the list grows";
-  EXPECT_EQ(first->Path, L"/music/a.mp3");
-  EXPECT_EQ(r.Find(L"Music")->back().Path, L"/music/b.mp3");
+  EXPECT_EQ(r.Property(*first).Path, L"/music/a.mp3");
+  EXPECT_EQ(r.Property(r.Find(L"Music")->back()).Path, L"/music/b.mp3");
   EXPECT_EQ(r.CategoryCount(2), 10001);
   EXPECT_EQ(r.CategorySize(2), 10003);
 }
@@ -90,7 +90,7 @@ TEST(ScanResults, ResetEmptiesEverything) {
   EXPECT_FALSE(r.StopRequested());
   EXPECT_FALSE(r.CloseRequested());
   r.Add(L"Documents", Record(L"/b.doc", 2));
-  EXPECT_EQ(r.Find(L"Documents")->front().Path, L"/b.doc");
+  EXPECT_EQ(r.Property(r.Find(L"Documents")->front()).Path, L"/b.doc");
 }
 
 TEST(ScanResults, AddUnderTheHeldLockDoesNotBlock) {
@@ -112,14 +112,14 @@ TEST(ScanResults, ABatchIsStoredAsItsFilesOneByOne) {
   scan::FoundBatch batch;
   for (const auto& [category, record] : files) {
     one.Add(*category, record);
-    batch.files.push_back({category, record});
+    batch.Add(*category, record);
   }
   batched.Add(batch);
   for (const std::wstring* name : {&images, &docs, &other}) {
     ASSERT_NE(batched.Find(*name), nullptr) << *name;
     std::vector<std::wstring> want, got;
-    for (const auto& r : *one.Find(*name)) want.push_back(r.Path);
-    for (const auto& r : *batched.Find(*name)) got.push_back(r.Path);
+    for (const auto& r : *one.Find(*name)) want.push_back(one.Property(r).Path);
+    for (const auto& r : *batched.Find(*name)) got.push_back(batched.Property(r).Path);
     EXPECT_EQ(got, want) << *name;
   }
   for (int i = 0; i < scan::kCategoryCount; ++i) {

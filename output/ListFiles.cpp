@@ -1,10 +1,11 @@
-#include "scan/CategoryList.h"
+#include "output/ListFiles.h"
 
 #include "platform/Path.h"
 #include "platform/SafeFile.h"
 #include "platform/Text.h"
+#include "scan/Categories.h"
 
-namespace scan {
+namespace output {
 
 namespace {
 bool NeedsQuoting(std::string_view bytes) {
@@ -34,14 +35,33 @@ void AppendPathLine(std::string& text, const std::wstring& folderAndName) {
 }
 }  // namespace
 
-void AppendListLine(std::string& text, const FileProperty& record) {
+void AppendListLine(std::string& text, const scan::FileProperty& record) {
   AppendPathLine(text, record.GetFolder() + record.GetName());
 }
 
-std::string ListText(const std::list<FileProperty>& records) {
+std::string ListText(const RecordList& records) {
+  const ScanResults& store = records.Store();
   std::string text;
-  for (const FileProperty& record : records) {
-    AppendListLine(text, record);
+  // Records of one folder follow each other: a folder's text is made, and checked, once a run.
+  // For a folder whose GetFolder is its own text (every folder a walk reports), a line is the
+  // folder's bytes and the name's; any other takes the accessors, as the format says.
+  std::uint32_t folder = kNoFolder;
+  std::string folderText;
+  bool plain = false;
+  for (const Record& r : records) {
+    if (r.folder != folder || folder == kNoFolder) {
+      folder = r.folder;
+      folderText = store.FolderText(folder);
+      scan::FileProperty probe;
+      probe.Path = platform::FromFsBytes(folderText) + L"x";
+      plain = platform::ToFsBytes(probe.GetFolder()) == folderText && !NeedsQuoting(folderText);
+    }
+    if (plain && r.nameLength > 0 && !NeedsQuoting(r.Name())) {
+      text += folderText;
+      text += r.Name();
+    } else {
+      AppendListLine(text, store.Property(r));
+    }
     text += "\r\n";
   }
   return text;
@@ -49,7 +69,7 @@ std::string ListText(const std::list<FileProperty>& records) {
 
 std::string ListText(const std::vector<std::wstring>& paths) {
   std::string text;
-  FileProperty record;
+  scan::FileProperty record;
   for (const std::wstring& path : paths) {
     record.Path = path;
     AppendListLine(text, record);
@@ -83,8 +103,10 @@ std::optional<std::string> ParseListLine(std::string_view line) {
   return std::nullopt;
 }
 
+std::wstring ListFileName(const std::wstring& name) { return name + L".log"; }
+
 std::wstring ListFilePath(const std::wstring& folder, const std::wstring& name) {
-  return platform::Append(folder, name + L".log");
+  return platform::Append(folder, ListFileName(name));
 }
 
 std::uint32_t WriteListFile(const std::string& path, const std::string& text) {
@@ -106,4 +128,24 @@ std::uint32_t WriteListFile(const platform::PrivateFolder& folder, const std::st
   return 0;
 }
 
-}  // namespace scan
+std::vector<ListError> WriteLists(const ScanResults& store, const platform::PrivateFolder& folder, EmptyLists empty,
+                                  const std::array<bool, scan::kCategoryCount>& skip) {
+  std::vector<ListError> errors;
+  for (int i = 0; i < scan::kCategoryCount; ++i) {
+    if (skip[static_cast<std::size_t>(i)]) continue;
+    const RecordList* list = store.Find(scan::CategoryName(i));
+    const std::string text = list != nullptr ? ListText(*list) : std::string();
+    if (text.empty() && empty == EmptyLists::Skip) continue;
+    const std::string name = platform::ToFsBytes(ListFileName(scan::CategoryName(i)));
+    ListError e;
+    e.category = i;
+    e.error = WriteListFile(folder, name, text, &e.cutShort);
+    if (e.error == 0) continue;
+    // Only a file that was ours and was emptied is removed; one refused at its opening is not.
+    if (e.cutShort) e.removed = folder.Remove(name);
+    errors.push_back(e);
+  }
+  return errors;
+}
+
+}  // namespace output
