@@ -15,7 +15,8 @@ std::wstring ProgramFolder(bool trailing) {
   return folder;
 }
 
-std::array<std::vector<FolderFigure>, scan::kCategoryCount> ScanOutput::TopFolders(std::size_t n) const {
+std::array<std::vector<FolderFigure>, scan::kCategoryCount> ScanOutput::TopFolders(
+    std::size_t n, const std::vector<std::string>& within) const {
   std::array<std::vector<FolderFigure>, scan::kCategoryCount> top;
   const std::size_t folders = m_results.FolderCount();
   // A parent's id is below its children's: adding each folder to its parent, last id first,
@@ -31,10 +32,24 @@ std::array<std::vector<FolderFigure>, scan::kCategoryCount> ScanOutput::TopFolde
                                                          static_cast<std::uint64_t>(total[f][c].bytes));
     }
   }
+  // Which folders may be listed: a child of a listed folder is one too, so the test by text is
+  // made only where the parent is not (ids grow from parent to child).
+  std::vector<char> listed(folders, within.empty() ? 1 : 0);
+  if (!within.empty()) {
+    for (std::size_t f = 0; f < folders; ++f) {
+      const std::uint32_t parent = m_results.ParentOf(static_cast<std::uint32_t>(f));
+      if (parent != kNoFolder && listed[parent]) {
+        listed[f] = 1;
+        continue;
+      }
+      const std::string text = m_results.FolderText(static_cast<std::uint32_t>(f));
+      for (const std::string& root : within) listed[f] = listed[f] || platform::PathIsAtOrBelow(text, root);
+    }
+  }
   for (int c = 0; c < scan::kCategoryCount; ++c) {
     std::vector<std::uint32_t> ids;
     for (std::size_t f = 0; f < folders; ++f)
-      if (total[f][c].count > 0) ids.push_back(static_cast<std::uint32_t>(f));
+      if (listed[f] && total[f][c].count > 0) ids.push_back(static_cast<std::uint32_t>(f));
     std::vector<FolderFigure> figures;
     figures.reserve(ids.size());
     // The texts are made for the candidates only, by bytes and count first.

@@ -10,9 +10,11 @@
 //     reader (the window: its thread; quorvex-scan: its target's lock).
 //   - Tallies: Count, Bytes, TotalCount, TotalBytes; a name that is not one of the four categories
 //     counts in none.
-//   - TopFolders(n): for each category, the n folders holding the most of its bytes, a folder's
-//     figure including every folder below it; most bytes first, then most files, then the folder's
-//     text. Folders without a file of the category are not listed. Needs folderFigures.
+//   - TopFolders(n, within): for each category, the n folders holding the most of its bytes, a
+//     folder's figure including every folder below it; most bytes first, then most files, then
+//     the folder's text (bytes). Folders without a file of the category are not listed, nor, when
+//     `within` names folders (the file system's bytes), those that lie at or below none of them:
+//     a folder above a chosen root holds only what was scanned of it. Needs folderFigures.
 //   - WriteLists writes the four list files from the records (output/ListFiles.h).
 //   - Reset empties everything for the next scan; records and folders read before are gone.
 #include <array>
@@ -58,7 +60,8 @@ class ScanOutput {
   std::int64_t TotalCount() const { return m_results.TotalCount(); }
   std::int64_t TotalBytes() const { return m_results.TotalSize(); }
 
-  std::array<std::vector<FolderFigure>, scan::kCategoryCount> TopFolders(std::size_t n) const;
+  std::array<std::vector<FolderFigure>, scan::kCategoryCount> TopFolders(
+      std::size_t n, const std::vector<std::string>& within = {}) const;
 
   std::vector<ListError> WriteLists(const platform::PrivateFolder& folder, EmptyLists empty,
                                     const std::array<bool, scan::kCategoryCount>& skip = {}) const {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "output/ScanOutput.h"
 #include "output/ScanResults.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -128,6 +131,101 @@ TEST(ScanResults, ABatchIsStoredAsItsFilesOneByOne) {
   }
   EXPECT_EQ(batched.TotalCount(), 5) << "the unknown name counts in no category";
   EXPECT_EQ(batched.TotalSize(), 5000000023);
+}
+
+}  // namespace
+
+namespace {
+
+// Folders are kept once, as parent and name; every record gives back its path's very bytes,
+// whatever the path holds: bytes that are not UTF-8, repeated separators, no folder at all, a
+// name longer than any file system allows.
+TEST(ScanResults, FoldersAreKeptOnceAndPathsComeBackExactly) {
+  ScanResults r;
+  const std::string longName(70000, 'n');
+  const std::vector<std::string> paths = {
+      "/home/ann/Pictures/a.jpg", "/home/ann/Pictures/b.jpg", "/home/ann/Music/c.mp3",
+      "/home/ann/Pictures/d.jpg", "/home/bob/caf\xE9.doc",   "//double//slash.doc",
+      "relative.doc",             "/dir/",                    "/home/ann/" + longName + ".doc",
+      "/x.doc"};
+  for (const std::string& path : paths) {
+    FileProperty p;
+    p.Path = platform::FromFsBytes(path);
+    p.Size = static_cast<std::int64_t>(path.size());
+    r.Add(L"Documents", p);
+  }
+  const output::RecordList& list = *r.Find(L"Documents");
+  ASSERT_EQ(list.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    EXPECT_EQ(r.PathBytes(list[i]), paths[i]) << i;
+    EXPECT_EQ(r.Property(list[i]).Path, platform::FromFsBytes(paths[i])) << i;
+    EXPECT_EQ(list[i].size, static_cast<std::int64_t>(paths[i].size()));
+  }
+  // "/", "home/", "ann/", "Pictures/" and "Music/" once each, whatever the number of their files.
+  EXPECT_EQ(list[0].folder, list[1].folder);
+  EXPECT_EQ(list[0].folder, list[3].folder);
+  EXPECT_EQ(r.FolderText(list[0].folder), "/home/ann/Pictures/");
+  EXPECT_EQ(r.FolderText(r.ParentOf(list[0].folder)), "/home/ann/");
+  EXPECT_EQ(r.ParentOf(list[0].folder), r.ParentOf(list[2].folder)) << "one parent for both";
+  std::set<std::string> texts;
+  for (std::uint32_t f = 0; f < r.FolderCount(); ++f) {
+    EXPECT_TRUE(texts.insert(r.FolderText(f)).second) << "kept twice: " << r.FolderText(f);
+    if (r.ParentOf(f) != output::kNoFolder) EXPECT_LT(r.ParentOf(f), f) << "a parent comes first";
+  }
+}
+
+TEST(ScanResults, WithoutRecordsOnlyTheCountersAndFiguresAreKept) {
+  ScanResults r({.records = false, .folderFigures = true});
+  r.Add(L"Images", Record(L"/p/a/x.jpg", 10));
+  r.Add(L"Images", Record(L"/p/b/y.jpg", 5));
+  r.Add(L"Music", Record(L"/p/a/z.mp3", 7));
+  EXPECT_EQ(r.Find(L"Images"), nullptr);
+  EXPECT_EQ(r.CategoryCount(1), 2);
+  EXPECT_EQ(r.CategorySize(1), 15);
+  EXPECT_EQ(r.TotalCount(), 3);
+  bool seen = false;
+  for (std::uint32_t f = 0; f < r.FolderCount(); ++f) {
+    if (r.FolderText(f) != "/p/a/") continue;
+    seen = true;
+    EXPECT_EQ(r.FiguresOf(f)[1].count, 1u);
+    EXPECT_EQ(r.FiguresOf(f)[1].bytes, 10);
+    EXPECT_EQ(r.FiguresOf(f)[2].bytes, 7);
+    EXPECT_EQ(r.FiguresOf(f)[0].count, 0u);
+  }
+  EXPECT_TRUE(seen);
+}
+
+// A folder's figure holds all below it; the largest first, then the most files, then the text;
+// `within` keeps the folders at or below the chosen roots.
+TEST(ScanOutput, TopFoldersCountEverythingBelowAFolder) {
+  output::ScanOutput out({.records = false, .folderFigures = true});
+  auto add = [&](const wchar_t* category, const wchar_t* path, std::int64_t size) {
+    out.Results().Add(category, Record(path, size));
+  };
+  add(L"Images", L"/r/a/x.jpg", 10);
+  add(L"Images", L"/r/a/deep/y.jpg", 30);
+  add(L"Images", L"/r/b/z.jpg", 35);
+  add(L"Images", L"/r/c/1.jpg", 20);
+  add(L"Images", L"/r/c/2.jpg", 20);
+  add(L"Video", L"/r/b/v.mkv", 5000000000);
+  const auto top = out.TopFolders(4, {"/r"});
+  using F = output::FolderFigure;
+  auto texts = [](const std::vector<F>& v) {
+    std::vector<std::string> t;
+    for (const F& f : v) t.push_back(f.folder + " " + std::to_string(f.count) + " " + std::to_string(f.bytes));
+    return t;
+  };
+  EXPECT_EQ(texts(top[1]), (std::vector<std::string>{"/r/ 5 115", "/r/a/ 2 40", "/r/c/ 2 40", "/r/b/ 1 35"}))
+      << "ties of bytes go by files, then by name";
+  EXPECT_EQ(texts(top[3]), (std::vector<std::string>{"/r/ 1 5000000000", "/r/b/ 1 5000000000"}));
+  EXPECT_TRUE(top[0].empty());
+  EXPECT_TRUE(top[2].empty());
+  const auto everywhere = out.TopFolders(1);
+  EXPECT_EQ(texts(everywhere[1]), (std::vector<std::string>{"/ 5 115"})) << "without roots every folder counts";
+  EXPECT_EQ(texts(out.TopFolders(2, {"/r/c"})[1]), (std::vector<std::string>{"/r/c/ 2 40"}));
+  out.Reset();
+  EXPECT_TRUE(out.TopFolders(3)[1].empty());
+  EXPECT_EQ(out.TotalCount(), 0);
 }
 
 }  // namespace

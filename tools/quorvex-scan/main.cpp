@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
   }
 
   engine::ScanRoots roots;
+  std::vector<std::string> chosen;  // the chosen folders' roots: the folder figures keep below them
   if (!options->roots.empty()) {
     std::vector<platform::Drive> drives;
     for (const std::string& root : options->roots) {
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
       }
     }
     engine::DropNestedFolders(drives);  // a folder inside another is scanned with it
+    for (const platform::Drive& d : drives) chosen.push_back(platform::ToFsBytes(d.root));
     roots = engine::ChosenFolderRoots(std::move(drives));
     roots.oneFileSystem = options->oneFileSystem;
   }
@@ -294,7 +296,7 @@ int main(int argc, char** argv) {
   }
   const engine::ScanSummary notScanned = statistics->Summary();
   std::optional<quorvex_scan::TopFolders> top;
-  if (options->folders > 0) top = found.TopFolders(options->folders);
+  if (options->folders > 0) top = found.TopFolders(options->folders, chosen);
   std::string report = options->json ? quorvex_scan::FormatJson(found, stopped, notScanned, top ? &*top : nullptr)
                                      : quorvex_scan::FormatText(found, stopped) +
                                            quorvex_scan::FormatNotScanned(notScanned) +
