@@ -8,6 +8,9 @@
 namespace output {
 
 namespace {
+// Room for one more line beyond a piece: a path and its escapes.
+constexpr std::size_t kPathBytesMost = 2 * platform::kMaxPathBytes;
+
 bool NeedsQuoting(std::string_view bytes) {
   return bytes.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -39,9 +42,14 @@ void AppendListLine(std::string& text, const scan::FileProperty& record) {
   AppendPathLine(text, record.GetFolder() + record.GetName());
 }
 
-std::string ListText(const RecordList& records) {
+namespace {
+// The lines of `records` appended to `text`; `full(text)` is called whenever the text has grown
+// past kPiece, and may empty it (false ends the walk).
+constexpr std::size_t kPiece = 4 << 20;
+
+template <class Full>
+bool AppendLines(const RecordList& records, std::string& text, Full full) {
   const ScanResults& store = records.Store();
-  std::string text;
   // Records of one folder follow each other: a folder's text is made, and checked, once a run.
   // For a folder whose GetFolder is its own text (every folder a walk reports), a line is the
   // folder's bytes and the name's; any other takes the accessors, as the format says.
@@ -63,7 +71,42 @@ std::string ListText(const RecordList& records) {
       AppendListLine(text, store.Property(r));
     }
     text += "\r\n";
+    if (text.size() >= kPiece && !full(text)) return false;
   }
+  return true;
+}
+
+// Writes the list of `records` into the file `name` of `folder` a piece at a time, so that a
+// list of millions of files never lies in memory whole.
+ListError WriteList(const platform::PrivateFolder& folder, const std::string& name, const RecordList* records) {
+  ListError e;
+  auto out = folder.OpenForWrite(name, platform::SafeFile::Mode::Truncate);
+  if (!out.is_open()) {
+    e.error = out.error();
+    return e;
+  }
+  auto write = [&](std::string& text) {
+    if (out.Write(text.data(), text.size())) {
+      text.clear();
+      return true;
+    }
+    e.error = out.error();
+    e.cutShort = true;
+    return false;
+  };
+  std::string text;
+  if (records != nullptr) {
+    text.reserve(kPiece + 2 * kPathBytesMost);
+    if (!AppendLines(*records, text, write)) return e;
+  }
+  if (!text.empty()) write(text);
+  return e;
+}
+}  // namespace
+
+std::string ListText(const RecordList& records) {
+  std::string text;
+  AppendLines(records, text, [](std::string&) { return true; });
   return text;
 }
 
@@ -134,13 +177,12 @@ std::vector<ListError> WriteLists(const ScanResults& store, const platform::Priv
   for (int i = 0; i < scan::kCategoryCount; ++i) {
     if (skip[static_cast<std::size_t>(i)]) continue;
     const RecordList* list = store.Find(scan::CategoryName(i));
-    const std::string text = list != nullptr ? ListText(*list) : std::string();
-    if (text.empty() && empty == EmptyLists::Skip) continue;
+    // A list always has a line per record: an empty text is a category without files.
+    if ((list == nullptr || list->empty()) && empty == EmptyLists::Skip) continue;
     const std::string name = platform::ToFsBytes(ListFileName(scan::CategoryName(i)));
-    ListError e;
-    e.category = i;
-    e.error = WriteListFile(folder, name, text, &e.cutShort);
+    ListError e = WriteList(folder, name, list);
     if (e.error == 0) continue;
+    e.category = i;
     // Only a file that was ours and was emptied is removed; one refused at its opening is not.
     if (e.cutShort) e.removed = folder.Remove(name);
     errors.push_back(e);

@@ -87,6 +87,7 @@ CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialize
 CMainDlg::~CMainDlg() {
   // First of all: no engine message may reach a window that is going away.
   m_target.reset();
+  WaitForLists();
 }
 
 platform::TargetHandle CMainDlg::TargetHandle() const { return m_target->Handle(); }
@@ -182,8 +183,7 @@ void CMainDlg::OnEnumFinish() {
   ShowReady();
   m_start->SetFocus();
 
-  // Documents, Images, Music, Video, in this order, through one opening of the folder.
-  if (DebugRecordsEnabled()) m_output.WriteProgramFolderLists();
+  if (DebugRecordsEnabled()) StartWritingLists();
 
   if (!m_results.StopRequested() && m_results.TotalCount() > 0) {
     const std::wstring count = CountText(m_results.TotalCount()).ToStdWstring() + L" files";
@@ -218,7 +218,26 @@ void CMainDlg::ShowReady() {
   m_start->Refresh();
 }
 
+// Documents, Images, Music, Video, in this order, through one opening of the folder, off the
+// window's thread: the figures and the buttons show Ready while the lists of a large scan are
+// written.
+void CMainDlg::StartWritingLists() {
+  WaitForLists();
+  m_listWriter = std::thread([this, hook = m_actions.writeLists] {
+    const std::function<void()> write = [this] { m_output.WriteProgramFolderLists(); };
+    if (hook)
+      hook(write);
+    else
+      write();
+  });
+}
+
+void CMainDlg::WaitForLists() {
+  if (m_listWriter.joinable()) m_listWriter.join();
+}
+
 void CMainDlg::WriteCategoryList(unsigned nameId) {
+  WaitForLists();
   const int index = scan::CategoryIndex(res::LoadString(nameId));
   if (index < 0) return;
   std::array<bool, scan::kCategoryCount> skip{};
@@ -257,6 +276,8 @@ void CMainDlg::OnStartPauseResume() {
                   res::IDB_PAUSE_DISABLED, res::IDS_PAUSE);
     m_start->Refresh();
     DisableDetails();
+    // The lists of the last scan are written before its results go.
+    WaitForLists();
     m_results.Reset();
     if (!engine::StartScan(m_target->Handle(), m_scanRoots ? m_scanRoots() : engine::ScanRoots{})) {
       // Nothing will ever send a finish notice: the window must not wait for one.
@@ -304,6 +325,10 @@ void CMainDlg::OnCancel() {
   // no details window shows the records it is about to drop (its end posts it).
   if (m_scanning || m_detailsOpen) return;
   LOG_DEBUG(L"All threads finished. Close application.");
+  // The lists of a large scan may still be on their way: the window goes at once, the program
+  // when they are written.
+  if (m_listWriter.joinable()) Hide();
+  WaitForLists();
   m_results.Reset();
   EndDialog(kIdCancel);
 }

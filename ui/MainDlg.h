@@ -11,10 +11,15 @@
 // Close during a scan stops it and completes once the finish notice has been handled, and only
 // after a details window open over the results has closed; Enter never closes the window; Escape
 // acts like Close.
+//
+// At the end of a scan the window shows Ready at once and writes the list files on a thread of
+// its own, which only reads the results: nothing changes them until the next Start or the close,
+// and both wait for the writer first (a close hides the window while it waits).
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/ScanRoots.h"
 #include "platform/MessageTarget.h"
@@ -37,6 +42,9 @@ class CWindowTarget;
 struct WindowActions {
   LinkOpener openLink;
   DetailsActionHook detailsAction;
+  // Runs the writing of the list files (`write`) on the writer's thread: a test holds it, or tells
+  // when it is done. Empty: `write` runs as it is.
+  std::function<void(const std::function<void()>& write)> writeLists;
 };
 
 class CMainDlg : public CBitmapDlg {
@@ -80,6 +88,8 @@ class CMainDlg : public CBitmapDlg {
   void ShowFigures();
   void ShowReady();
   void QueueClose();
+  void StartWritingLists();
+  void WaitForLists();
   void OnEnumFinish();
   void OnStartPauseResume();
   void OnStop();
@@ -108,6 +118,7 @@ class CMainDlg : public CBitmapDlg {
   std::array<CHyperLink*, 4> m_hints{};
   bool m_scanning = false;     // from a started scan until its finish notice has been handled
   bool m_detailsOpen = false;  // a details window shows the store's records
+  std::thread m_listWriter;    // writes the list files after a scan, reading the store
 };
 
 }  // namespace ui
