@@ -8,7 +8,11 @@
 #   3. a file found before a quiet stretch: one matching file walked first, then 100,000 files
 #      that match nothing; from the record "The user Start scanning." to the labels showing it
 #      (state sampled every 2 ms), against the time to the finish notice;
-#   4. resident size after the scan, per stored match, against quorvex-scan --lists.
+#   4. resident size after the scan, per stored match, against quorvex-scan --lists;
+#   5. the same at 2,000 folders x 1,000 files (2,000,000 matches): matches per second, resident
+#      bytes per match, and the time from Close after the scan to the program's end.
+#   Section 1 also times Close after each scan (result dialog closed, then Close) to the end of
+#   the program.
 # Uses build/quorvex-e2e (the window program with the test seams: it scans the folders given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,12 +59,17 @@ wait_finish() {
 }
 end_window() {
   xdotool key Escape; sleep 0.3
-  xdotool windowactivate --sync "$RUN_WIN" key Escape
+  xdotool windowactivate --sync "$RUN_WIN"
+  local t0 t1
+  t0=$(date +%s%3N)
+  xdotool key Escape
   wait "$RUN_PID" || true
+  t1=$(date +%s%3N)
+  RUN_CLOSE_MS=$((t1 - t0))
 }
 
 echo "== 1. matches per second through the window, loop turns per second"
-rates=(); turns=(); rss=()
+rates=(); turns=(); rss=(); closes=()
 for i in $(seq "$RUNS"); do
   run_window "$i"
   wait_finish
@@ -71,9 +80,11 @@ for i in $(seq "$RUNS"); do
   rates+=("$(perl -e "printf '%.0f', 200000 / (($finish - $start) / 1000)")")
   turns+=("$(perl -e "printf '%.1f', $samples / (($finish - $start) / 1000)")")
   end_window
+  closes+=("$RUN_CLOSE_MS")
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 echo "window: matches/s ${rates[*]} -> median $(median "${rates[@]}")"
+echo "window: Close after the scan -> program ended, ms ${closes[*]} -> median $(median "${closes[@]}")"
 echo "window: state changes seen per second (20 Hz observer) ${turns[*]} -> median $(median "${turns[@]}")"
 
 # The window keeps every record it is sent; quorvex-scan --lists keeps every path and writes the
@@ -166,3 +177,27 @@ idle=$(awk '/VmRSS/ {print $2}' /proc/$RUN_PID/status)
 xdotool windowactivate --sync "$RUN_WIN" key Escape; wait "$RUN_PID" || true
 echo "window: RSS before the scan ${idle} kB, after $(median "${rss[@]}") kB -> $(( ($(median "${rss[@]}") - idle) * 1024 / 200000 )) bytes per match"
 echo "quorvex-scan --lists: ${base} kB empty, ${full} kB -> $(( (full - base) * 1024 / 200000 )) bytes per match"
+
+echo "== 5. 2,000,000 matching files"
+BIG="$DATA/all-2000x1000"
+bench/make-scan-tree.pl "$BIG" 2000 1000 100
+BIG_RUNS=${QUORVEX_BENCH_BIG_RUNS:-3}
+rates=(); rss=(); closes=()
+for i in $(seq "$BIG_RUNS"); do
+  ROOTS="$BIG" run_window "big$i"
+  wait_finish
+  rss+=("$(awk '/VmRSS/ {print $2}' /proc/$RUN_PID/status)")
+  start=$(stamp_of "$RUN_LOG" "The user Start scanning.")
+  finish=$(stamp_of "$RUN_LOG" "EnumFinish message received.")
+  rates+=("$(perl -e "printf '%.0f', 2000000 / (($finish - $start) / 1000)")")
+  end_window
+  closes+=("$RUN_CLOSE_MS")
+done
+echo "window, 2,000,000: matches/s ${rates[*]} -> median $(median "${rates[@]}")"
+echo "window, 2,000,000: RSS after the scan ${rss[*]} kB -> $(( ($(median "${rss[@]}") - idle) * 1024 / 2000000 )) bytes per match (idle ${idle} kB)"
+echo "window, 2,000,000: Close after the scan -> program ended, ms ${closes[*]} -> median $(median "${closes[@]}")"
+hyperfine -N --warmup 1 --runs "$BIG_RUNS" --export-json "$work/big.json" -n quorvex-scan "$SCAN --root $BIG" >/dev/null
+m=$(perl -MJSON::PP -e "local \$/; print decode_json(<STDIN>)->{results}[0]{median}" < "$work/big.json")
+perl -e "printf \"quorvex-scan, 2,000,000: matches/s median %.0f (%.3f s); window / this %.3f\\n\", 2000000 / $m, $m, $(median "${rates[@]}") / (2000000 / $m)"
+full=$(/usr/bin/time -v "$SCAN" --root "$BIG" --lists "$work" 2>&1 >/dev/null | awk '/Maximum resident/ {print $6}')
+echo "quorvex-scan --lists, 2,000,000: ${base} kB empty, ${full} kB -> $(( (full - base) * 1024 / 2000000 )) bytes per match"

@@ -170,7 +170,9 @@ TEST(ScanResults, FoldersAreKeptOnceAndPathsComeBackExactly) {
   std::set<std::string> texts;
   for (std::uint32_t f = 0; f < r.FolderCount(); ++f) {
     EXPECT_TRUE(texts.insert(r.FolderText(f)).second) << "kept twice: " << r.FolderText(f);
-    if (r.ParentOf(f) != output::kNoFolder) EXPECT_LT(r.ParentOf(f), f) << "a parent comes first";
+    if (r.ParentOf(f) != output::kNoFolder) {
+      EXPECT_LT(r.ParentOf(f), f) << "a parent comes first";
+    }
   }
 }
 
