@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -7,7 +8,9 @@
 
 #include "output/ScanOutput.h"
 #include "output/ScanResults.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
+#include "tests/support/HostFiles.h"
 
 namespace {
 
@@ -137,17 +140,26 @@ TEST(ScanResults, ABatchIsStoredAsItsFilesOneByOne) {
 
 namespace {
 
+// A path written with "/" in the system's separators.
+std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::kPathSeparatorByte);
+  return path;
+}
+std::wstring Native(const wchar_t* path) { return platform::FromFsBytes(Native(platform::ToFsBytes(path))); }
+std::wstring Native(const std::wstring& path) { return Native(path.c_str()); }
+
 // Folders are kept once, as parent and name; every record gives back its path's very bytes,
 // whatever the path holds: bytes that are not UTF-8, repeated separators, no folder at all, a
 // name longer than any file system allows.
 TEST(ScanResults, FoldersAreKeptOnceAndPathsComeBackExactly) {
   ScanResults r;
   const std::string longName(70000, 'n');
-  const std::vector<std::string> paths = {
+  std::vector<std::string> paths = {
       "/home/ann/Pictures/a.jpg", "/home/ann/Pictures/b.jpg", "/home/ann/Music/c.mp3",
-      "/home/ann/Pictures/d.jpg", "/home/bob/caf\xE9.doc",   "//double//slash.doc",
-      "relative.doc",             "/dir/",                    "/home/ann/" + longName + ".doc",
-      "/x.doc"};
+      "/home/ann/Pictures/d.jpg", "/home/bob/caf" + std::string(host_files::kBrokenByte) + ".doc",
+      "//double//slash.doc",      "relative.doc",             "/dir/",
+      "/home/ann/" + longName + ".doc", "/x.doc"};
+  for (std::string& path : paths) path = Native(path);
   for (const std::string& path : paths) {
     FileProperty p;
     p.Path = platform::FromFsBytes(path);
@@ -164,8 +176,8 @@ TEST(ScanResults, FoldersAreKeptOnceAndPathsComeBackExactly) {
   // "/", "home/", "ann/", "Pictures/" and "Music/" once each, whatever the number of their files.
   EXPECT_EQ(list[0].folder, list[1].folder);
   EXPECT_EQ(list[0].folder, list[3].folder);
-  EXPECT_EQ(r.FolderText(list[0].folder), "/home/ann/Pictures/");
-  EXPECT_EQ(r.FolderText(r.ParentOf(list[0].folder)), "/home/ann/");
+  EXPECT_EQ(r.FolderText(list[0].folder), Native("/home/ann/Pictures/"));
+  EXPECT_EQ(r.FolderText(r.ParentOf(list[0].folder)), Native("/home/ann/"));
   EXPECT_EQ(r.ParentOf(list[0].folder), r.ParentOf(list[2].folder)) << "one parent for both";
   std::set<std::string> texts;
   for (std::uint32_t f = 0; f < r.FolderCount(); ++f) {
@@ -178,16 +190,16 @@ TEST(ScanResults, FoldersAreKeptOnceAndPathsComeBackExactly) {
 
 TEST(ScanResults, WithoutRecordsOnlyTheCountersAndFiguresAreKept) {
   ScanResults r({.records = false, .folderFigures = true});
-  r.Add(L"Images", Record(L"/p/a/x.jpg", 10));
-  r.Add(L"Images", Record(L"/p/b/y.jpg", 5));
-  r.Add(L"Music", Record(L"/p/a/z.mp3", 7));
+  r.Add(L"Images", Record(Native(L"/p/a/x.jpg").c_str(), 10));
+  r.Add(L"Images", Record(Native(L"/p/b/y.jpg").c_str(), 5));
+  r.Add(L"Music", Record(Native(L"/p/a/z.mp3").c_str(), 7));
   EXPECT_EQ(r.Find(L"Images"), nullptr);
   EXPECT_EQ(r.CategoryCount(1), 2);
   EXPECT_EQ(r.CategorySize(1), 15);
   EXPECT_EQ(r.TotalCount(), 3);
   bool seen = false;
   for (std::uint32_t f = 0; f < r.FolderCount(); ++f) {
-    if (r.FolderText(f) != "/p/a/") continue;
+    if (r.FolderText(f) != Native("/p/a/")) continue;
     seen = true;
     EXPECT_EQ(r.FiguresOf(f)[1].count, 1u);
     EXPECT_EQ(r.FiguresOf(f)[1].bytes, 10);
@@ -202,7 +214,7 @@ TEST(ScanResults, WithoutRecordsOnlyTheCountersAndFiguresAreKept) {
 TEST(ScanOutput, TopFoldersCountEverythingBelowAFolder) {
   output::ScanOutput out({.records = false, .folderFigures = true});
   auto add = [&](const wchar_t* category, const wchar_t* path, std::int64_t size) {
-    out.Results().Add(category, Record(path, size));
+    out.Results().Add(category, Record(Native(path).c_str(), size));
   };
   add(L"Images", L"/r/a/x.jpg", 10);
   add(L"Images", L"/r/a/deep/y.jpg", 30);
@@ -210,11 +222,15 @@ TEST(ScanOutput, TopFoldersCountEverythingBelowAFolder) {
   add(L"Images", L"/r/c/1.jpg", 20);
   add(L"Images", L"/r/c/2.jpg", 20);
   add(L"Video", L"/r/b/v.mkv", 5000000000);
-  const auto top = out.TopFolders(4, {"/r"});
+  const auto top = out.TopFolders(4, {Native("/r")});
   using F = output::FolderFigure;
   auto texts = [](const std::vector<F>& v) {
     std::vector<std::string> t;
-    for (const F& f : v) t.push_back(f.folder + " " + std::to_string(f.count) + " " + std::to_string(f.bytes));
+    for (const F& f : v) {
+      std::string folder = f.folder;
+      std::replace(folder.begin(), folder.end(), platform::kPathSeparatorByte, '/');
+      t.push_back(folder + " " + std::to_string(f.count) + " " + std::to_string(f.bytes));
+    }
     return t;
   };
   EXPECT_EQ(texts(top[1]), (std::vector<std::string>{"/r/ 5 115", "/r/a/ 2 40", "/r/c/ 2 40", "/r/b/ 1 35"}))
@@ -224,7 +240,7 @@ TEST(ScanOutput, TopFoldersCountEverythingBelowAFolder) {
   EXPECT_TRUE(top[2].empty());
   const auto everywhere = out.TopFolders(1);
   EXPECT_EQ(texts(everywhere[1]), (std::vector<std::string>{"/ 5 115"})) << "without roots every folder counts";
-  EXPECT_EQ(texts(out.TopFolders(2, {"/r/c"})[1]), (std::vector<std::string>{"/r/c/ 2 40"}));
+  EXPECT_EQ(texts(out.TopFolders(2, {Native("/r/c")})[1]), (std::vector<std::string>{"/r/c/ 2 40"}));
   out.Reset();
   EXPECT_TRUE(out.TopFolders(3)[1].empty());
   EXPECT_EQ(out.TotalCount(), 0);
