@@ -31,9 +31,11 @@ namespace fsenum {
 // handled) send one file at a time; those that need batches of a known size wait longer.
 struct BatchSettings {
   // The window program on 200,000 matching files took 139,000 files a second with batches of 256,
-  // 172,000 with 2,048 and 195,000 with 4,096 (records of a wide path each, then); a full batch
-  // of compact records is about a quarter of a megabyte.
-  static constexpr std::size_t kFiles = 4096;
+  // 172,000 with 2,048 and 195,000 with 4,096 (records of a wide path each, then). With compact
+  // records: 468,000 with 4,096, 485,000 with 8,192 and 510,000 with 16,384 (the headless scanner
+  // 520,000), but at 16,384 the window's loop turned less often; a full batch of 8,192 is about
+  // half a megabyte.
+  static constexpr std::size_t kFiles = 8192;
   // The window must show a file within 50 ms of its discovery; the clock's steps and the window's
   // own turn take the rest.
   static constexpr std::int64_t kDelayMs = 20;

@@ -224,7 +224,13 @@ void CMainDlg::ShowReady() {
 void CMainDlg::StartWritingLists() {
   WaitForLists();
   m_listWriter = std::thread([this, hook = m_actions.writeLists] {
-    const std::function<void()> write = [this] { m_output.WriteProgramFolderLists(); };
+    // Any failure ends the writing without a word, as a list that cannot be written does.
+    const std::function<void()> write = [this] {
+      try {
+        m_output.WriteProgramFolderLists();
+      } catch (...) {
+      }
+    };
     if (hook)
       hook(write);
     else
