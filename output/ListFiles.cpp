@@ -45,7 +45,8 @@ void AppendListLine(std::string& text, const scan::FileProperty& record) {
 namespace {
 // The lines of `records` appended to `text`; `full(text)` is called whenever the text has grown
 // past kPiece, and may empty it (false ends the walk).
-constexpr std::size_t kPiece = 4 << 20;
+// A megabyte: few writes, and little memory for the writer's thread to keep once it is done.
+constexpr std::size_t kPiece = 1 << 20;
 
 template <class Full>
 bool AppendLines(const RecordList& records, std::string& text, Full full) {
