@@ -234,17 +234,27 @@ void SortRecords(const output::ScanResults& store, const std::vector<const outpu
     }
   }
 
-  auto columnOrder = [&](const Row& a, const Row& b) -> int {
+  // Two sorts: the keys alone decide every column but Name, whose comparison stays out of their
+  // inner loop.
+  auto keyOrder = [](const Row& a, const Row& b) -> int {
     if (a.high != b.high) return a.high < b.high ? -1 : 1;
     if (a.low != b.low) return a.low < b.low ? -1 : 1;
-    if (!textTies) return 0;
-    return CompareNameBytes(records[a.index]->Name(), records[b.index]->Name());
+    return 0;
   };
-  std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-    const int r = columnOrder(a, b);
-    if (r != 0) return ascending ? r < 0 : r > 0;
-    return a.position < b.position;
-  });
+  auto by = [&](auto columnOrder) {
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+      const int r = columnOrder(a, b);
+      if (r != 0) return ascending ? r < 0 : r > 0;
+      return a.position < b.position;
+    });
+  };
+  if (textTies)
+    by([&](const Row& a, const Row& b) {
+      const int r = keyOrder(a, b);
+      return r != 0 ? r : CompareNameBytes(records[a.index]->Name(), records[b.index]->Name());
+    });
+  else
+    by(keyOrder);
   for (std::size_t i = 0; i < rows.size(); ++i) order[i] = rows[i].index;
 }
 
