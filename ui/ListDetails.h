@@ -28,7 +28,7 @@
 #include <wx/listctrl.h>
 #include <wx/vector.h>
 
-#include "scan/ScanResults.h"
+#include "output/ScanResults.h"
 #include "ui/RowTypes.h"
 
 namespace ui {
@@ -44,14 +44,15 @@ class CListDetails : public wxListCtrl {
   CListDetails(wxWindow* parent, int id, DetailsActionHook actionHook = {});
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
-  void ShowFiles(const scan::ScanResults::RecordList* records);
+  void ShowFiles(const output::RecordList* records);
   // Marks the sort column in the header.
   void UpdateSortArrows();
 
   int GetSortColumn() const { return m_nSortColumn; }
   bool IsSortAscending() const { return m_bSortAscending; }
-  // The record shown in row `row`.
-  const scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
+  // The record shown in row `row`, made from the store's.
+  scan::FileProperty RecordAt(long row) const { return m_store->Property(*StoredAt(row)); }
+  const output::Record* StoredAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
   // The type name shown in row `row`.
   const std::wstring& TypeAt(long row) const { return m_types.Of(m_rows.at(static_cast<std::size_t>(row))); }
   // The full paths of the selected rows, top to bottom.
@@ -85,7 +86,8 @@ class CListDetails : public wxListCtrl {
   std::vector<int> m_iconOfKind;
   wxVector<wxBitmapBundle> m_icons;
   // The records in the store's order (not owned), and the rows as shown: positions in m_records.
-  std::vector<const scan::FileProperty*> m_records;
+  const output::ScanResults* m_store = nullptr;
+  std::vector<const output::Record*> m_records;
   std::vector<std::uint32_t> m_rows;
   DetailsActionHook m_actionHook;
   // The width each column needs for its texts and heading (0 until measured).
