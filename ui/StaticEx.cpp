@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include "platform/Accessible.h"
 #include "ui/Skin.h"
 #include "ui/WindowMove.h"
 
@@ -15,6 +16,8 @@ CStaticEx::CStaticEx(wxWindow* parent, int id, const wxString& text, const wxPoi
       m_brush(kPanelColour) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   wxControl::SetLabel(text);
+  platform::SetAccessibleRole(GetHandle(), platform::AccessibleRole::Label);
+  UpdateAccessibleName();
   Bind(wxEVT_PAINT, &CStaticEx::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &CStaticEx::OnLeftDown, this);
 }
@@ -33,7 +36,18 @@ void CStaticEx::SetLabelFont(const std::wstring& face) {
 void CStaticEx::SetLabel(const wxString& label) {
   if (label == GetLabel()) return;
   wxControl::SetLabel(label);
+  UpdateAccessibleName();
   Refresh();
+}
+
+void CStaticEx::SetAccessibleContext(const std::wstring& context) {
+  m_accessibleContext = context;
+  UpdateAccessibleName();
+}
+
+void CStaticEx::UpdateAccessibleName() {
+  const std::wstring text = GetLabel().ToStdWstring();
+  platform::SetAccessibleName(GetHandle(), m_accessibleContext.empty() ? text : m_accessibleContext + L": " + text);
 }
 
 void CStaticEx::OnPaint(wxPaintEvent&) {

@@ -19,6 +19,9 @@ class CStaticEx : public wxControl {
   void SetLabelFont(const std::wstring& face);
 
   void SetLabel(const wxString& label) override;
+  // What the figure means, for assistive technologies: the label's name is "context: text"
+  // ("Documents, files: 231,865"), kept with the text; without a context, the text alone.
+  void SetAccessibleContext(const std::wstring& context);
   bool AcceptsFocus() const override { return false; }
 
   int m_nFontHeight = 0;
@@ -28,6 +31,9 @@ class CStaticEx : public wxControl {
   wxColour m_brush;
 
  private:
+  void UpdateAccessibleName();
+  std::wstring m_accessibleContext;
+
   void OnPaint(wxPaintEvent& event);
   void OnLeftDown(wxMouseEvent& event);
 };
