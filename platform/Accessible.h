@@ -11,7 +11,7 @@
 
 namespace platform {
 
-enum class AccessibleRole { PushButton, Link, Label, ProgressBar };
+enum class AccessibleRole { PushButton, Link, Label, ProgressBar, Table, ColumnHeader };
 
 void SetAccessibleRole(void* widget, AccessibleRole role);
 // The short text a screen reader says for the control ("Start", "Documents, files: 231,865").

@@ -21,6 +21,8 @@ AtkRole AtkRoleOf(AccessibleRole role) {
     case AccessibleRole::Link: return ATK_ROLE_LINK;
     case AccessibleRole::Label: return ATK_ROLE_LABEL;
     case AccessibleRole::ProgressBar: return ATK_ROLE_PROGRESS_BAR;
+    case AccessibleRole::Table: return ATK_ROLE_TABLE;
+    case AccessibleRole::ColumnHeader: return ATK_ROLE_TABLE_COLUMN_HEADER;
   }
   return ATK_ROLE_UNKNOWN;
 }
