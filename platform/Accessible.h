@@ -21,4 +21,9 @@ void SetAccessibleDescription(void* widget, const std::wstring& description);
 // Whether the control shows work that goes on (a progress bar while a scan runs).
 void SetAccessibleBusy(void* widget, bool busy);
 
+// How much larger than at the standard resolution the desktop wants text drawn (1 at 96 dots per
+// inch; 1.5 for GDK_DPI_SCALE=1.5 or a 144-dpi font setting). Windows: the system's text size
+// setting (Ease of Access, "Make text bigger"). Never below 1. Needs the display open.
+double TextScale();
+
 }  // namespace platform

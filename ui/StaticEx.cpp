@@ -1,5 +1,7 @@
 #include "ui/StaticEx.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 
 #include "platform/Accessible.h"
@@ -28,7 +30,15 @@ void CStaticEx::SetLabelFont(const std::wstring& face) {
   m_strFontFace = face;
   m_crText = kLabelColour;
   m_brush = kPanelColour;
-  SetFont(MakeFont(m_nFontHeight, m_nFontWeight, m_strFontFace));
+  // Larger text where the desktop asks for it, as far as the skin's rows leave room: the figures
+  // stand 18 pixels apart and end where the details buttons begin.
+  constexpr int kLargestCell = 15;
+  const int cell = std::min(kLargestCell, static_cast<int>(m_nFontHeight * platform::TextScale() + 0.5));
+  SetFont(MakeFont(std::max(m_nFontHeight, cell), m_nFontWeight, m_strFontFace));
+  if (cell > m_nFontHeight) {
+    const wxSize size = GetSize();
+    SetSize(size.x, std::max(size.y, GetCharHeight()));
+  }
   Refresh();
   Update();
 }

@@ -15,7 +15,8 @@ class CStaticEx : public wxControl {
   CStaticEx(wxWindow* parent, int id, const wxString& text = wxEmptyString,
             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
-  // Font 12 pixels high, bold, face `face`; text RGB(0, 51, 152) on RGB(229, 245, 255).
+  // Font 12 pixels high, bold, face `face`; text RGB(0, 51, 152) on RGB(229, 245, 255). Where the
+  // desktop scales its text (platform/Accessible.h), up to 15 pixels, the label as tall as its line.
   void SetLabelFont(const std::wstring& face);
 
   void SetLabel(const wxString& label) override;

@@ -89,4 +89,10 @@ void SetAccessibleBusy(void* widget, bool busy) {
   atk_object_notify_state_change(object, ATK_STATE_BUSY, busy);
 }
 
+double TextScale() {
+  GdkScreen* screen = gdk_screen_get_default();
+  const double resolution = screen != nullptr ? gdk_screen_get_resolution(screen) : -1;
+  return resolution > 96 ? resolution / 96 : 1;
+}
+
 }  // namespace platform

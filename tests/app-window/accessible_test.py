@@ -46,6 +46,8 @@ def focused(window):
 
 
 class Session(unittest.TestCase):
+    extra_env = {}
+
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="quorvex-a11y-test-")
         # Two documents, one picture: the details window has rows to sort. The drive waits for the
@@ -56,7 +58,7 @@ class Session(unittest.TestCase):
             with open(os.path.join(self.root, name), "wb") as f:
                 f.write(b"x" * size)
         self.gate = os.path.join(self.dir, "gate")
-        self.display = XDisplay()
+        self.display = XDisplay(self.extra_env)
         self.program = Program(PROGRAM, self.display, [self.root], {"QUORVEX_E2E_GATE": self.gate})
         self.app = self.program.application()
         self.main = frame(self.app, TITLE)
@@ -220,6 +222,26 @@ class KeyboardOnlyTest(Session):
         # Escape closes the program.
         self.display.keys("Escape")
         self.assertEqual(self.program.process.wait(timeout=120), 0)
+
+
+def label_height(window, name):
+    node = find(window, "label", name)
+    return node[5].queryComponent().getExtents(pyatspi.DESKTOP_COORDS).height
+
+
+class TextScaleTest(Session):
+    """The figures follow the desktop's text scale as far as the skin leaves room."""
+    extra_env = {"GDK_DPI_SCALE": "1.5"}
+
+    def test_the_figures_grow_with_the_desktop_text(self):
+        label = self.wait_node(self.main, "label", "Total, size: -")
+        # 13 pixels at the standard resolution: the label grows with its larger font.
+        self.assertGreater(label_height(self.main, "Total, size: -"), 13)
+        # Still clear of the next row.
+        files = find(self.main, "label", "Documents, files: -")[5].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        size = find(self.main, "label", "Documents, size: -")[5].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertLessEqual(files.y + files.height, size.y)
+        self.assertIsNotNone(label)
 
 
 if __name__ == "__main__":
