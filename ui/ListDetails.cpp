@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 #include <wx/vector.h>
 
+#include "platform/Accessible.h"
 #include "platform/FileManager.h"
 #include "platform/ListHeader.h"
 #include "platform/Path.h"
@@ -32,7 +33,9 @@ constexpr std::size_t kDateSamples = 4000;
 constexpr int kCellPadding = 16;
 constexpr int kHeadingPadding = 32;
 
-enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1 };
+enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1, ID_SORT_FIRST };  // ID_SORT_FIRST + column: "Sort by" that column
+constexpr unsigned kHeadings[kDetailsColumns] = {res::IDS_COLUMN_NAME, res::IDS_COLUMN_PATH, res::IDS_COLUMN_TYPE,
+                                                 res::IDS_COLUMN_SIZE, res::IDS_COLUMN_MODIFIED};
 
 // The extension of a stored name (the bytes from its last dot, as platform::FindExtension finds
 // it in the name), in wide form.
@@ -115,11 +118,28 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
   }
 #endif
   Bind(wxEVT_LIST_ITEM_ACTIVATED, &CListDetails::OnActivated, this);
+  Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
+    DescribeFocusedRow();
+    event.Skip();
+  });
+  // The toolkit's list draws its header and rows itself and tells assistive technologies nothing
+  // of them: the rows' window and the header say what they show.
+  platform::SetAccessibleRole(RowsWindow()->GetHandle(), platform::AccessibleRole::Table);
+  if (wxWindow* header = HeaderWindow())
+    platform::SetAccessibleRole(header->GetHandle(), platform::AccessibleRole::ColumnHeader);
   Bind(wxEVT_KEY_DOWN, &CListDetails::OnKeyDown, this);
   Bind(wxEVT_CONTEXT_MENU, &CListDetails::OnContextMenu, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, wxID_OPEN);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedPaths(); }, wxID_COPY);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { SortByKeyboard(event.GetId() - ID_SORT_FIRST); }, ID_SORT_FIRST,
+       ID_SORT_FIRST + kDetailsColumns - 1);
+}
+
+void CListDetails::SortByKeyboard(int column) {
+  if (column < 0 || column >= kDetailsColumns) return;
+  // As a click on the heading: a new column ascending, the same column once more reversed.
+  Sort(column, column != m_nSortColumn ? true : !m_bSortAscending);
 }
 
 void CListDetails::ShowFiles(const output::RecordList* records) {
@@ -271,6 +291,47 @@ void CListDetails::UpdateSortArrows() {
   ShowSortIndicator(m_nSortColumn, m_bSortAscending);
   // Where the toolkit's indicator does not reach the system's header (Wine), it is set there.
   platform::ShowHeaderSortArrow(GetHandle(), m_nSortColumn, m_bSortAscending);
+  // The sort in force, as the header's state for assistive technologies.
+  std::wstring headings;
+  for (int c = 0; c < kDetailsColumns; ++c) headings += (c > 0 ? L", " : L"") + res::LoadString(kHeadings[c]);
+  const std::wstring sort = L"Sorted by " + res::LoadString(kHeadings[m_nSortColumn]) +
+                            (m_bSortAscending ? L", ascending" : L", descending");
+  if (wxWindow* header = HeaderWindow()) {
+    platform::SetAccessibleName(header->GetHandle(), headings);
+    platform::SetAccessibleDescription(header->GetHandle(), sort);
+  }
+  platform::SetAccessibleName(RowsWindow()->GetHandle(),
+                              std::to_wstring(m_rows.size()) + (m_rows.size() == 1 ? L" file, " : L" files, ") +
+                                  L"s" + sort.substr(1));
+  DescribeFocusedRow();
+}
+
+void CListDetails::DescribeFocusedRow() {
+  // The focused row's cells, heading by heading: what a reader says as the focus moves.
+  const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  std::wstring text;
+  if (row >= 0 && row < GetItemCount()) {
+    text = L"Row " + std::to_wstring(row + 1) + L" of " + std::to_wstring(GetItemCount());
+    for (int c = 0; c < kDetailsColumns; ++c)
+      text += L"; " + res::LoadString(kHeadings[c]) + L": " + OnGetItemText(row, c).ToStdWstring();
+  }
+  platform::SetAccessibleDescription(RowsWindow()->GetHandle(), text);
+}
+
+wxWindow* CListDetails::RowsWindow() {
+#ifndef __WXMSW__
+  // The generic list scrolls its rows' window, a child of its own beside the header's.
+  if (wxWindow* rows = GetTargetWindow(); rows != nullptr && rows != this) return rows;
+#endif
+  return this;
+}
+
+wxWindow* CListDetails::HeaderWindow() {
+  wxWindow* rows = RowsWindow();
+  if (rows == this) return nullptr;
+  for (wxWindow* child : GetChildren())
+    if (child != rows) return child;
+  return nullptr;
 }
 
 wxString CListDetails::OnGetItemText(long item, long column) const {
@@ -361,6 +422,10 @@ void CListDetails::OnKeyDown(wxKeyEvent& event) {
     CopySelectedPaths();
     return;
   }
+  if (modifiers == wxMOD_CONTROL && key >= '1' && key < '1' + kDetailsColumns) {
+    SortByKeyboard(key - '1');
+    return;
+  }
   if (modifiers == wxMOD_CONTROL && key == 'A') {
     if (GetItemCount() > 0) SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     return;
@@ -375,6 +440,14 @@ void CListDetails::OnContextMenu(wxContextMenuEvent& event) {
   menu.Append(ID_SHOW_IN_FOLDER, "Open containing &folder\tCtrl+Enter");
   menu.AppendSeparator();
   menu.Append(wxID_COPY, "&Copy path\tCtrl+C");
+  menu.AppendSeparator();
+  // Sorting without the mouse; the mark shows the sort in force.
+  auto* sortBy = new wxMenu;
+  for (int c = 0; c < kDetailsColumns; ++c) {
+    sortBy->AppendCheckItem(ID_SORT_FIRST + c, wxString::Format("%s\tCtrl+%d", res::LoadString(kHeadings[c]), c + 1));
+    sortBy->Check(ID_SORT_FIRST + c, c == m_nSortColumn);
+  }
+  menu.AppendSubMenu(sortBy, "&Sort by");
   for (int id : {static_cast<int>(wxID_OPEN), static_cast<int>(ID_SHOW_IN_FOLDER), static_cast<int>(wxID_COPY)})
     menu.Enable(id, any);
   wxPoint at = event.GetPosition();

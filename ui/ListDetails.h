@@ -16,7 +16,8 @@
 // On the selected rows: Enter or the context menu's Open opens the files with their default
 // applications; a double-click or "Open containing folder" (Ctrl+Enter) shows them in the file
 // manager; Ctrl+C or "Copy path" puts their full paths on the clipboard, one per line. Ctrl+A
-// selects every row. Given an action hook, the list tells it of each action ("open", "show",
+// selects every row. Ctrl+1 to Ctrl+5, or the context menu's "Sort by", sort by a column as a
+// click on its heading does. Given an action hook, the list tells it of each action ("open", "show",
 // "copy") with its paths, and leaves opening and showing to it (a test program reports them
 // instead of starting anything); the clipboard is filled either way.
 #include <cstdint>
@@ -77,6 +78,11 @@ class CListDetails : public wxListCtrl {
   void OnActivated(wxListEvent& event);
   void OnKeyDown(wxKeyEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
+  void SortByKeyboard(int column);
+  void DescribeFocusedRow();
+  // The windows that show the rows and the column headings (nullptr: none of its own).
+  wxWindow* RowsWindow();
+  wxWindow* HeaderWindow();
 
   bool m_bSortAscending = false;
   int m_nSortColumn = 0;

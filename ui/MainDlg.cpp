@@ -145,6 +145,22 @@ void CMainDlg::SetupControls() {
     button->Move(304, kDetailsY[i]);
     button->SetTooltipText(res::LoadString(res::IDS_GET_DETAILS));
   }
+  NameControls();
+}
+
+void CMainDlg::NameControls() {
+  // The row captions, "Files:" and "Size:" live only in the background picture: the figures and
+  // buttons carry them for assistive technologies ("Documents, files: 231,865").
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring row = i < 4 ? res::LoadString(kCategoryNames[i]) : L"Total";
+    m_labels[2 * i]->SetAccessibleContext(row + L", files");
+    m_labels[2 * i + 1]->SetAccessibleContext(row + L", size");
+  }
+  for (int i = 0; i < 4; ++i) {
+    const std::wstring category = res::LoadString(kCategoryNames[i]);
+    m_hints[i]->SetAccessibleName(category);
+    m_details[i]->SetAccessibleName(category + L": get details");
+  }
 }
 
 platform::LResult CMainDlg::OnMessage(const platform::Message& message) {

@@ -80,6 +80,7 @@ class CMainDlg : public CBitmapDlg {
  protected:
   bool OnInitDialog() override;
   void SetupControls() override;
+  void NameControls();
   void OnCancel() override;
 
  private:
