@@ -137,7 +137,7 @@ class Collector {
       : m_target([this](const platform::Message& message) -> platform::LResult {
           auto* batch = message.Body<scan::FoundBatch>();
           if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-          for (const scan::FoundFile& file : batch->files) {
+          for (const scan::FoundFile& file : batch->Files()) {
             reports.push_back({*file.category, file.record});
             if (afterReport) afterReport(reports.size());
           }
