@@ -178,6 +178,21 @@ void SortRecords(const output::ScanResults& store, const std::vector<const outpu
     }
   }
 
+  if (column == kColumnName || column == kColumnPath || column == kColumnType) {
+    // Ranks are dense and below the number of texts ranked: one counting pass over the rows in
+    // their present order keeps equal rows in that order, where a comparison sort would cost
+    // n log n more.
+    std::uint64_t top = 0;
+    for (const Row& r : rows) top = std::max(top, r.high);
+    auto key = [&](const Row& r) { return ascending ? r.high : top - r.high; };
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(top) + 2, 0);
+    for (const Row& r : rows) ++next[key(r) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    std::vector<std::uint32_t> sorted(order.size());
+    for (const std::uint32_t index : order) sorted[next[key(rows[index])]++] = index;
+    order = std::move(sorted);
+    return;
+  }
   auto columnOrder = [](const Row& a, const Row& b) -> int {
     if (a.high != b.high) return a.high < b.high ? -1 : 1;
     if (a.low != b.low) return a.low < b.low ? -1 : 1;
