@@ -121,10 +121,19 @@ void SortRecords(const output::ScanResults& store, const std::vector<const outpu
     // The names' wide forms, in one piece: the locale's order is a matter of characters.
     std::wstring text;
     std::vector<std::pair<std::size_t, std::size_t>> spans(records.size());
+    // A name has no more characters than bytes: the piece never moves as it fills.
+    std::size_t bytes = 0;
+    for (const output::Record* r : records) bytes += r->Name().size();
+    text.reserve(bytes);
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const std::wstring name = platform::FromFsBytes(records[i]->Name());
-      spans[i] = {text.size(), name.size()};
-      text += name;
+      const std::string_view name = records[i]->Name();
+      const std::size_t at = text.size();
+      // ASCII bytes are their characters; a name with any other byte is decoded whole.
+      if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        text.append(name.begin(), name.end());
+      else
+        text += platform::FromFsBytes(name);
+      spans[i] = {at, text.size() - at};
     }
     std::vector<std::wstring_view> names(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
