@@ -578,7 +578,8 @@ TEST_F(AppWindowTest, ASecondStartShowsTheFirstWindowAndAKilledCopyBlocksNothing
   // Another program's window takes the front.
   App other(dir / "tmp", {{"QUORVEX_E2E_INSTANCE", env["QUORVEX_E2E_INSTANCE"] + "-other"}});
   const unsigned long otherMain = other.Window(kMainW, kMainH);
-  ASSERT_NE(otherMain, 0u);
+  ASSERT_NE(otherMain, 0u) << "the other program showed no window; it ended with " << other.Exit(0).value_or(-1)
+                           << " and wrote:\n" << other.Stderr() << other.Tail(20);
   x->Xdo({"windowactivate", "--sync", std::to_string(otherMain)});
   ASSERT_EQ(apptest::ActiveWindow(), otherMain);
 
