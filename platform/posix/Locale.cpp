@@ -13,6 +13,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
 #include "platform/common/DigitGrouping.h"
+#include "platform/posix/CalendarFormat.h"
 
 namespace platform {
 
@@ -70,24 +71,7 @@ std::optional<std::wstring> FormatLocaleDateFullYear(const CalendarTime& t) {
     else if (c == 'D') format += "%m/%d/%Y";
     else (format += '%') += c;
   }
-  struct tm tm {};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  // The weekday and day of the year, in case the locale's format names them.
-  struct tm probe = tm;
-  if (timegm(&probe) != static_cast<time_t>(-1)) {
-    tm.tm_wday = probe.tm_wday;
-    tm.tm_yday = probe.tm_yday;
-  }
-  char buf[256];
-  const size_t n = strftime_l(buf, sizeof buf, format.c_str(), &tm, loc);
-  if (n == 0) return std::nullopt;
-  return FromFsBytes(std::string_view(buf, n));
+  return posix::FormatCalendar(t, format.c_str(), loc);
 }
 
 bool UseTextLocale(const char* name) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/common/DigitGrouping.h"
+#include "platform/win32/SystemTime.h"
 
 namespace platform {
 
@@ -60,13 +61,7 @@ std::optional<std::wstring> FormatLocaleDateFullYear(const CalendarTime& t) {
     pattern += c;
     ++i;
   }
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(t.year);
-  st.wMonth = static_cast<WORD>(t.month);
-  st.wDay = static_cast<WORD>(t.day);
-  st.wHour = static_cast<WORD>(t.hour);
-  st.wMinute = static_cast<WORD>(t.minute);
-  st.wSecond = static_cast<WORD>(t.second);
+  const SYSTEMTIME st = win32::ToSystemTime(t);
   wchar_t buf[128];
   const int n = ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, pattern.empty() ? DATE_SHORTDATE : 0, &st,
                                   pattern.empty() ? nullptr : pattern.c_str(), buf, 128, nullptr);
