@@ -132,8 +132,12 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
   for (auto focus : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
     RowsWindow()->Bind(focus, [this](wxFocusEvent& event) {
       event.Skip();
-      // Told once the focus has landed, so the table sees where it is.
-      CallAfter([this] { AnnounceFocus(); });
+      // Told once the focus has landed, so the table sees where it is; the list may have put
+      // the keyboard on its first row without a word.
+      CallAfter([this] {
+        m_accessible->FocusMoved();
+        AnnounceFocus();
+      });
     });
   if (wxWindow* header = HeaderWindow())
     platform::SetAccessibleRole(header->GetHandle(), platform::AccessibleRole::ColumnHeader);
