@@ -153,6 +153,9 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
 CListDetails::~CListDetails() {
   // Readers may hold the table longer than the list lives: it stops asking the list now.
   platform::SetAccessibleTable(RowsWindow()->GetHandle(), nullptr);
+  // The toolkit's list still tells of its rows while it takes its windows down, after this
+  // class's members are gone: nothing of ours answers then.
+  SetEvtHandlerEnabled(false);
 }
 
 void CListDetails::SortByKeyboard(int column) {
