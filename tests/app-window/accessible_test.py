@@ -6,6 +6,7 @@ the keyboard alone (xdotool keys, no pointer).
 PROGRAM is quorvex-e2e. Exits 77 (skipped) when the accessibility tools are missing."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -355,6 +356,82 @@ class DetailsTableTest(Session):
             pass  # the object has left the bus
         self.assertEqual(frame(self.app, TITLE).name, TITLE)
         self.assertIsNone(self.program.process.poll())
+
+
+class LargeTableTest(unittest.TestCase):
+    """A million rows: the table has them all, answers for any of them, and follows a sort."""
+    ROWS = 1000000
+
+    def setUp(self):
+        demo = os.environ.get("QUORVEX_UI_DEMO")
+        if not demo:
+            self.skipTest("QUORVEX_UI_DEMO (the demo program) is not given")
+        self.display = XDisplay()
+        self.out = tempfile.TemporaryFile("w+")
+        self.process = subprocess.Popen([demo, "details", "--records", str(self.ROWS)], env=self.display.env,
+                                        stdout=self.out, stderr=subprocess.DEVNULL)
+
+    def tearDown(self):
+        self.process.kill()
+        self.process.wait()
+        self.out.close()
+        self.display.close()
+
+    @staticmethod
+    def find_table(window, name):
+        # Not through tree(): it would visit all five million cells.
+        pending = [window]
+        while pending:
+            node = pending.pop()
+            if node.getRoleName() == "table":
+                if node.name == name:
+                    return node
+                continue
+            pending += [node.getChildAtIndex(i) for i in range(node.childCount)]
+        return None
+
+    def sorted_lines(self):
+        self.out.seek(0)
+        return [line.split() for line in self.out.read().splitlines() if line.startswith("sorted ")]
+
+    def test_a_million_rows(self):
+        app = Program.find_application(self.process.pid)
+        window = frame(app)
+        table = wait_for(lambda: self.find_table(window, "%d files, sorted by Name, ascending" % self.ROWS),
+                         "the table")
+        t = table.queryTable()
+        self.assertEqual((t.nRows, t.nColumns), (self.ROWS, 5))
+        self.assertEqual(table.childCount, 5 * (self.ROWS + 1))
+        # The demo tells the first rows' names after each sort: the cells say the same.
+        first = wait_for(self.sorted_lines, "the demo's order")[-1]
+        shown = first[first.index("rows") + 2:]
+        self.assertEqual([t.getAccessibleAt(r, 0).name for r in range(len(shown))], shown)
+        last = t.getAccessibleAt(self.ROWS - 1, 0)
+        self.assertTrue(last.name)
+        self.assertEqual(tuple(last.queryTableCell().position)[-2:], (self.ROWS - 1, 0))
+        self.assertEqual(last.getIndexInParent(), 5 * self.ROWS)
+        self.assertIn("showing", states(t.getAccessibleAt(0, 0)))
+        self.assertNotIn("showing", states(last))
+        # A sort from the keyboard: the cells follow.
+        ids = wait_for(lambda: self.display.xdo("search", "--onlyvisible", "--pid", str(self.process.pid)).split(),
+                       "the window")
+        self.display.xdo("windowactivate", "--sync", ids[-1])
+        self.display.keys("ctrl+4")
+        table = wait_for(lambda: self.find_table(window, "%d files, sorted by Size, ascending" % self.ROWS),
+                         "the sorted table")
+        t = table.queryTable()
+        units = {"B": 1, "KB": 1024, "MB": 1024 ** 2, "GB": 1024 ** 3, "TB": 1024 ** 4}
+
+        def size(row):
+            number, unit = t.getAccessibleAt(row, 3).name.split()
+            return float(number.replace(",", "")) * units[unit]
+        top = [size(r) for r in range(30)]
+        bottom = [size(r) for r in range(self.ROWS - 30, self.ROWS)]
+        self.assertEqual(top, sorted(top))
+        self.assertEqual(bottom, sorted(bottom))
+        self.assertLess(top[-1], bottom[0])
+        self.assertNotEqual([t.getAccessibleAt(r, 0).name for r in range(len(shown))], shown)
+        self.assertEqual(t.getColumnHeader(3).description, "Sorted ascending")
 
 
 def label_height(window, name):
