@@ -20,6 +20,10 @@
 // click on its heading does. Given an action hook, the list tells it of each action ("open", "show",
 // "copy") with its paths, and leaves opening and showing to it (a test program reports them
 // instead of starting anything); the clipboard is filled either way.
+//
+// Assistive technologies read the rows as a table (platform/AccessibleTable.h): the headings with
+// the sort, each row's cells as shown, the selection, and the keyboard's row as it moves; nothing
+// is made per row until a reader asks for it.
 #include <cstdint>
 #include <functional>
 #include <memory>
