@@ -31,6 +31,12 @@ class AccessibleTableModel {
   virtual bool IsRowSelected(int row) const = 0;
   // Whether the row is scrolled into view.
   virtual bool IsRowShown(int row) const = 0;
+  // Where the cell is drawn, in screen pixels (a magnifier follows it); false when it is not
+  // known.
+  struct Bounds {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  virtual bool CellBounds(int row, int column, Bounds& bounds) const = 0;
   // The table's own name and description ("2 files, sorted by Name, ascending").
   virtual std::wstring TableName() const = 0;
   virtual std::wstring TableDescription() const = 0;

@@ -45,6 +45,16 @@ bool CListDetails::AccessibleRows::IsRowShown(int row) const {
   return row >= top && row <= top + m_list.GetCountPerPage();
 }
 
+bool CListDetails::AccessibleRows::CellBounds(int row, int column, Bounds& bounds) const {
+  if (row < 0 || row >= RowCount() || column < 0 || column >= kDetailsColumns) return false;
+  wxRect rect;
+  if (!m_list.GetSubItemRect(row, column, rect)) return false;
+  // In the list's client area (the generic list counts its header in), scrolled as it shows.
+  const wxPoint origin = m_list.ClientToScreen(rect.GetPosition());
+  bounds = {origin.x, origin.y, rect.width, rect.height};
+  return true;
+}
+
 std::wstring CListDetails::AccessibleRows::SortText() const {
   return L"sorted by " + Heading(m_list.m_nSortColumn) + (m_list.m_bSortAscending ? L", ascending" : L", descending");
 }

@@ -23,6 +23,7 @@ class CListDetails::AccessibleRows final : public platform::AccessibleTableModel
   bool HasFocus() const override;
   bool IsRowSelected(int row) const override;
   bool IsRowShown(int row) const override;
+  bool CellBounds(int row, int column, Bounds& bounds) const override;
   std::wstring TableName() const override;
   std::wstring TableDescription() const override;
 

@@ -234,6 +234,18 @@ void TableInterface(gpointer gIface, gpointer) {
   iface->get_selected_columns = TableSelectedColumns;
 }
 
+// The table covers the rows window.
+void TableExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
+  *x = *y = *width = *height = 0;
+  AtkObject* holder = StateOf(component)->holder;
+  if (holder != nullptr && ATK_IS_COMPONENT(holder))
+    atk_component_get_extents(ATK_COMPONENT(holder), x, y, width, height, coords);
+}
+
+void TableComponent(gpointer gIface, gpointer) {
+  static_cast<AtkComponentIface*>(gIface)->get_extents = TableExtents;
+}
+
 void TableInit(GTypeInstance* table, gpointer) { QV_TABLE(table)->state = new TableState; }
 
 void TableFinalize(GObject* object) {
@@ -264,6 +276,8 @@ GType QvTableType() {
         TableInit, GTypeFlags(0));
     const GInterfaceInfo table = {TableInterface, nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_TABLE, &table);
+    const GInterfaceInfo component = {TableComponent, nullptr, nullptr};
+    g_type_add_interface_static(t, ATK_TYPE_COMPONENT, &component);
     return t;
   }();
   return type;
@@ -365,6 +379,33 @@ void CellInterface(gpointer gIface, gpointer) {
   iface->get_row_header_cells = CellRowHeadings;
 }
 
+// The list gives a cell's place on the screen; a reader may ask for it from the window's corner
+// or the table's.
+void CellExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height, AtkCoordType coords) {
+  *x = *y = *width = *height = 0;
+  QvCell* cell = QV_CELL(component);
+  AccessibleTableModel::Bounds bounds;
+  if (!CellLive(cell) || cell->row < 0 || !ModelOf(cell->table)->CellBounds(cell->row, cell->column, bounds)) return;
+  int originX = 0, originY = 0;
+  if (coords == ATK_XY_PARENT) {
+    gint w = 0, h = 0;
+    TableExtents(ATK_COMPONENT(cell->table), &originX, &originY, &w, &h, ATK_XY_SCREEN);
+  } else if (coords == ATK_XY_WINDOW) {
+    AtkObject* holder = StateOf(cell->table)->holder;
+    GtkWidget* widget = holder != nullptr ? gtk_accessible_get_widget(GTK_ACCESSIBLE(holder)) : nullptr;
+    GtkWidget* top = widget != nullptr ? gtk_widget_get_toplevel(widget) : nullptr;
+    if (top != nullptr && gtk_widget_get_window(top) != nullptr) gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+  }
+  *x = bounds.x - originX;
+  *y = bounds.y - originY;
+  *width = bounds.width;
+  *height = bounds.height;
+}
+
+void CellComponent(gpointer gIface, gpointer) {
+  static_cast<AtkComponentIface*>(gIface)->get_extents = CellExtents;
+}
+
 void CellInit(GTypeInstance* cell, gpointer) { QV_CELL(cell)->text = new std::string; }
 
 void CellFinalize(GObject* object) {
@@ -392,6 +433,8 @@ GType QvCellType() {
         CellInit, GTypeFlags(0));
     const GInterfaceInfo cell = {CellInterface, nullptr, nullptr};
     g_type_add_interface_static(t, ATK_TYPE_TABLE_CELL, &cell);
+    const GInterfaceInfo component = {CellComponent, nullptr, nullptr};
+    g_type_add_interface_static(t, ATK_TYPE_COMPONENT, &component);
     return t;
   }();
   return type;

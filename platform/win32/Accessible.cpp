@@ -224,9 +224,18 @@ class WindowAccessible final : public IAccessible {
     return m_system->accSelect(flags, child);
   }
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
-    // A row's place is not known here; the window's is the system's answer.
-    if (RowOf(child) >= 0) return E_NOTIMPL;
-    return m_system->accLocation(left, top, width, height, child);
+    const int row = RowOf(child);
+    if (row < 0) return m_system->accLocation(left, top, width, height, child);
+    if (left == nullptr || top == nullptr || width == nullptr || height == nullptr) return E_POINTER;
+    // The row spans its first cell to its last.
+    AccessibleTableModel* table = Table();
+    AccessibleTableModel::Bounds first, last;
+    if (!table->CellBounds(row, 0, first) || !table->CellBounds(row, table->ColumnCount() - 1, last)) return S_FALSE;
+    *left = first.x;
+    *top = first.y;
+    *width = last.x + last.width - first.x;
+    *height = first.height;
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
     if (RowOf(start) >= 0) return E_NOTIMPL;

@@ -311,6 +311,18 @@ class DetailsTableTest(Session):
                 self.assertEqual(tuple(cell.queryTableCell().position)[-2:], (r, c))
                 self.assertEqual(cell.getIndexInParent(), 5 + r * 5 + c)
                 self.assertIn("showing", states(cell))
+        # Where the cells are: the first row at the top left of the rows window, each cell beside
+        # the one before it, each row below the one before it.
+        extents = [[t.getAccessibleAt(r, c).queryComponent().getExtents(pyatspi.DESKTOP_COORDS) for c in range(5)]
+                   for r in range(2)]
+        rows_window = table.parent.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual(table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width, rows_window.width)
+        for r in range(2):
+            self.assertGreater(extents[r][0].height, 0)
+            for c in range(1, 5):
+                self.assertEqual(extents[r][c].x, extents[r][c - 1].x + extents[r][c - 1].width)
+                self.assertEqual(extents[r][c].y, extents[r][0].y)
+        self.assertEqual(extents[1][0].y, extents[0][0].y + extents[0][0].height)
         self.assertEqual(table.getIndexInParent(), [table.parent.getChildAtIndex(i) for i in
                                                     range(table.parent.childCount)].index(table))
 

@@ -132,6 +132,11 @@ class Rows final : public platform::AccessibleTableModel {
   bool HasFocus() const override { return focus; }
   bool IsRowSelected(int r) const override { return r == selected; }
   bool IsRowShown(int r) const override { return r <= shownUpTo; }
+  bool CellBounds(int r, int c, Bounds& b) const override {
+    if (r < 0 || r >= RowCount()) return false;
+    b = {100 + 50 * c, 200 + 20 * r, 50, 20};
+    return true;
+  }
   std::wstring TableName() const override { return std::to_wstring(cells.size()) + L" files, sorted by Name, ascending"; }
   std::wstring TableDescription() const override { return L"Row " + std::to_wstring(focused + 1); }
 };
@@ -165,6 +170,10 @@ TEST(AccessibleOnWindows, AListIsATableOfRowsNamedByTheirCells) {
     EXPECT_EQ((state & STATE_SYSTEM_FOCUSED) != 0, id == 2);
     EXPECT_EQ((state & STATE_SYSTEM_OFFSCREEN) != 0, id == 3);
     EXPECT_NE(state & STATE_SYSTEM_SELECTABLE, 0);
+    long x = 0, y = 0, cx = 0, cy = 0;
+    EXPECT_EQ(object->accLocation(&x, &y, &cx, &cy, Child(id)), S_OK);
+    EXPECT_EQ(std::vector<long>({x, y, cx, cy}), std::vector<long>({100, 200 + 20 * (id - 1), 150, 20}))
+        << "a row spans its cells";
   }
   // Past the rows: no such child.
   EXPECT_EQ(Role(object, 4), -1);
