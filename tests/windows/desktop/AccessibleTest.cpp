@@ -204,6 +204,56 @@ TEST(AccessibleOnWindows, AListIsATableOfRowsNamedByTheirCells) {
   object->Release();
 }
 
+// The focus and selection events a reader hears, as the system hands them out.
+struct HeardEvent {
+  DWORD event;
+  HWND window;
+  LONG object, child;
+  bool operator==(const HeardEvent&) const = default;
+};
+std::vector<HeardEvent> g_heard;
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+  g_heard.push_back({event, window, object, child});
+}
+
+// Out-of-context events arrive as messages of this thread: handled until `count` have come (or
+// long after they should have).
+void HearUntil(std::size_t count) {
+  const ULONGLONG deadline = ::GetTickCount64() + 60000;
+  while (g_heard.size() < count && ::GetTickCount64() < deadline) {
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+}
+
+TEST(AccessibleOnWindows, TheKeyboardsRowIsAnnouncedAsTheFocusedChild) {
+  SKIP_WITHOUT_WINDOWS();
+  Com com;
+  Windows w;
+  Rows rows;
+  platform::SetAccessibleTable(w.child, &rows);
+  g_heard.clear();
+  HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_SELECTION, nullptr, Hear,
+                                         ::GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  // Without the keyboard nothing is said; with it, the row (child 2) gets the focus and, being
+  // selected, is the selection; then row 1, not selected, only the focus.
+  rows.focus = false;
+  platform::NotifyAccessibleTableFocus(w.child);
+  rows.focus = true;
+  platform::NotifyAccessibleTableFocus(w.child);
+  rows.focused = 0;
+  platform::NotifyAccessibleTableFocus(w.child);
+  HearUntil(3);
+  ::UnhookWinEvent(hook);
+  const LONG client = OBJID_CLIENT;
+  EXPECT_EQ(g_heard, (std::vector<HeardEvent>{{EVENT_OBJECT_FOCUS, w.child, client, 2},
+                                              {EVENT_OBJECT_SELECTION, w.child, client, 2},
+                                              {EVENT_OBJECT_FOCUS, w.child, client, 1}}));
+  platform::SetAccessibleTable(w.child, nullptr);
+}
+
 TEST(AccessibleOnWindows, AnObjectKeptAfterItsWindowIsGoneAnswersThatItIsGone) {
   SKIP_WITHOUT_WINDOWS();
   Com com;
