@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cerrno>
 #include <climits>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/CaseFold.h"
 #include "platform/Text.h"
@@ -98,6 +100,7 @@ bool UseTextLocale(const char* name) {
   return true;
 }
 
+
 namespace {
 
 // A name is read as runs: ASCII digits, or everything between them.
@@ -119,8 +122,9 @@ Run NextRun(std::wstring_view& rest) {
 }
 
 // A run as numbers that order as the runs do. Digits: the number of significant digits with the
-// first 15 of them, then the rest 15 at a time (runs of one length line up). Text: its rank among
-// the texts, above every digit element, so digits go before text at the same place.
+// first 15 of them, then the rest 15 at a time, each plus one (runs of one length line up, and no
+// element is 0, which stands for the end of a name). Text: its rank among the texts, above every
+// digit element, so digits go before text at the same place.
 constexpr std::uint64_t kDigitTag = 1ULL << 62;
 constexpr std::uint64_t kTextTag = 2ULL << 62;
 constexpr std::size_t kChunk = 15;  // 10^15 < 2^50
@@ -134,10 +138,15 @@ void AppendDigits(std::wstring_view run, std::vector<std::uint64_t>& out) {
     for (wchar_t c : d) v = v * 10 + static_cast<std::uint64_t>(c - L'0');
     return v;
   };
+  if (significant.size() <= kChunk) {  // most numbers: one element
+    out.push_back(kDigitTag | (std::uint64_t{significant.size()} << 50) | value(significant));
+    return;
+  }
   const std::uint64_t length = std::min<std::size_t>(significant.size(), 4095);
   const std::size_t first = std::min(significant.size(), kChunk);
   out.push_back(kDigitTag | (length << 50) | value(significant.substr(0, first)));
-  for (std::size_t at = first; at < significant.size(); at += kChunk) out.push_back(value(significant.substr(at, kChunk)));
+  for (std::size_t at = first; at < significant.size(); at += kChunk)
+    out.push_back(value(significant.substr(at, kChunk)) + 1);
 }
 
 void FoldInto(std::wstring_view text, std::wstring& out) {
@@ -145,9 +154,264 @@ void FoldInto(std::wstring_view text, std::wstring& out) {
   for (auto& c : out) c = FoldCase(c);
 }
 
-int Collate(const std::wstring& a, const std::wstring& b, locale_t loc) {
-  const int r = loc ? wcscoll_l(a.c_str(), b.c_str(), loc) : a.compare(b);
+int Collate(const wchar_t* a, std::size_t na, const wchar_t* b, std::size_t nb, locale_t loc) {
+  // The C library reads up to a NUL, which a folded run ends with.
+  const int r = loc ? wcscoll_l(a, b, loc) : std::wstring_view(a, na).compare(std::wstring_view(b, nb));
   return (r > 0) - (r < 0);
+}
+
+// The folded text runs of many names, each kept once: their characters one after another, each
+// run followed by a NUL, found again through an open-addressing table of their hashes.
+class RunSet {
+ public:
+  // The hash of a text: HashStep over its characters from kHashStart.
+  static constexpr std::uint64_t kHashStart = 14695981039346656037ULL;
+  static std::uint64_t HashStep(std::uint64_t h, wchar_t c) {
+    return (h ^ static_cast<std::uint32_t>(c)) * 1099511628211ULL;
+  }
+
+  // The number of the run `folded` whose hash is `hash`, added when it is new.
+  std::uint32_t Intern(std::wstring_view folded, std::uint64_t hash) {
+    std::size_t i = Slot(hash);
+    for (; m_slots[i] != 0; i = (i + 1) & (m_slots.size() - 1)) {
+      const std::uint32_t id = m_slots[i] - 1;
+      if (m_hashes[id] == hash && Equal(Text(id), folded)) return id;
+    }
+    const auto id = static_cast<std::uint32_t>(m_hashes.size());
+    m_chars.insert(m_chars.end(), folded.begin(), folded.end());
+    m_chars.push_back(L'\0');
+    m_end.push_back(m_chars.size());
+    m_hashes.push_back(hash);
+    m_slots[i] = id + 1;
+    if (m_hashes.size() * 2 > m_slots.size()) Grow();
+    return id;
+  }
+
+  std::size_t size() const { return m_hashes.size(); }
+  std::wstring_view Text(std::uint32_t id) const {
+    const std::size_t begin = id == 0 ? 0 : m_end[id - 1];
+    return std::wstring_view(m_chars.data() + begin, m_end[id] - begin - 1);
+  }
+  int Collate(std::uint32_t a, std::uint32_t b, locale_t loc) const {
+    const std::wstring_view x = Text(a), y = Text(b);
+    return platform::Collate(x.data(), x.size(), y.data(), y.size(), loc);
+  }
+
+ private:
+  // Runs are short: a loop beats a call to the library's comparison.
+  static bool Equal(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  std::size_t Slot(std::uint64_t hash) const { return (hash * 0x9E3779B97F4A7C15ULL) >> m_shift; }
+  void Grow() {
+    m_slots.assign(m_slots.size() * 2, 0);
+    --m_shift;
+    for (std::uint32_t id = 0; id < m_hashes.size(); ++id) {
+      std::size_t i = Slot(m_hashes[id]);
+      while (m_slots[i] != 0) i = (i + 1) & (m_slots.size() - 1);
+      m_slots[i] = id + 1;
+    }
+  }
+
+  std::vector<wchar_t> m_chars;
+  std::vector<std::size_t> m_end;  // where each run's NUL ends
+  std::vector<std::uint64_t> m_hashes;
+  std::vector<std::uint32_t> m_slots = std::vector<std::uint32_t>(1024, 0);  // a run's number + 1
+  int m_shift = 64 - 10;
+};
+
+// The rank of each distinct run in the collation. The runs are sorted by the first weights of
+// their collation keys (wcsxfrm_l: keys order as the collation orders their texts), which decide
+// most comparisons with a few integer comparisons where a collation call weighs both texts
+// again each time; runs whose first weights agree are collated in full.
+std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
+  constexpr std::size_t kWeights = 6;
+  struct Key {
+    std::uint64_t w[kWeights / 2] = {};  // two weights each, the first above; 0 after the key's end
+    bool keyed = false;                  // `w` is the beginning of the run's key
+    bool whole = false;                  // ... and all of it
+    std::uint32_t run = 0;
+  };
+  std::vector<Key> keys(runs.size());
+  std::vector<wchar_t> key(64);
+  for (std::uint32_t id = 0; id < runs.size(); ++id) {
+    Key& k = keys[id];
+    k.run = id;
+    if (!loc) continue;
+    const wchar_t* text = runs.Text(id).data();
+    errno = 0;
+    std::size_t n = wcsxfrm_l(key.data(), text, key.size(), loc);
+    if (errno == 0 && n >= key.size()) {
+      key.resize(n + 1);
+      n = wcsxfrm_l(key.data(), text, key.size(), loc);
+    }
+    if (errno != 0 || n >= key.size()) continue;
+    for (std::size_t i = 0; i < std::min(n, kWeights); ++i)
+      k.w[i / 2] |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << (i % 2 ? 0 : 32);
+    k.keyed = true;
+    k.whole = n <= kWeights;
+  }
+  auto compare = [&](const Key& x, const Key& y) {
+    if (x.keyed && y.keyed) {
+      for (std::size_t i = 0; i < kWeights / 2; ++i)
+        if (x.w[i] != y.w[i]) return x.w[i] < y.w[i] ? -1 : 1;
+      if (x.whole && y.whole) return 0;
+    }
+    return runs.Collate(x.run, y.run, loc);
+  };
+  std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) { return compare(x, y) < 0; });
+  std::vector<std::uint32_t> rankOf(runs.size());
+  std::uint32_t rank = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
+    rankOf[keys[i].run] = rank;
+  }
+  return rankOf;
+}
+
+// Names as their elements, one after another: name t's are elements[start[t]] up to start[t + 1].
+struct Elements {
+  std::vector<std::uint64_t> values;
+  std::vector<std::size_t> start;
+
+  // Element `at` of name t, 0 past its end.
+  std::uint64_t At(std::uint32_t t, std::size_t at) const {
+    return start[t] + at < start[t + 1] ? values[start[t] + at] : 0;
+  }
+  // The order of names x and y whose first `from` elements are equal.
+  int Compare(std::uint32_t x, std::uint32_t y, std::size_t from) const {
+    const auto bx = values.begin() + static_cast<std::ptrdiff_t>(std::min(start[x] + from, start[x + 1]));
+    const auto by = values.begin() + static_cast<std::ptrdiff_t>(std::min(start[y] + from, start[y + 1]));
+    const auto ex = values.begin() + static_cast<std::ptrdiff_t>(start[x + 1]);
+    const auto ey = values.begin() + static_cast<std::ptrdiff_t>(start[y + 1]);
+    const auto [mx, my] = std::mismatch(bx, ex, by, ey);
+    if (mx == ex) return my == ey ? 0 : -1;
+    if (my == ey) return 1;
+    return *mx < *my ? -1 : 1;
+  }
+};
+
+struct Item {
+  std::uint64_t key;
+  std::uint32_t name;
+};
+
+// [a, a + n) by key(value), a number of `bits` bits: a radix sort from the lowest digit, all
+// digits counted in one pass, a digit that all values share skipped.
+template <typename T, typename Key>
+void RadixSort(T* a, T* spare, std::size_t n, int bits, Key key) {
+  const int passes = (bits + 11) / 12;
+  const int width = (bits + passes - 1) / passes;
+  const std::uint64_t mask = (std::uint64_t{1} << width) - 1;
+  std::vector<std::size_t> count(static_cast<std::size_t>(passes) << width);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t k = key(a[i]);
+    for (int p = 0; p < passes; ++p) ++count[(static_cast<std::size_t>(p) << width) + ((k >> (p * width)) & mask)];
+  }
+  T* from = a;
+  T* to = spare;
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* const c = count.data() + (static_cast<std::size_t>(p) << width);
+    const auto digit = [&](const T& v) { return (key(v) >> (p * width)) & mask; };
+    if (c[digit(from[0])] == n) continue;
+    std::size_t sum = 0;
+    for (std::size_t d = 0; d <= mask; ++d) sum += std::exchange(c[d], sum);
+    for (std::size_t i = 0; i < n; ++i) to[c[digit(from[i])]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != a) std::copy(from, from + n, a);
+}
+
+// Items [begin, end) by key, all keys within [low, high]. Most names differ in one number, where
+// a comparison sort would pay log n comparisons for each: many items are radix sorted by the
+// bits in which their keys differ, each packed with its name into one number where both fit.
+// Few items: a comparison sort.
+struct SortSpace {
+  std::vector<Item> items;
+  std::vector<std::uint64_t> packed, spare;
+};
+
+void SortByKey(Item* begin, Item* end, std::uint64_t low, std::uint64_t high, int nameBits, SortSpace& space) {
+  const auto n = static_cast<std::size_t>(end - begin);
+  if (n < 2048) {
+    std::sort(begin, end, [](const Item& a, const Item& b) { return a.key < b.key; });
+    return;
+  }
+  const int bits = 64 - std::countl_zero(high - low);
+  if (bits + nameBits > 64) {
+    if (space.items.size() < n) space.items.resize(n);
+    RadixSort(begin, space.items.data(), n, bits, [low](const Item& item) { return item.key - low; });
+    return;
+  }
+  if (space.packed.size() < n) {
+    space.packed.resize(n);
+    space.spare.resize(n);
+  }
+  std::uint64_t* const packed = space.packed.data();
+  for (std::size_t i = 0; i < n; ++i) packed[i] = ((begin[i].key - low) << nameBits) | begin[i].name;
+  RadixSort(packed, space.spare.data(), n, bits, [nameBits](std::uint64_t v) { return v >> nameBits; });
+  const std::uint64_t nameMask = (std::uint64_t{1} << nameBits) - 1;
+  for (std::size_t i = 0; i < n; ++i)
+    begin[i] = {(packed[i] >> nameBits) + low, static_cast<std::uint32_t>(packed[i] & nameMask)};
+}
+
+// Names ordered by their elements: the elements at one place at a time, from the first, each
+// place only among the names whose elements before it are all equal. `differs[i]`: the i-th name
+// in the order is not equal to the one before.
+struct ElementOrder {
+  std::vector<std::uint32_t> names;
+  std::vector<bool> differs;
+};
+
+ElementOrder OrderByElements(const Elements& e, std::vector<std::uint32_t> names) {
+  std::vector<bool> differs(names.size(), true);
+  std::vector<Item> items(names.size());
+  SortSpace space;
+  const int nameBits = std::max(1, 64 - std::countl_zero(std::uint64_t{e.start.size()}));
+  struct Group {
+    std::size_t begin, end, depth;
+  };
+  std::vector<Group> todo{{0, names.size(), 0}};
+  while (!todo.empty()) {
+    auto [begin, end, depth] = todo.back();
+    todo.pop_back();
+    while (end - begin > 1) {
+      if (end - begin <= 16) {
+        std::sort(names.begin() + static_cast<std::ptrdiff_t>(begin), names.begin() + static_cast<std::ptrdiff_t>(end),
+                  [&](std::uint32_t x, std::uint32_t y) { return e.Compare(x, y, depth) < 0; });
+        for (std::size_t i = begin + 1; i < end; ++i) differs[i] = e.Compare(names[i - 1], names[i], depth) != 0;
+        break;
+      }
+      std::uint64_t low = ~std::uint64_t{0}, high = 0;
+      for (std::size_t i = begin; i < end; ++i) {
+        items[i] = {e.At(names[i], depth), names[i]};
+        low = std::min(low, items[i].key);
+        high = std::max(high, items[i].key);
+      }
+      if (low == high) {
+        if (low != 0) {
+          ++depth;
+          continue;
+        }
+        // All of them ended: equal names.
+        for (std::size_t i = begin + 1; i < end; ++i) differs[i] = false;
+        break;
+      }
+      SortByKey(items.data() + begin, items.data() + end, low, high, nameBits, space);
+      for (std::size_t i = begin; i < end;) {
+        std::size_t j = i + 1;
+        while (j < end && items[j].key == items[i].key) ++j;
+        for (std::size_t k = i; k < j; ++k) names[k] = items[k].name;
+        if (j - i > 1) todo.push_back({i, j, depth + 1});
+        i = j;
+      }
+      break;
+    }
+  }
+  return {std::move(names), std::move(differs)};
 }
 
 }  // namespace
@@ -171,98 +435,75 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
     FoldInto(x.text, fa);
     FoldInto(y.text, fb);
     if (fa == fb) continue;
-    if (const int r = Collate(fa, fb, loc); r != 0) return r;
+    if (const int r = Collate(fa.c_str(), fa.size(), fb.c_str(), fb.size(), loc); r != 0) return r;
   }
 }
 
 std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts) {
+  return RankNames(texts.size(), [&](std::size_t i, std::wstring&) { return texts[i]; });
+}
+
+std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text) {
   const locale_t loc = UserLocale();
   // Each text as its run elements, its text runs first numbered as met (folded, once per
   // distinct run), then ranked by the collation. A text equal to the one before (the folders of
   // one folder's files) takes that one's elements.
-  std::unordered_map<std::wstring, std::uint32_t> runIds;
-  std::vector<const std::wstring*> runs;
-  std::vector<std::uint64_t> elements;
-  elements.reserve(texts.size() * 3);  // most names: a text, a number, an extension
-  std::vector<std::size_t> start(texts.size() + 1);
-  std::vector<std::uint32_t> same(texts.size());  // the first of a row of equal texts
+  RunSet runs;
+  Elements e;
+  e.values.reserve(count * 3);  // most names: a text, a number, an extension
+  e.start.resize(count + 1);
+  std::vector<std::uint32_t> same(count);  // the first of a row of equal texts
+  std::vector<std::uint32_t> distinct;
+  distinct.reserve(count);
   std::wstring folded;
-  for (std::size_t t = 0; t < texts.size(); ++t) {
-    start[t] = elements.size();
-    if (t > 0 && texts[t] == texts[t - 1]) {
+  // The source writes a text into one of them while the one before may still lie in the other.
+  std::wstring buffers[2];
+  std::wstring_view previous;
+  for (std::size_t t = 0; t < count; ++t) {
+    e.start[t] = e.values.size();
+    const std::wstring_view name = text(t, buffers[t % 2]);
+    if (t > 0 && name.size() == previous.size() && (name.data() == previous.data() || name == previous)) {
       same[t] = same[t - 1];
+      previous = name;
       continue;
     }
+    previous = name;
     same[t] = static_cast<std::uint32_t>(t);
-    std::wstring_view rest = texts[t];
-    for (Run run = NextRun(rest); run.kind != Run::kEnd; run = NextRun(rest)) {
-      if (run.kind == Run::kDigits) {
-        AppendDigits(run.text, elements);
-        continue;
+    distinct.push_back(static_cast<std::uint32_t>(t));
+    if (folded.size() < name.size()) folded.resize(name.size());
+    // The runs as NextRun reads them; a text run folded and hashed in the same pass.
+    for (std::size_t i = 0; i < name.size();) {
+      std::size_t j = i + 1;
+      if (IsDigit(name[i])) {
+        while (j < name.size() && IsDigit(name[j])) ++j;
+        AppendDigits(name.substr(i, j - i), e.values);
+      } else {
+        folded[0] = FoldCase(name[i]);
+        std::uint64_t hash = RunSet::HashStep(RunSet::kHashStart, folded[0]);
+        for (; j < name.size() && !IsDigit(name[j]); ++j) {
+          folded[j - i] = FoldCase(name[j]);
+          hash = RunSet::HashStep(hash, folded[j - i]);
+        }
+        e.values.push_back(kTextTag | runs.Intern(std::wstring_view(folded).substr(0, j - i), hash));
       }
-      FoldInto(run.text, folded);
-      auto [it, added] = runIds.try_emplace(folded, static_cast<std::uint32_t>(runs.size()));
-      if (added) runs.push_back(&it->first);
-      elements.push_back(kTextTag | it->second);
+      i = j;
     }
   }
-  start[texts.size()] = elements.size();
-  std::vector<std::uint32_t> runOrder(runs.size());
-  for (std::uint32_t i = 0; i < runOrder.size(); ++i) runOrder[i] = i;
-  std::sort(runOrder.begin(), runOrder.end(),
-            [&](std::uint32_t x, std::uint32_t y) { return Collate(*runs[x], *runs[y], loc) < 0; });
-  std::vector<std::uint32_t> runRank(runs.size());
-  std::uint32_t rank = 0;
-  for (std::size_t i = 0; i < runOrder.size(); ++i) {
-    if (i > 0 && Collate(*runs[runOrder[i - 1]], *runs[runOrder[i]], loc) != 0) ++rank;
-    runRank[runOrder[i]] = rank;
-  }
+  e.start[count] = e.values.size();
+  const std::vector<std::uint32_t> runRank = RankRuns(runs, loc);
   // Only text elements have the top bits 10: a first digit element has 01, the further digit
   // elements are below 2^50.
-  for (auto& e : elements)
-    if ((e >> 62) == 2) e = kTextTag | runRank[e & 0xFFFFFFFFu];
+  for (auto& v : e.values)
+    if ((v >> 62) == 2) v = kTextTag | runRank[v & 0xFFFFFFFFu];
 
-  // The texts ordered by their elements: the first two of them side by side in memory, the rest
-  // read only where those tie.
-  struct Key {
-    std::uint64_t first = 0, second = 0;
-    std::uint32_t text = 0;
-  };
-  std::vector<Key> keys;
-  keys.reserve(texts.size());
-  for (std::size_t t = 0; t < texts.size(); ++t) {
-    if (same[t] != t) continue;
-    const std::size_t n = start[t + 1] - start[t];
-    Key k;
-    k.text = static_cast<std::uint32_t>(t);
-    // A missing element is 0, below every element (a shorter text first).
-    if (n > 0) k.first = elements[start[t]];
-    if (n > 1) k.second = elements[start[t] + 1];
-    keys.push_back(k);
+  const ElementOrder order = OrderByElements(e, std::move(distinct));
+  std::vector<std::uint32_t> rankOf(count);
+  std::uint32_t rank = 0;
+  for (std::size_t i = 0; i < order.names.size(); ++i) {
+    if (i > 0 && order.differs[i]) ++rank;
+    rankOf[order.names[i]] = rank;
   }
-  auto rest = [&](const Key& x, const Key& y) {
-    const auto bx = elements.begin() + static_cast<std::ptrdiff_t>(std::min(start[x.text] + 2, start[x.text + 1]));
-    const auto by = elements.begin() + static_cast<std::ptrdiff_t>(std::min(start[y.text] + 2, start[y.text + 1]));
-    const auto ex = elements.begin() + static_cast<std::ptrdiff_t>(start[x.text + 1]);
-    const auto ey = elements.begin() + static_cast<std::ptrdiff_t>(start[y.text + 1]);
-    const auto [mx, my] = std::mismatch(bx, ex, by, ey);
-    if (mx == ex) return my == ey ? 0 : -1;
-    if (my == ey) return 1;
-    return *mx < *my ? -1 : 1;
-  };
-  auto compare = [&](const Key& x, const Key& y) {
-    if (x.first != y.first) return x.first < y.first ? -1 : 1;
-    if (x.second != y.second) return x.second < y.second ? -1 : 1;
-    return rest(x, y);
-  };
-  std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) { return compare(x, y) < 0; });
-  std::vector<std::uint32_t> rankOf(texts.size());
-  rank = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
-    rankOf[keys[i].text] = rank;
-  }
-  for (std::size_t t = 0; t < texts.size(); ++t) rankOf[t] = rankOf[same[t]];
+  for (std::size_t t = 0; t < count; ++t) rankOf[t] = rankOf[same[t]];
   return rankOf;
 }
 
