@@ -42,9 +42,11 @@ int CompareNames(std::wstring_view a, std::wstring_view b);
 // CompareNames for many texts, most of all when many are equal or share their pieces.
 std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts);
 
-// The same for `count` texts handed over one at a time, in turn, so that a caller need not keep
-// them all at once: text(i, buffer) gives the i-th, as a view of `buffer` (which it may fill as
-// it likes) or of anything else that stays as it is until the call after it has returned.
+// The same for `count` texts handed over one at a time, so that a caller need not keep them all
+// at once: text(i, buffer) gives the i-th, as a view of `buffer` (which it may fill as it likes)
+// or of anything else that stays as it is until the call after it has returned. Each text is
+// asked for once; for many texts, calls for different texts come from several threads at the
+// same time (each with its own buffer), so `text` must be safe for that.
 using NameSource = std::function<std::wstring_view(std::size_t index, std::wstring& buffer)>;
 std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text);
 

@@ -111,7 +111,8 @@ std::vector<std::uint32_t> TextRanks(const output::ScanResults& store,
                                      const std::vector<const output::Record*>& records, const RowTypes& types,
                                      int column) {
   if (column == kColumnName) {
-    // The names' wide forms, one at a time: the locale's order is a matter of characters.
+    // The names' wide forms, one at a time: the locale's order is a matter of characters. Asked
+    // for from several threads at once: this only reads the records.
     return platform::RankNames(records.size(), [&](std::size_t i, std::wstring& wide) -> std::wstring_view {
       const std::string_view name = records[i]->Name();
       // ASCII bytes are their characters; a name with any other byte is decoded whole.

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "platform/CaseFold.h"
@@ -186,6 +188,9 @@ class RunSet {
     if (m_hashes.size() * 2 > m_slots.size()) Grow();
     return id;
   }
+
+  // The number of run `id` of `other`, added when it is new.
+  std::uint32_t Intern(const RunSet& other, std::uint32_t id) { return Intern(other.Text(id), other.m_hashes[id]); }
 
   std::size_t size() const { return m_hashes.size(); }
   std::wstring_view Text(std::uint32_t id) const {
@@ -414,6 +419,64 @@ ElementOrder OrderByElements(const Elements& e, std::vector<std::uint32_t> names
   return {std::move(names), std::move(differs)};
 }
 
+// Texts are read in pieces of at least this many, at most this many pieces side by side: enough
+// to pay for a thread, few enough to leave the machine to others.
+constexpr std::size_t kPieceTexts = 16384;
+constexpr std::size_t kMostPieces = 4;
+
+// The elements of the texts [begin, end): their text runs numbered in `runs` as met.
+struct Piece {
+  std::size_t begin = 0, end = 0;
+  RunSet runs;
+  std::vector<std::uint64_t> values;
+  std::vector<std::size_t> start;       // where each text's elements begin in `values`
+  std::vector<std::uint32_t> distinct;  // the texts that are not the one before again
+};
+
+// Reads the piece's texts from `text`, and sets same[t] for each: the first of its row of equal
+// texts (a text equal to the one before, as the folders of one folder's files, takes that one's
+// elements).
+void ReadTexts(const NameSource& text, Piece& piece, std::vector<std::uint32_t>& same) {
+  const std::size_t count = piece.end - piece.begin;
+  piece.values.reserve(count * 3);  // most names: a text, a number, an extension
+  piece.start.resize(count);
+  piece.distinct.reserve(count);
+  std::wstring folded;
+  // The source writes a text into one of them while the one before may still lie in the other.
+  std::wstring buffers[2];
+  std::wstring_view previous;
+  for (std::size_t t = piece.begin; t < piece.end; ++t) {
+    piece.start[t - piece.begin] = piece.values.size();
+    const std::wstring_view name = text(t, buffers[t % 2]);
+    if (t > piece.begin && name.size() == previous.size() && (name.data() == previous.data() || name == previous)) {
+      same[t] = same[t - 1];
+      previous = name;
+      continue;
+    }
+    previous = name;
+    same[t] = static_cast<std::uint32_t>(t);
+    piece.distinct.push_back(static_cast<std::uint32_t>(t));
+    if (folded.size() < name.size()) folded.resize(name.size());
+    // The runs as NextRun reads them; a text run folded and hashed in the same pass.
+    for (std::size_t i = 0; i < name.size();) {
+      std::size_t j = i + 1;
+      if (IsDigit(name[i])) {
+        while (j < name.size() && IsDigit(name[j])) ++j;
+        AppendDigits(name.substr(i, j - i), piece.values);
+      } else {
+        folded[0] = FoldCase(name[i]);
+        std::uint64_t hash = RunSet::HashStep(RunSet::kHashStart, folded[0]);
+        for (; j < name.size() && !IsDigit(name[j]); ++j) {
+          folded[j - i] = FoldCase(name[j]);
+          hash = RunSet::HashStep(hash, folded[j - i]);
+        }
+        piece.values.push_back(kTextTag | piece.runs.Intern(std::wstring_view(folded).substr(0, j - i), hash));
+      }
+      i = j;
+    }
+  }
+}
+
 }  // namespace
 
 int CompareNames(std::wstring_view a, std::wstring_view b) {
@@ -446,55 +509,71 @@ std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts
 std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text) {
   const locale_t loc = UserLocale();
   // Each text as its run elements, its text runs first numbered as met (folded, once per
-  // distinct run), then ranked by the collation. A text equal to the one before (the folders of
-  // one folder's files) takes that one's elements.
-  RunSet runs;
-  Elements e;
-  e.values.reserve(count * 3);  // most names: a text, a number, an extension
-  e.start.resize(count + 1);
+  // distinct run), then ranked by the collation. Many texts are read in pieces side by side, each
+  // numbering its own runs, the numbers made one afterwards: the result does not depend on how the
+  // texts were cut.
   std::vector<std::uint32_t> same(count);  // the first of a row of equal texts
-  std::vector<std::uint32_t> distinct;
-  distinct.reserve(count);
-  std::wstring folded;
-  // The source writes a text into one of them while the one before may still lie in the other.
-  std::wstring buffers[2];
-  std::wstring_view previous;
-  for (std::size_t t = 0; t < count; ++t) {
-    e.start[t] = e.values.size();
-    const std::wstring_view name = text(t, buffers[t % 2]);
-    if (t > 0 && name.size() == previous.size() && (name.data() == previous.data() || name == previous)) {
-      same[t] = same[t - 1];
-      previous = name;
-      continue;
-    }
-    previous = name;
-    same[t] = static_cast<std::uint32_t>(t);
-    distinct.push_back(static_cast<std::uint32_t>(t));
-    if (folded.size() < name.size()) folded.resize(name.size());
-    // The runs as NextRun reads them; a text run folded and hashed in the same pass.
-    for (std::size_t i = 0; i < name.size();) {
-      std::size_t j = i + 1;
-      if (IsDigit(name[i])) {
-        while (j < name.size() && IsDigit(name[j])) ++j;
-        AppendDigits(name.substr(i, j - i), e.values);
-      } else {
-        folded[0] = FoldCase(name[i]);
-        std::uint64_t hash = RunSet::HashStep(RunSet::kHashStart, folded[0]);
-        for (; j < name.size() && !IsDigit(name[j]); ++j) {
-          folded[j - i] = FoldCase(name[j]);
-          hash = RunSet::HashStep(hash, folded[j - i]);
-        }
-        e.values.push_back(kTextTag | runs.Intern(std::wstring_view(folded).substr(0, j - i), hash));
-      }
-      i = j;
-    }
+  std::size_t pieces = 1;
+  if (count >= 2 * kPieceTexts) {
+    pieces = std::min<std::size_t>({kMostPieces, count / kPieceTexts, std::max(1u, std::thread::hardware_concurrency())});
   }
-  e.start[count] = e.values.size();
+  std::vector<Piece> piece(pieces);
+  for (std::size_t p = 0; p < pieces; ++p) {
+    piece[p].begin = count * p / pieces;
+    piece[p].end = count * (p + 1) / pieces;
+  }
+  {
+    std::vector<std::exception_ptr> failed(pieces);
+    std::vector<std::thread> helpers;
+    for (std::size_t p = 1; p < pieces; ++p) {
+      helpers.emplace_back([&, p] {
+        try {
+          ReadTexts(text, piece[p], same);
+        } catch (...) {
+          failed[p] = std::current_exception();
+        }
+      });
+    }
+    try {
+      ReadTexts(text, piece[0], same);
+    } catch (...) {
+      failed[0] = std::current_exception();
+    }
+    for (auto& h : helpers) h.join();
+    for (const auto& f : failed)
+      if (f) std::rethrow_exception(f);
+  }
+
+  // The runs of all pieces in one set, ranked by the collation; each piece's elements then in one
+  // row, a text element holding its run's rank.
+  RunSet runs;
+  std::vector<std::vector<std::uint32_t>> runOf(pieces);
+  std::size_t values = 0, distinctCount = 0;
+  for (std::size_t p = 0; p < pieces; ++p) {
+    runOf[p].resize(piece[p].runs.size());
+    for (std::uint32_t id = 0; id < piece[p].runs.size(); ++id) runOf[p][id] = runs.Intern(piece[p].runs, id);
+    values += piece[p].values.size();
+    distinctCount += piece[p].distinct.size();
+  }
   const std::vector<std::uint32_t> runRank = RankRuns(runs, loc);
-  // Only text elements have the top bits 10: a first digit element has 01, the further digit
-  // elements are below 2^50.
-  for (auto& v : e.values)
-    if ((v >> 62) == 2) v = kTextTag | runRank[v & 0xFFFFFFFFu];
+  Elements e;
+  e.values.resize(values);
+  e.start.resize(count + 1);
+  std::vector<std::uint32_t> distinct;
+  distinct.reserve(distinctCount);
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < pieces; ++p) {
+    Piece& from = piece[p];
+    // Only text elements have the top bits 10: a first digit element has 01, the further digit
+    // elements are below 2^50.
+    for (const std::uint64_t v : from.values)
+      e.values[at++] = (v >> 62) == 2 ? kTextTag | runRank[runOf[p][v & 0xFFFFFFFFu]] : v;
+    const std::size_t base = at - from.values.size();
+    for (std::size_t t = from.begin; t < from.end; ++t) e.start[t] = base + from.start[t - from.begin];
+    distinct.insert(distinct.end(), from.distinct.begin(), from.distinct.end());
+    from = Piece();
+  }
+  e.start[count] = at;
 
   const ElementOrder order = OrderByElements(e, std::move(distinct));
   std::vector<std::uint32_t> rankOf(count);

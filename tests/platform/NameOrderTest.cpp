@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -65,12 +66,12 @@ TEST(RankNames, AgreesWithCompareNames) {
   EXPECT_TRUE(platform::RankNames({}).empty());
 }
 
-// Hard names, and many names at once (long rows that tie in their first pieces), rank as
-// CompareNames orders them.
+// Hard names, and many names at once (long rows that tie in their first pieces; so many that
+// they are read in several pieces side by side), rank as CompareNames orders them.
 TEST(RankNames, HardAndManyNamesAgreeWithCompareNames) {
   const std::vector<std::wstring> tricky = name_samples::Tricky();
   name_samples::ExpectRanksAgreePairwise(tricky, name_samples::RankAll(tricky), "hard names");
-  for (const std::size_t count : {300, 6000}) {
+  for (const std::size_t count : {300, 6000, 40000}) {
     const std::vector<std::wstring> many = name_samples::Generated(count);
     name_samples::ExpectRanksFollowCompareNames(many, name_samples::RankAll(many),
                                                 std::to_string(many.size()) + " names");
@@ -79,12 +80,13 @@ TEST(RankNames, HardAndManyNamesAgreeWithCompareNames) {
 
 // Names handed over one at a time, each written into the buffer the ranking lends, rank as the
 // same names given all at once: also a name that is the one before again, and names of one length
-// one after another (a name in one buffer must not be taken for the one before in the other).
+// one after another (a name in one buffer must not be taken for the one before in the other), and
+// so many that the ranking asks for several at the same time.
 TEST(RankNames, NamesHandedOverOneAtATimeRankAsAllAtOnce) {
   std::vector<std::wstring> names = {L"a1", L"a2", L"a2", L"A2", L"b1", L"a1", L"a1", L"a10", L"", L"", L"z", L"a2"};
-  const std::vector<std::wstring> generated = name_samples::Generated(3000);
+  const std::vector<std::wstring> generated = name_samples::Generated(40000);
   names.insert(names.end(), generated.begin(), generated.end());
-  std::size_t calls = 0;
+  std::atomic<std::size_t> calls = 0;
   const std::vector<std::uint32_t> ranks =
       platform::RankNames(names.size(), [&](std::size_t i, std::wstring& buffer) -> std::wstring_view {
         ++calls;
