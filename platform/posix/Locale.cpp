@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -101,7 +102,6 @@ bool UseTextLocale(const char* name) {
   g_chosen.store(loc);
   return true;
 }
-
 
 namespace {
 
@@ -277,7 +277,7 @@ std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
   return rankOf;
 }
 
-// Names as their elements, one after another: name t's are elements[start[t]] up to start[t + 1].
+// Names as their elements, one after another: name t's are values[start[t]] up to start[t + 1].
 struct Elements {
   std::vector<std::uint64_t> values;
   std::vector<std::size_t> start;
@@ -330,14 +330,16 @@ void RadixSort(T* a, T* spare, std::size_t n, int bits, Key key) {
   if (from != a) std::copy(from, from + n, a);
 }
 
-// Items [begin, end) by key, all keys within [low, high]. Most names differ in one number, where
-// a comparison sort would pay log n comparisons for each: many items are radix sorted by the
-// bits in which their keys differ, each packed with its name into one number where both fit.
-// Few items: a comparison sort.
+// Room for SortByKey, kept from one sort to the next.
 struct SortSpace {
   std::vector<Item> items;
   std::vector<std::uint64_t> packed, spare;
 };
+
+// Items [begin, end) by key, all keys within [low, high]. Most names differ in one number, where
+// a comparison sort would pay log n comparisons for each: many items are radix sorted by the
+// bits in which their keys differ, each packed with its name into one number where both fit.
+// Few items: a comparison sort.
 
 void SortByKey(Item* begin, Item* end, std::uint64_t low, std::uint64_t high, int nameBits, SortSpace& space) {
   const auto n = static_cast<std::size_t>(end - begin);
@@ -524,21 +526,24 @@ std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text) 
   }
   {
     std::vector<std::exception_ptr> failed(pieces);
+    auto read = [&](std::size_t p) {
+      try {
+        ReadTexts(text, piece[p], same);
+      } catch (...) {
+        failed[p] = std::current_exception();
+      }
+    };
     std::vector<std::thread> helpers;
+    std::vector<std::size_t> left;  // pieces no thread could be started for: read here
     for (std::size_t p = 1; p < pieces; ++p) {
-      helpers.emplace_back([&, p] {
-        try {
-          ReadTexts(text, piece[p], same);
-        } catch (...) {
-          failed[p] = std::current_exception();
-        }
-      });
+      try {
+        helpers.emplace_back(read, p);
+      } catch (const std::system_error&) {
+        left.push_back(p);
+      }
     }
-    try {
-      ReadTexts(text, piece[0], same);
-    } catch (...) {
-      failed[0] = std::current_exception();
-    }
+    read(0);
+    for (const std::size_t p : left) read(p);
     for (auto& h : helpers) h.join();
     for (const auto& f : failed)
       if (f) std::rethrow_exception(f);
