@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -279,8 +280,9 @@ std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
 
 // Names as their elements, one after another: name t's are values[start[t]] up to start[t + 1].
 struct Elements {
-  std::vector<std::uint64_t> values;
-  std::vector<std::size_t> start;
+  std::size_t count = 0;  // of names
+  std::unique_ptr<std::uint64_t[]> values;
+  std::unique_ptr<std::size_t[]> start;
 
   // Element `at` of name t, 0 past its end.
   std::uint64_t At(std::uint32_t t, std::size_t at) const {
@@ -288,10 +290,11 @@ struct Elements {
   }
   // The order of names x and y whose first `from` elements are equal.
   int Compare(std::uint32_t x, std::uint32_t y, std::size_t from) const {
-    const auto bx = values.begin() + static_cast<std::ptrdiff_t>(std::min(start[x] + from, start[x + 1]));
-    const auto by = values.begin() + static_cast<std::ptrdiff_t>(std::min(start[y] + from, start[y + 1]));
-    const auto ex = values.begin() + static_cast<std::ptrdiff_t>(start[x + 1]);
-    const auto ey = values.begin() + static_cast<std::ptrdiff_t>(start[y + 1]);
+    const std::uint64_t* const v = values.get();
+    const std::uint64_t* bx = v + std::min(start[x] + from, start[x + 1]);
+    const std::uint64_t* by = v + std::min(start[y] + from, start[y + 1]);
+    const std::uint64_t* ex = v + start[x + 1];
+    const std::uint64_t* ey = v + start[y + 1];
     const auto [mx, my] = std::mismatch(bx, ex, by, ey);
     if (mx == ex) return my == ey ? 0 : -1;
     if (my == ey) return 1;
@@ -330,63 +333,43 @@ void RadixSort(T* a, T* spare, std::size_t n, int bits, Key key) {
   if (from != a) std::copy(from, from + n, a);
 }
 
-// Room for SortByKey, kept from one sort to the next.
-struct SortSpace {
-  std::vector<Item> items;
-  std::vector<std::uint64_t> packed, spare;
-};
-
-// Items [begin, end) by key, all keys within [low, high]. Most names differ in one number, where
-// a comparison sort would pay log n comparisons for each: many items are radix sorted by the
-// bits in which their keys differ, each packed with its name into one number where both fit.
-// Few items: a comparison sort.
-
-void SortByKey(Item* begin, Item* end, std::uint64_t low, std::uint64_t high, int nameBits, SortSpace& space) {
-  const auto n = static_cast<std::size_t>(end - begin);
-  if (n < 2048) {
-    std::sort(begin, end, [](const Item& a, const Item& b) { return a.key < b.key; });
-    return;
-  }
-  const int bits = 64 - std::countl_zero(high - low);
-  if (bits + nameBits > 64) {
-    if (space.items.size() < n) space.items.resize(n);
-    RadixSort(begin, space.items.data(), n, bits, [low](const Item& item) { return item.key - low; });
-    return;
-  }
-  if (space.packed.size() < n) {
-    space.packed.resize(n);
-    space.spare.resize(n);
-  }
-  std::uint64_t* const packed = space.packed.data();
-  for (std::size_t i = 0; i < n; ++i) packed[i] = ((begin[i].key - low) << nameBits) | begin[i].name;
-  RadixSort(packed, space.spare.data(), n, bits, [nameBits](std::uint64_t v) { return v >> nameBits; });
-  const std::uint64_t nameMask = (std::uint64_t{1} << nameBits) - 1;
-  for (std::size_t i = 0; i < n; ++i)
-    begin[i] = {(packed[i] >> nameBits) + low, static_cast<std::uint32_t>(packed[i] & nameMask)};
-}
-
 // Names ordered by their elements: the elements at one place at a time, from the first, each
-// place only among the names whose elements before it are all equal. `differs[i]`: the i-th name
-// in the order is not equal to the one before.
+// place only among the names whose elements before it are all equal. Most names differ in one
+// number, where a comparison sort would pay log n comparisons for each: many names are radix
+// sorted by the bits in which their keys differ, each key packed with its name into one number
+// where both fit. `differs[i]`: the i-th name in the order is not equal to the one before.
 struct ElementOrder {
   std::vector<std::uint32_t> names;
   std::vector<bool> differs;
 };
 
 ElementOrder OrderByElements(const Elements& e, std::vector<std::uint32_t> names) {
+  constexpr std::size_t kFew = 16, kRadix = 2048;
   std::vector<bool> differs(names.size(), true);
-  std::vector<Item> items(names.size());
-  SortSpace space;
-  const int nameBits = std::max(1, 64 - std::countl_zero(std::uint64_t{e.start.size()}));
+  // Room for the sorts, kept from one to the next.
+  std::vector<Item> items, itemSpare;
+  std::vector<std::uint64_t> packed, packedSpare;
+  const int nameBits = std::max(1, 64 - std::countl_zero(std::uint64_t{e.count}));
+  const std::uint64_t nameMask = (std::uint64_t{1} << nameBits) - 1;
   struct Group {
     std::size_t begin, end, depth;
   };
   std::vector<Group> todo{{0, names.size(), 0}};
+  // The rows of equal keys among the group's names, as sorted, each ordered by the elements after.
+  auto split = [&](std::size_t begin, std::size_t end, std::size_t depth, auto keyAt) {
+    for (std::size_t i = begin; i < end;) {
+      std::size_t j = i + 1;
+      while (j < end && keyAt(j) == keyAt(i)) ++j;
+      if (j - i > 1) todo.push_back({i, j, depth + 1});
+      i = j;
+    }
+  };
   while (!todo.empty()) {
     auto [begin, end, depth] = todo.back();
     todo.pop_back();
     while (end - begin > 1) {
-      if (end - begin <= 16) {
+      const std::size_t n = end - begin;
+      if (n <= kFew) {
         std::sort(names.begin() + static_cast<std::ptrdiff_t>(begin), names.begin() + static_cast<std::ptrdiff_t>(end),
                   [&](std::uint32_t x, std::uint32_t y) { return e.Compare(x, y, depth) < 0; });
         for (std::size_t i = begin + 1; i < end; ++i) differs[i] = e.Compare(names[i - 1], names[i], depth) != 0;
@@ -394,9 +377,9 @@ ElementOrder OrderByElements(const Elements& e, std::vector<std::uint32_t> names
       }
       std::uint64_t low = ~std::uint64_t{0}, high = 0;
       for (std::size_t i = begin; i < end; ++i) {
-        items[i] = {e.At(names[i], depth), names[i]};
-        low = std::min(low, items[i].key);
-        high = std::max(high, items[i].key);
+        const std::uint64_t key = e.At(names[i], depth);
+        low = std::min(low, key);
+        high = std::max(high, key);
       }
       if (low == high) {
         if (low != 0) {
@@ -407,14 +390,29 @@ ElementOrder OrderByElements(const Elements& e, std::vector<std::uint32_t> names
         for (std::size_t i = begin + 1; i < end; ++i) differs[i] = false;
         break;
       }
-      SortByKey(items.data() + begin, items.data() + end, low, high, nameBits, space);
-      for (std::size_t i = begin; i < end;) {
-        std::size_t j = i + 1;
-        while (j < end && items[j].key == items[i].key) ++j;
-        for (std::size_t k = i; k < j; ++k) names[k] = items[k].name;
-        if (j - i > 1) todo.push_back({i, j, depth + 1});
-        i = j;
+      const int bits = 64 - std::countl_zero(high - low);
+      if (n >= kRadix && bits + nameBits <= 64) {
+        if (packed.size() < n) {
+          packed.resize(n);
+          packedSpare.resize(n);
+        }
+        for (std::size_t i = 0; i < n; ++i) packed[i] = ((e.At(names[begin + i], depth) - low) << nameBits) | names[begin + i];
+        RadixSort(packed.data(), packedSpare.data(), n, bits, [nameBits](std::uint64_t v) { return v >> nameBits; });
+        for (std::size_t i = 0; i < n; ++i) names[begin + i] = static_cast<std::uint32_t>(packed[i] & nameMask);
+        split(begin, end, depth, [&](std::size_t i) { return packed[i - begin] >> nameBits; });
+        break;
       }
+      if (items.size() < n) items.resize(n);
+      for (std::size_t i = 0; i < n; ++i) items[i] = {e.At(names[begin + i], depth), names[begin + i]};
+      if (n >= kRadix) {
+        if (itemSpare.size() < n) itemSpare.resize(n);
+        RadixSort(items.data(), itemSpare.data(), n, bits, [low](const Item& item) { return item.key - low; });
+      } else {
+        std::sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](const Item& a, const Item& b) { return a.key < b.key; });
+      }
+      for (std::size_t i = 0; i < n; ++i) names[begin + i] = items[i].name;
+      split(begin, end, depth, [&](std::size_t i) { return items[i - begin].key; });
       break;
     }
   }
@@ -479,6 +477,35 @@ void ReadTexts(const NameSource& text, Piece& piece, std::vector<std::uint32_t>&
   }
 }
 
+// work(p) for each of `pieces` pieces, piece 0 on this thread and the others side by side on
+// threads of their own (on this one, after piece 0, where no thread can be started); the first
+// exception any of them threw is thrown again once all have ended.
+template <typename Work>
+void SideBySide(std::size_t pieces, const Work& work) {
+  std::vector<std::exception_ptr> failed(pieces);
+  auto run = [&](std::size_t p) {
+    try {
+      work(p);
+    } catch (...) {
+      failed[p] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  std::vector<std::size_t> left;
+  for (std::size_t p = 1; p < pieces; ++p) {
+    try {
+      helpers.emplace_back(run, p);
+    } catch (const std::system_error&) {
+      left.push_back(p);
+    }
+  }
+  run(0);
+  for (const std::size_t p : left) run(p);
+  for (auto& h : helpers) h.join();
+  for (const auto& f : failed)
+    if (f) std::rethrow_exception(f);
+}
+
 }  // namespace
 
 int CompareNames(std::wstring_view a, std::wstring_view b) {
@@ -524,61 +551,36 @@ std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text) 
     piece[p].begin = count * p / pieces;
     piece[p].end = count * (p + 1) / pieces;
   }
-  {
-    std::vector<std::exception_ptr> failed(pieces);
-    auto read = [&](std::size_t p) {
-      try {
-        ReadTexts(text, piece[p], same);
-      } catch (...) {
-        failed[p] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> helpers;
-    std::vector<std::size_t> left;  // pieces no thread could be started for: read here
-    for (std::size_t p = 1; p < pieces; ++p) {
-      try {
-        helpers.emplace_back(read, p);
-      } catch (const std::system_error&) {
-        left.push_back(p);
-      }
-    }
-    read(0);
-    for (const std::size_t p : left) read(p);
-    for (auto& h : helpers) h.join();
-    for (const auto& f : failed)
-      if (f) std::rethrow_exception(f);
-  }
+  SideBySide(pieces, [&](std::size_t p) { ReadTexts(text, piece[p], same); });
 
-  // The runs of all pieces in one set, ranked by the collation; each piece's elements then in one
-  // row, a text element holding its run's rank.
+  // The runs of all pieces in one set, ranked by the collation; then the pieces' elements in one
+  // row, each text element holding its run's rank, each piece copied by a thread of its own.
   RunSet runs;
   std::vector<std::vector<std::uint32_t>> runOf(pieces);
-  std::size_t values = 0, distinctCount = 0;
+  std::vector<std::size_t> valuesAt(pieces + 1, 0), distinctAt(pieces + 1, 0);
   for (std::size_t p = 0; p < pieces; ++p) {
     runOf[p].resize(piece[p].runs.size());
     for (std::uint32_t id = 0; id < piece[p].runs.size(); ++id) runOf[p][id] = runs.Intern(piece[p].runs, id);
-    values += piece[p].values.size();
-    distinctCount += piece[p].distinct.size();
+    valuesAt[p + 1] = valuesAt[p] + piece[p].values.size();
+    distinctAt[p + 1] = distinctAt[p] + piece[p].distinct.size();
   }
   const std::vector<std::uint32_t> runRank = RankRuns(runs, loc);
   Elements e;
-  e.values.resize(values);
-  e.start.resize(count + 1);
-  std::vector<std::uint32_t> distinct;
-  distinct.reserve(distinctCount);
-  std::size_t at = 0;
-  for (std::size_t p = 0; p < pieces; ++p) {
+  e.count = count;
+  e.values = std::make_unique_for_overwrite<std::uint64_t[]>(std::max<std::size_t>(valuesAt[pieces], 1));
+  e.start = std::make_unique_for_overwrite<std::size_t[]>(count + 1);
+  std::vector<std::uint32_t> distinct(distinctAt[pieces]);
+  SideBySide(pieces, [&](std::size_t p) {
     Piece& from = piece[p];
+    std::uint64_t* to = e.values.get() + valuesAt[p];
     // Only text elements have the top bits 10: a first digit element has 01, the further digit
     // elements are below 2^50.
-    for (const std::uint64_t v : from.values)
-      e.values[at++] = (v >> 62) == 2 ? kTextTag | runRank[runOf[p][v & 0xFFFFFFFFu]] : v;
-    const std::size_t base = at - from.values.size();
-    for (std::size_t t = from.begin; t < from.end; ++t) e.start[t] = base + from.start[t - from.begin];
-    distinct.insert(distinct.end(), from.distinct.begin(), from.distinct.end());
+    for (const std::uint64_t v : from.values) *to++ = (v >> 62) == 2 ? kTextTag | runRank[runOf[p][v & 0xFFFFFFFFu]] : v;
+    for (std::size_t t = from.begin; t < from.end; ++t) e.start[t] = valuesAt[p] + from.start[t - from.begin];
+    std::copy(from.distinct.begin(), from.distinct.end(), distinct.begin() + static_cast<std::ptrdiff_t>(distinctAt[p]));
     from = Piece();
-  }
-  e.start[count] = at;
+  });
+  e.start[count] = valuesAt[pieces];
 
   const ElementOrder order = OrderByElements(e, std::move(distinct));
   std::vector<std::uint32_t> rankOf(count);
