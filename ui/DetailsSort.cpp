@@ -5,7 +5,6 @@
 #include <cmath>
 #include <deque>
 #include <string_view>
-#include <memory>
 #include <unordered_map>
 
 #include "platform/CaseFold.h"
