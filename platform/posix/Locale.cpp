@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -229,40 +229,49 @@ class RunSet {
   int m_shift = 64 - 10;
 };
 
-// The rank of each distinct run in the collation. The runs are sorted by the first weights of
-// their collation keys (wcsxfrm_l: keys order as the collation orders their texts), which decide
-// most comparisons with a few integer comparisons where a collation call weighs both texts
-// again each time; runs whose first weights agree are collated in full.
+// Whether `loc` collates by character codes alone (the C and C.UTF-8 locales: glibc's wcscoll
+// is then wcscmp, as it is for a locale without collation rules).
+bool CollatesByCode(locale_t loc) {
+#ifdef _NL_COLLATE_NRULES
+  const auto rules = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_COLLATE_NRULES, loc)));
+  return rules == 0;
+#else
+  (void)loc;
+  return false;
+#endif
+}
+
+// The rank of each distinct run in the collation. Where the locale collates by character codes,
+// the runs are sorted by their first characters, which decide most comparisons with a few integer
+// comparisons where a collation call would look at both texts again each time; runs whose first
+// characters agree are collated in full. Any other locale's runs are always collated in full:
+// glibc's collation keys (wcsxfrm) do not always order as its comparison (wcscoll) does, around
+// combining marks, so the keys cannot stand in for it.
 std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
-  constexpr std::size_t kWeights = 6;
+  constexpr std::size_t kFirst = 6;
   struct Key {
-    std::uint64_t w[kWeights / 2] = {};  // two weights each, the first above; 0 after the key's end
-    bool keyed = false;                  // `w` is the beginning of the run's key
-    bool whole = false;                  // ... and all of it
+    std::uint64_t w[kFirst / 2] = {};  // two characters each, the first above; 0 after the run's end
+    bool keyed = false;                // `w` is the beginning of the run
+    bool whole = false;                // ... and all of it
     std::uint32_t run = 0;
   };
   std::vector<Key> keys(runs.size());
-  std::vector<wchar_t> key(64);
+  const bool byCode = loc != static_cast<locale_t>(0) && CollatesByCode(loc);
   for (std::uint32_t id = 0; id < runs.size(); ++id) {
     Key& k = keys[id];
     k.run = id;
-    if (!loc) continue;
-    const wchar_t* text = runs.Text(id).data();
-    errno = 0;
-    std::size_t n = wcsxfrm_l(key.data(), text, key.size(), loc);
-    if (errno == 0 && n >= key.size()) {
-      key.resize(n + 1);
-      n = wcsxfrm_l(key.data(), text, key.size(), loc);
-    }
-    if (errno != 0 || n >= key.size()) continue;
-    for (std::size_t i = 0; i < std::min(n, kWeights); ++i)
-      k.w[i / 2] |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << (i % 2 ? 0 : 32);
+    if (!byCode) continue;
+    // As the C library reads it: up to a NUL.
+    std::wstring_view text = runs.Text(id);
+    text = text.substr(0, std::min(text.size(), text.find(L'\0')));
+    for (std::size_t i = 0; i < std::min(text.size(), kFirst); ++i)
+      k.w[i / 2] |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(text[i])) << (i % 2 ? 0 : 32);
     k.keyed = true;
-    k.whole = n <= kWeights;
+    k.whole = text.size() <= kFirst;
   }
   auto compare = [&](const Key& x, const Key& y) {
     if (x.keyed && y.keyed) {
-      for (std::size_t i = 0; i < kWeights / 2; ++i)
+      for (std::size_t i = 0; i < kFirst / 2; ++i)
         if (x.w[i] != y.w[i]) return x.w[i] < y.w[i] ? -1 : 1;
       if (x.whole && y.whole) return 0;
     }

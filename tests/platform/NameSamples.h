@@ -28,7 +28,11 @@ inline std::vector<std::wstring> Tricky() {
           L"abcdefghijklmnop1", L"abcdefghijklmnop2", L"abcdefghijklmnoq", std::wstring(L"raw") + wchar_t(0xDCFF),
           std::wstring(L"raw") + wchar_t(0xDC80), L"IMG_20190512_123456.jpg", L"img_20190512_123456.JPG",
           L"IMG_20190512_12345.jpg", L"file 9.doc", L"file 10.doc", L"File 010.DOC", L"file.doc", L"x 2 y",
-          L"x 2 z", L"x 10 a", L"v1.9.2", L"v1.10.0"};
+          L"x 2 z", L"x 10 a", L"v1.9.2", L"v1.10.0",
+          // Combining marks beside punctuation: where glibc's collation keys (wcsxfrm) and its
+          // comparison (wcscoll) give different orders.
+          L"A\u2013\u0301B,", L"A\u0301\u0301B,", L"~(y\u0301\u0153", L"\u0301(y\u0301\u0153", L",(\u00A0'E",
+          L",(\u0301'E", L"YaS\u0301(s\u212A", L"YaS)(s\u212A", L"e\u0301mile", L"\u00E9mile", L"e\u0301-mile"};
 }
 
 // Many names made of the pieces above, in an order that is the same on every run: first those of a
