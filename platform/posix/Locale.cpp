@@ -232,7 +232,7 @@ class RunSet {
 // Whether `loc` collates by character codes alone (the C and C.UTF-8 locales: glibc's wcscoll
 // is then wcscmp, as it is for a locale without collation rules).
 bool CollatesByCode(locale_t loc) {
-#ifdef _NL_COLLATE_NRULES
+#ifdef __GLIBC__
   const auto rules = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(nl_langinfo_l(_NL_COLLATE_NRULES, loc)));
   return rules == 0;
 #else
