@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -241,12 +242,55 @@ bool CollatesByCode(locale_t loc) {
 #endif
 }
 
+// The runs ordered by the beginnings of their collation keys (wcsxfrm_l), which nearly always
+// order as the collation does, at the cost of one key per run instead of log n collations; runs
+// whose keys begin alike ordered by the collation itself. Empty when a key cannot be made.
+std::vector<std::uint32_t> OrderByCollationKeys(const RunSet& runs, locale_t loc) {
+  constexpr std::size_t kFirst = 8;
+  struct Start {
+    std::uint64_t w[kFirst / 2] = {};  // two weights each, the first above; 0 after the key's end
+    std::uint32_t run = 0;
+  };
+  std::vector<Start> starts(runs.size());
+  std::vector<wchar_t> key(64);
+  for (std::uint32_t id = 0; id < runs.size(); ++id) {
+    const wchar_t* text = runs.Text(id).data();
+    errno = 0;
+    std::size_t n = wcsxfrm_l(key.data(), text, key.size(), loc);
+    if (errno == 0 && n >= key.size()) {
+      key.resize(n + 1);
+      n = wcsxfrm_l(key.data(), text, key.size(), loc);
+    }
+    if (errno != 0 || n >= key.size()) return {};
+    for (std::size_t i = 0; i < std::min(n, kFirst); ++i)
+      starts[id].w[i / 2] |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(key[i])) << (i % 2 ? 0 : 32);
+    starts[id].run = id;
+  }
+  auto alike = [](const Start& x, const Start& y) { return std::equal(x.w, x.w + kFirst / 2, y.w); };
+  std::sort(starts.begin(), starts.end(), [](const Start& x, const Start& y) {
+    return std::lexicographical_compare(x.w, x.w + kFirst / 2, y.w, y.w + kFirst / 2);
+  });
+  for (std::size_t i = 0; i < starts.size();) {
+    std::size_t j = i + 1;
+    while (j < starts.size() && alike(starts[i], starts[j])) ++j;
+    if (j - i > 1) {
+      std::sort(starts.begin() + static_cast<std::ptrdiff_t>(i), starts.begin() + static_cast<std::ptrdiff_t>(j),
+                [&](const Start& x, const Start& y) { return runs.Collate(x.run, y.run, loc) < 0; });
+    }
+    i = j;
+  }
+  std::vector<std::uint32_t> order(runs.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = starts[i].run;
+  return order;
+}
+
 // The rank of each distinct run in the collation. Where the locale collates by character codes,
 // the runs are sorted by their first characters, which decide most comparisons with a few integer
 // comparisons where a collation call would look at both texts again each time; runs whose first
-// characters agree are collated in full. Any other locale's runs are always collated in full:
-// glibc's collation keys (wcsxfrm) do not always order as its comparison (wcscoll) does, around
-// combining marks, so the keys cannot stand in for it.
+// characters agree are collated in full. Any other locale's runs are ordered by their collation
+// keys where the collation confirms that order, else sorted by the collation: glibc's keys
+// (wcsxfrm) do not always order as its comparison (wcscoll) does, around combining marks, so they
+// cannot stand in for it.
 std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
   constexpr std::size_t kFirst = 6;
   struct Key {
@@ -255,8 +299,23 @@ std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
     bool whole = false;                // ... and all of it
     std::uint32_t run = 0;
   };
-  std::vector<Key> keys(runs.size());
   const bool byCode = loc != static_cast<locale_t>(0) && CollatesByCode(loc);
+  std::vector<std::uint32_t> rankOf(runs.size());
+  if (loc != static_cast<locale_t>(0) && !byCode) {
+    // The order of the keys, where the collation confirms it: each run collates at or before the
+    // next (glibc's keys and collation disagree around combining marks, so this is checked).
+    const std::vector<std::uint32_t> order = OrderByCollationKeys(runs, loc);
+    bool confirmed = !order.empty();
+    std::uint32_t rank = 0;
+    for (std::size_t i = 0; confirmed && i < order.size(); ++i) {
+      const int r = i == 0 ? 0 : runs.Collate(order[i - 1], order[i], loc);
+      confirmed = r <= 0;
+      if (r < 0) ++rank;
+      rankOf[order[i]] = rank;
+    }
+    if (confirmed) return rankOf;
+  }
+  std::vector<Key> keys(runs.size());
   for (std::uint32_t id = 0; id < runs.size(); ++id) {
     Key& k = keys[id];
     k.run = id;
@@ -278,7 +337,6 @@ std::vector<std::uint32_t> RankRuns(const RunSet& runs, locale_t loc) {
     return runs.Collate(x.run, y.run, loc);
   };
   std::sort(keys.begin(), keys.end(), [&](const Key& x, const Key& y) { return compare(x, y) < 0; });
-  std::vector<std::uint32_t> rankOf(runs.size());
   std::uint32_t rank = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (i > 0 && compare(keys[i - 1], keys[i]) != 0) ++rank;
