@@ -465,6 +465,25 @@ class TextScaleTest(Session):
         self.assertLessEqual(files.y + files.height, size.y)
         self.assertIsNotNone(label)
 
+    def test_the_details_window_opens_larger_with_the_desktop_text(self):
+        open(self.gate, "w").close()
+        self.display.keys("Return")  # Start
+        result = self.other_window(having=lambda w: find(w, "label", "You have: 3 files") is not None)
+        self.wait_node(result, "push button", "Close", having=lambda n: "focused" in n[4])
+        self.display.keys("Escape")
+        wait_for(lambda: len(list(windows(self.app))) == 1, "the result dialog to close")
+        self.tab_to(self.main, "Documents: get details")
+        self.display.keys("space")
+        details = self.other_window(having=lambda w: find(w, "table", "2 files, sorted by Name, ascending"))
+        table = find(details, "table", "2 files, sorted by Name, ascending")[5]
+        width = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width
+        # At the standard scale the rows are 598 pixels wide (405 dialog units less the margins);
+        # text half as large again gets a window half as large again, so the names keep their room.
+        self.assertGreaterEqual(width, 598 * 1.4)
+        name = table.queryTable().getAccessibleAt(0, 0)
+        self.assertEqual(name.name, "alpha.pdf")
+        self.assertGreaterEqual(name.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).width, 120)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
