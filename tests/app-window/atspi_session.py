@@ -1,6 +1,7 @@
 """The window program on a private X display and a private session bus, read through AT-SPI as a
 screen reader reads it, and driven with xdotool keys."""
 import os
+import shutil
 import subprocess
 import tempfile
 import time
@@ -113,6 +114,7 @@ class Program:
             self.process.kill()
         self.process.wait()
         self.out.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def role_name(accessible):
