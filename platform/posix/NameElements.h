@@ -98,7 +98,10 @@ inline ElementOrder OrderByElements(const Elements& e, std::vector<std::uint32_t
     }
   };
   while (!todo.empty()) {
-    auto [begin, end, depth] = todo.back();
+    // Plain variables, not a structured binding: the lambdas below capture them, which not every
+    // compiler we build with allows of a binding.
+    const Group group = todo.back();
+    std::size_t begin = group.begin, end = group.end, depth = group.depth;
     todo.pop_back();
     while (end - begin > 1) {
       const std::size_t n = end - begin;
