@@ -106,6 +106,18 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
     CallAfter([this] { LayoutColumns(); });
   };
   Bind(wxEVT_SIZE, relayout);
+  // A width the user drags is the user's: later layouts keep it, and the other columns share
+  // what is left as before.
+  Bind(wxEVT_LIST_COL_END_DRAG, [this](wxListEvent& event) {
+    event.Skip();
+    const int column = event.GetColumn();
+    if (column < 0 || column >= kDetailsColumns) return;
+    // The control takes the new width once the event is handled.
+    CallAfter([this, column] {
+      m_chosen[column] = GetColumnWidth(column);
+      LayoutColumns();
+    });
+  });
   if (GetMainWindowOfCompositeControl() != this) GetMainWindowOfCompositeControl()->Bind(wxEVT_SIZE, relayout);
 #ifndef __WXMSW__
   // The generic header reports a press, but a second press soon after is a double click to the
@@ -271,18 +283,24 @@ void CListDetails::LayoutColumns() {
   // Type, Size and Date always show their whole texts; Name and Path share what is left. Path
   // takes all the width to spare, so no empty space stays beside a column that is cut.
   const int available = GetMainWindowOfCompositeControl()->GetClientSize().x;
-  const int fixed = m_fitted[kColumnType] + m_fitted[kColumnSize] + m_fitted[kColumnModified];
+  int width[kDetailsColumns];
+  for (int c = 0; c < kDetailsColumns; ++c) width[c] = m_chosen[c] != 0 ? m_chosen[c] : m_fitted[c];
+  const int fixed = width[kColumnType] + width[kColumnSize] + width[kColumnModified];
   const int flexible = available - fixed;
-  int name = m_fitted[kColumnName];
+  int name = width[kColumnName];
   int path = flexible - name;
-  if (path < m_fitted[kColumnPath]) {
+  if (m_chosen[kColumnPath] != 0) {
+    // Path as the user left it, even where that leaves room beside it: the user's to fill.
+    path = m_chosen[kColumnPath];
+  } else if (m_chosen[kColumnName] != 0) {
+    path = std::max(kLeast, flexible - name);
+  } else if (path < m_fitted[kColumnPath]) {
     // Not room for both whole: the name keeps up to a half, Path the rest, so that every
     // column stays in view; only a window too narrow for a few letters of each scrolls.
     name = std::clamp(flexible / 2, kLeast, std::max(kLeast, m_fitted[kColumnName]));
     path = std::max(kLeast, flexible - name);
   }
-  const int widths[kDetailsColumns] = {name, path, m_fitted[kColumnType], m_fitted[kColumnSize],
-                                       m_fitted[kColumnModified]};
+  const int widths[kDetailsColumns] = {name, path, width[kColumnType], width[kColumnSize], width[kColumnModified]};
   for (int c = 0; c < kDetailsColumns; ++c)
     if (GetColumnWidth(c) != widths[c]) SetColumnWidth(c, widths[c]);
 }

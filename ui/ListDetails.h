@@ -107,6 +107,9 @@ class CListDetails : public wxListCtrl {
   DetailsActionHook m_actionHook;
   // The width each column needs for its texts and heading (0 until measured).
   int m_fitted[5] = {};
+  // Widths the user gave columns by dragging their heading's edge (0: none): they are kept
+  // through every later layout.
+  int m_chosen[5] = {};
   // The rows as a table for assistive technologies (ListDetailsAccessible.cpp).
   class AccessibleRows;
   std::unique_ptr<AccessibleRows> m_accessible;

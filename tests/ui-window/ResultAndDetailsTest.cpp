@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -328,6 +329,52 @@ TEST_F(ResultAndDetailsTest, ColumnsFitTheOpeningSizeAndPathTakesTheSpareWidth) 
   EXPECT_EQ(widest[0], wider[0]) << "the name had all it needs already";
   EXPECT_EQ(widest[1], wider[1] + 200) << "Path takes the spare width";
   x->Shot("details-wider");
+  Key("Escape");
+  EXPECT_EQ(demo->Result(), 2);
+}
+
+// A width the user drags stays through later layouts (a wider window); Path still takes the
+// spare width beside it.
+TEST_F(ResultAndDetailsTest, AColumnWidthTheUserDragsIsKeptWhenTheWindowGrows) {
+  auto demo = Open({"details", "--records", "400"});
+  // The last report of the columns and the width the rows had then, once `done` says so.
+  struct Report {
+    std::vector<int> widths;
+    int rows = 0;
+  };
+  const auto waitReport = [&](const std::function<bool(const Report&)>& done) {
+    for (int i = 0; i < 300; ++i) {
+      Report last;
+      for (const std::string& line : demo->Lines()) {
+        if (line.rfind("columns ", 0) == 0) last.widths = ColumnWidths(line);
+        if (line.rfind("rows width ", 0) == 0) last.rows = std::stoi(line.substr(11));
+      }
+      if (last.widths.size() == 5 && last.rows > 0 && done(last)) return last;
+      std::this_thread::sleep_for(50ms);
+    }
+    return Report{};
+  };
+  const Report opening = waitReport([](const Report&) { return true; });
+  ASSERT_EQ(opening.widths.size(), 5u);
+  const Rect list = demo->controls["list"];
+  // The edge between Type and Size, dragged 40 pixels to the right.
+  int edge = list.x;
+  for (int c = 0; c <= 2; ++c) edge += opening.widths[c];
+  const int y = list.y + 10;
+  x->Xdo({"mousemove", N(edge - 1), N(y), "sleep", "0.2", "mousedown", "1", "mousemove", N(edge + 10), N(y), "sleep",
+          "0.1", "mousemove", N(edge + 39), N(y), "sleep", "0.2", "mouseup", "1"});
+  const Report dragged = waitReport([&](const Report& r) { return r.widths[2] != opening.widths[2]; });
+  ASSERT_EQ(dragged.widths.size(), 5u) << "the drag changed no width";
+  EXPECT_NEAR(dragged.widths[2], opening.widths[2] + 40, 2);
+  const int w = demo->client.w, h = demo->client.h;
+  x->Xdo({"getactivewindow", "windowsize", N(w + 300), N(h)});
+  const Report wider = waitReport([&](const Report& r) { return r.rows >= dragged.rows + 290; });
+  ASSERT_EQ(wider.widths.size(), 5u) << "no layout after the window grew";
+  EXPECT_EQ(wider.widths[2], dragged.widths[2]) << "the dragged width was reset";
+  EXPECT_EQ(wider.widths[3], opening.widths[3]);
+  EXPECT_EQ(wider.widths[4], opening.widths[4]);
+  EXPECT_EQ(Sum(wider.widths), wider.rows) << "the columns do not fill the rows";
+  EXPECT_GT(wider.widths[1], dragged.widths[1]) << "Path takes the spare width";
   Key("Escape");
   EXPECT_EQ(demo->Result(), 2);
 }

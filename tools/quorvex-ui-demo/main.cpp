@@ -438,6 +438,11 @@ int RunDetails(const Options& o) {
       line += " selected " + list->GetItemText(row, 0).ToStdString();
     Say(line);
   };
+  // A heading's edge dragged: the columns once the list has laid them out again.
+  list->Bind(wxEVT_LIST_COL_END_DRAG, [&](wxListEvent& e) {
+    e.Skip();
+    dlg.CallAfter([&] { dlg.CallAfter(columns); });
+  });
   list->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent& e) {
     e.Skip();
     Say("selected " + list->GetItemText(e.GetIndex(), 0).ToStdString());
