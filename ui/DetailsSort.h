@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "output/ScanResults.h"
+#include "res/StringTable.h"
 #include "scan/FileProperty.h"
 #include "ui/RowTypes.h"
 
@@ -16,6 +17,10 @@ namespace ui {
 // The columns of the details window, in display order.
 enum DetailsColumn { kColumnName = 0, kColumnPath = 1, kColumnType = 2, kColumnSize = 3, kColumnModified = 4 };
 inline constexpr int kDetailsColumns = 5;
+// Their headings, from the string table.
+inline constexpr unsigned kDetailsHeadings[kDetailsColumns] = {res::IDS_COLUMN_NAME, res::IDS_COLUMN_PATH,
+                                                               res::IDS_COLUMN_TYPE, res::IDS_COLUMN_SIZE,
+                                                               res::IDS_COLUMN_MODIFIED};
 
 // The sort parameter: the column in the low 16 bits, the direction in the high 16 bits (non-zero
 // is ascending).

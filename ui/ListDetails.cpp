@@ -36,8 +36,6 @@ constexpr int kCellPadding = 16;
 constexpr int kHeadingPadding = 32;
 
 enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1, ID_SORT_FIRST };  // ID_SORT_FIRST + column: "Sort by" that column
-constexpr unsigned kHeadings[kDetailsColumns] = {res::IDS_COLUMN_NAME, res::IDS_COLUMN_PATH, res::IDS_COLUMN_TYPE,
-                                                 res::IDS_COLUMN_SIZE, res::IDS_COLUMN_MODIFIED};
 
 // The extension of a stored name (the bytes from its last dot, as platform::FindExtension finds
 // it in the name), in wide form.
@@ -339,8 +337,8 @@ void CListDetails::UpdateSortArrows() {
   platform::ShowHeaderSortArrow(GetHandle(), m_nSortColumn, m_bSortAscending);
   // The sort in force, as the header's state for assistive technologies.
   std::wstring headings;
-  for (int c = 0; c < kDetailsColumns; ++c) headings += (c > 0 ? L", " : L"") + res::LoadString(kHeadings[c]);
-  const std::wstring sort = L"Sorted by " + res::LoadString(kHeadings[m_nSortColumn]) +
+  for (int c = 0; c < kDetailsColumns; ++c) headings += (c > 0 ? L", " : L"") + res::LoadString(kDetailsHeadings[c]);
+  const std::wstring sort = L"Sorted by " + res::LoadString(kDetailsHeadings[m_nSortColumn]) +
                             (m_bSortAscending ? L", ascending" : L", descending");
   if (wxWindow* header = HeaderWindow()) {
     platform::SetAccessibleName(header->GetHandle(), headings);
@@ -482,7 +480,7 @@ void CListDetails::OnContextMenu(wxContextMenuEvent& event) {
   // Sorting without the mouse; the mark shows the sort in force.
   auto* sortBy = new wxMenu;
   for (int c = 0; c < kDetailsColumns; ++c) {
-    sortBy->AppendCheckItem(ID_SORT_FIRST + c, wxString::Format("%s\tCtrl+%d", res::LoadString(kHeadings[c]), c + 1));
+    sortBy->AppendCheckItem(ID_SORT_FIRST + c, wxString::Format("%s\tCtrl+%d", res::LoadString(kDetailsHeadings[c]), c + 1));
     sortBy->Check(ID_SORT_FIRST + c, c == m_nSortColumn);
   }
   menu.AppendSubMenu(sortBy, "&Sort by");

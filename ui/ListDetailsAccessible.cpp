@@ -8,18 +8,13 @@
 
 namespace ui {
 
-namespace {
-constexpr unsigned kHeadings[kDetailsColumns] = {res::IDS_COLUMN_NAME, res::IDS_COLUMN_PATH, res::IDS_COLUMN_TYPE,
-                                                 res::IDS_COLUMN_SIZE, res::IDS_COLUMN_MODIFIED};
-}
-
 CListDetails::AccessibleRows::AccessibleRows(CListDetails& list) : m_list(list) {}
 
 int CListDetails::AccessibleRows::RowCount() const { return static_cast<int>(m_list.m_rows.size()); }
 int CListDetails::AccessibleRows::ColumnCount() const { return kDetailsColumns; }
 
 std::wstring CListDetails::AccessibleRows::Heading(int column) const {
-  return column >= 0 && column < kDetailsColumns ? res::LoadString(kHeadings[column]) : std::wstring();
+  return column >= 0 && column < kDetailsColumns ? res::LoadString(kDetailsHeadings[column]) : std::wstring();
 }
 
 std::wstring CListDetails::AccessibleRows::CellText(int row, int column) const {
