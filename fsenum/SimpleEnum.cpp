@@ -93,7 +93,8 @@ struct CSimpleEnum::Walk {
         budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + kHelperHandles),
         plan(PlanFor(budget.Granted())),
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
-        stats(plan.helpers && std::thread::hardware_concurrency() > 1),
+        // Where the listing carries every file's facts there is nothing for a pool to read.
+        stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
         readAhead(&owner.Categories(), owner.m_readAheadWitness) {}
 
   CSimpleEnum& self;

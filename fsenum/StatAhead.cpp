@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <system_error>
+
+#include "platform/Processors.h"
+#include "scan/ScanEvents.h"
 
 namespace fsenum {
 
-// A batch's data. Until it is published only the walk touches it; once published the helper reads
-// the names and count and claims files through their state, so a file's attributes are written by
-// whoever claimed it and read by the walk only once its state says they are complete.
+// A batch's data. Until it is published only the walk touches it; once published the helpers read
+// the names and count and claim files through their state, so a file's attributes are written by
+// whoever claimed it and read by the walk only once its state says they are complete. Helpers
+// take the files from the back one at a time (`unclaimed`); the walk takes them from the front, so
+// the first file a helper finds claimed by the walk tells it that every file before it is the
+// walk's too.
 struct StatAhead::Job {
   enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown };
   struct File {
@@ -24,6 +31,10 @@ struct StatAhead::Job {
   std::size_t count = 0;
   std::size_t toRead = 0;  // files added without known attributes
   std::atomic<bool> closed{false};
+  std::atomic<std::size_t> unclaimed{0};  // files before this one are not yet taken by a helper
+  std::atomic<bool> spent{false};         // a helper has met the walk, a pause or the front
+  std::size_t helpers = 0;                // on it now (the pool's lock)
+  std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
 
   std::string_view Name(std::uint32_t added) const { return std::string_view(names.data() + added); }
@@ -79,6 +90,14 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
   std::uint8_t s = f.state.load(std::memory_order_acquire);
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
+  if (s == Job::kHelper && !fresh) {
+    // A helper is in the one call that reads it: waiting for that costs less than a second call,
+    // and keeps every file read once.
+    do {
+      f.state.wait(Job::kHelper, std::memory_order_acquire);
+      s = f.state.load(std::memory_order_acquire);
+    } while (s == Job::kHelper);
+  }
   if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
     out = f.stat;
     return f.ok;
@@ -86,40 +105,49 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
   return dir.StatAt(m_job->Name(f.name), out);
 }
 
-StatAhead::StatAhead(bool helper) {
-  if (!helper) return;
+std::size_t StatAhead::DefaultHelpers() {
+  return std::min(platform::UsableProcessors() - 1, kMaxHelpers);
+}
+
+StatAhead::StatAhead(std::size_t helpers) {
   try {
-    m_helper = std::thread([this] { Run(); });
+    while (m_helpers.size() < std::min(helpers, kMaxHelpers)) m_helpers.emplace_back([this] { Run(); });
   } catch (const std::system_error&) {
-    // Without a thread the walk reads every file itself.
+    // Fewer helpers, or none: the walk reads the rest itself.
   }
 }
 
 StatAhead::~StatAhead() {
-  if (!m_helper.joinable()) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_quit = true;
   }
-  m_wake.notify_one();
-  m_helper.join();
+  m_wake.notify_all();
+  for (auto& t : m_helpers) t.join();
 }
 
 void StatAhead::Publish(Batch& batch, platform::Directory& dir) {
   Job& job = *batch.m_job;
-  if (!m_helper.joinable() || job.toRead < kMinShared) return;
+  if (m_helpers.empty() || job.toRead < kMinShared) return;
   std::shared_ptr<const platform::StatHandle> handle = dir.ShareForStat();
   if (!handle) return;
   job.closed.store(false, std::memory_order_relaxed);
+  job.spent.store(false, std::memory_order_relaxed);
+  job.unclaimed.store(job.count, std::memory_order_relaxed);
   job.published = true;
   Shared dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    job.helpers = 0;
+    job.wanted = std::max<std::size_t>(1, job.toRead / kFilesPerHelper);
     if (m_waiting.size() >= kMaxShared) {
       dropped = std::move(m_waiting.front());
       m_waiting.erase(m_waiting.begin());
     }
     m_waiting.push_back({batch.m_job, std::move(handle)});
+    m_publishes.fetch_add(1, std::memory_order_relaxed);
+    // One helper is woken here; each helper that takes the batch wakes the next while the batch
+    // wants more, so the walk pays for one wake-up, not for the pool's.
     if (m_idle) m_wake.notify_one();
   }
 }
@@ -139,10 +167,10 @@ void StatAhead::Close(Batch& batch) {
       dropped = std::move(*it);
       m_waiting.erase(it);
     }
-    helperOnIt = m_working == &job;
+    helperOnIt = job.helpers > 0;
   }
-  // The helper may still be writing into it: the walk goes on with a fresh one, and the old one
-  // goes when the helper lets go of it.
+  // A helper may still be writing into it: the walk goes on with a fresh one, and the old one
+  // goes when the last helper lets go of it.
   if (helperOnIt) batch.m_job = std::make_shared<Job>();
 }
 
@@ -152,23 +180,54 @@ void StatAhead::Release() {
   dropped.swap(m_waiting);
 }
 
+StatAhead::Shared* StatAhead::Wanted() {
+  // The newest batch is the one the walk is in now.
+  for (auto it = m_waiting.rbegin(); it != m_waiting.rend(); ++it) {
+    const Job& job = *it->job;
+    if (!job.spent.load(std::memory_order_relaxed) && job.helpers < job.wanted) return &*it;
+  }
+  return nullptr;
+}
+
 void StatAhead::Run() {
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
-    m_idle = true;
-    m_wake.wait(lock, [this] { return m_quit || !m_waiting.empty(); });
-    m_idle = false;
+    ++m_idle;
+    Shared* wanted = nullptr;
+    if (!m_quit && m_looking < kLookers && !(wanted = Wanted())) {
+      // On a warm tree the walk lists its next folder a fraction of a millisecond after the last:
+      // a helper that sleeps at once is woken too late to take much of it, so one or two look for
+      // a while first (giving their cores away to anyone who wants them meanwhile) and wake the
+      // others when work comes.
+      ++m_looking;
+      const std::uint64_t seen = m_publishes.load(std::memory_order_relaxed);
+      lock.unlock();
+      const auto until = std::chrono::steady_clock::now() + kLookFor;
+      while (m_publishes.load(std::memory_order_relaxed) == seen && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+      lock.lock();
+      --m_looking;
+    }
+    m_wake.wait(lock, [&] { return m_quit || (wanted = Wanted()) != nullptr; });
+    --m_idle;
     if (m_quit) return;
-    // The newest batch is the one the walk is in now.
-    Shared current = m_waiting.back();
-    m_working = current.job.get();
+    Shared current = *wanted;
+    Job& job = *current.job;
+    ++job.helpers;
+    ++m_working;
+    // The helper that found the batch wakes the rest it wants in one go: each woken one finds
+    // its share waiting, and the walk has paid for at most one wake-up.
+    if (m_idle > 0 && Wanted()) m_wake.notify_all();
     lock.unlock();
-    Work(*current.job, *current.handle);
+    Work(job, *current.handle);
     lock.lock();
-    m_working = nullptr;
-    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
-                                 [&](const Shared& s) { return s.job == current.job; });
-    if (it != m_waiting.end()) m_waiting.erase(it);
+    --m_working;
+    // The batch is done with once the last helper on it leaves (none goes on it once it is spent).
+    if (--job.helpers == 0) {
+      const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                   [&](const Shared& s) { return s.job == current.job; });
+      if (it != m_waiting.end()) m_waiting.erase(it);
+    }
     lock.unlock();
     current = {};  // may close the last share of a handle: not under the lock
     lock.lock();
@@ -176,17 +235,28 @@ void StatAhead::Run() {
 }
 
 void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
-  for (std::size_t i = job.count; i-- > 0;) {
-    if (job.closed.load(std::memory_order_relaxed)) return;
-    Job::File& f = job.files[i];
+  for (;;) {
+    // Nothing is read while the user has asked for quiet; after a pause the walk reads every
+    // file again anyway.
+    if (job.closed.load(std::memory_order_relaxed) || job.spent.load(std::memory_order_relaxed) ||
+        scan::IsPaused() || scan::ForceEvent.IsSet())
+      break;
+    std::size_t i = job.unclaimed.load(std::memory_order_relaxed);
+    do {
+      if (i == 0) break;
+    } while (!job.unclaimed.compare_exchange_weak(i, i - 1, std::memory_order_relaxed));
+    if (i == 0) break;
+    Job::File& f = job.files[i - 1];
     std::uint8_t s = Job::kFree;
     if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) {
       if (s == Job::kKnown) continue;
-      return;  // the walk has got this far: the rest is its own
+      break;  // the walk has got this far: the rest is its own
     }
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
     f.state.store(Job::kRead, std::memory_order_release);
+    f.state.notify_all();
   }
+  job.spent.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace fsenum
