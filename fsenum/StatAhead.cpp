@@ -10,12 +10,16 @@
 
 namespace fsenum {
 
+namespace {
+constexpr int kLooksBeforeWait = 512;
+}
+
 // A batch's data. Until it is published only the walk touches it; once published the helpers read
 // the names and count and claim files through their state, so a file's attributes are written by
 // whoever claimed it and read by the walk only once its state says they are complete. Helpers
-// take the files from the back one at a time (`unclaimed`); the walk takes them from the front, so
-// the first file a helper finds claimed by the walk tells it that every file before it is the
-// walk's too.
+// take the files in the walk's order, one at a time (`unclaimed`), passing those the walk has
+// taken itself: the pool is many times faster than the walk, so it soon reads ahead of it, and
+// the walk then finds each file read or being read.
 struct StatAhead::Job {
   enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown };
   struct File {
@@ -31,8 +35,8 @@ struct StatAhead::Job {
   std::size_t count = 0;
   std::size_t toRead = 0;  // files added without known attributes
   std::atomic<bool> closed{false};
-  std::atomic<std::size_t> unclaimed{0};  // files before this one are not yet taken by a helper
-  std::atomic<bool> spent{false};         // a helper has met the walk, a pause or the front
+  std::atomic<std::size_t> unclaimed{0};  // the first file no helper has looked at
+  std::atomic<bool> spent{false};         // a helper has met the end, a pause or a stop
   std::size_t helpers = 0;                // on it now (the pool's lock)
   std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
@@ -93,10 +97,15 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
   if (s == Job::kHelper && !fresh) {
     // A helper is in the one call that reads it: waiting for that costs less than a second call,
     // and keeps every file read once.
-    do {
+    // It is a matter of a microsecond or so: look a few times before asking the system to wait.
+    for (int look = 0; look < kLooksBeforeWait && s == Job::kHelper; ++look) {
+      if (look >= kLooksBeforeWait / 2) std::this_thread::yield();
+      s = f.state.load(std::memory_order_acquire);
+    }
+    while (s == Job::kHelper) {
       f.state.wait(Job::kHelper, std::memory_order_acquire);
       s = f.state.load(std::memory_order_acquire);
-    } while (s == Job::kHelper);
+    }
   }
   if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
     out = f.stat;
@@ -133,7 +142,7 @@ void StatAhead::Publish(Batch& batch, platform::Directory& dir) {
   if (!handle) return;
   job.closed.store(false, std::memory_order_relaxed);
   job.spent.store(false, std::memory_order_relaxed);
-  job.unclaimed.store(job.count, std::memory_order_relaxed);
+  job.unclaimed.store(0, std::memory_order_relaxed);
   job.published = true;
   Shared dropped;
   {
@@ -241,17 +250,12 @@ void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
     if (job.closed.load(std::memory_order_relaxed) || job.spent.load(std::memory_order_relaxed) ||
         scan::IsPaused() || scan::ForceEvent.IsSet())
       break;
-    std::size_t i = job.unclaimed.load(std::memory_order_relaxed);
-    do {
-      if (i == 0) break;
-    } while (!job.unclaimed.compare_exchange_weak(i, i - 1, std::memory_order_relaxed));
-    if (i == 0) break;
-    Job::File& f = job.files[i - 1];
+    const std::size_t i = job.unclaimed.fetch_add(1, std::memory_order_relaxed);
+    if (i >= job.count) break;
+    Job::File& f = job.files[i];
     std::uint8_t s = Job::kFree;
-    if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) {
-      if (s == Job::kKnown) continue;
-      break;  // the walk has got this far: the rest is its own
-    }
+    // Taken by the walk already (the pool soon passes it), or known from the listing.
+    if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) continue;
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
     f.state.store(Job::kRead, std::memory_order_release);
     f.state.notify_all();

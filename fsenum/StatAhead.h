@@ -10,8 +10,8 @@
 //   - Batch: the names of the entries of one directory listed ahead (Add, then Name), and among
 //     them the files whose attributes the walk wants (AddFile), in the order the walk reaches
 //     them. Clear empties it; a batch is cleared only when it is not published.
-//   - Publish(batch, dir): helpers start reading the batch's files, from the last one backwards
-//     (each helper claims the next file still unclaimed from the back), through a share of dir's
+//   - Publish(batch, dir): helpers start reading the batch's files in the walk's order (each
+//     helper claims the next file that neither the walk nor another helper has), through a share of dir's
 //     handle (platform::Directory::ShareForStat), so they may go on while the walk opens, closes or
 //     detaches directories. A batch gets one helper per kFilesPerHelper files to read, up to the
 //     pool's size. Nothing is handed over without a helper, without a handle or with fewer than
@@ -20,7 +20,7 @@
 //   - Take(i, dir, out): file i's attributes as StatAt reads them, without following a link.
 //     When a helper has read file i they are its reading; when a helper is reading it at that
 //     moment, the walk waits for that one call; otherwise the walk claims the file and reads it
-//     through `dir` itself, and the helpers stop there (every file is read once). AddFile with
+//     through `dir` itself, and the helpers pass it by (every file is read once). AddFile with
 //     `known` attributes makes Take give those. With `fresh` (the scan was paused since the batch
 //     was listed), Take reads the file through `dir` itself whatever was read before.
 //   - Pause and stop: a helper looks at the scan's events (scan/ScanEvents.h) before every file;
