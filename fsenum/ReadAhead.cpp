@@ -4,12 +4,19 @@
 #include <system_error>
 
 #include "platform/Path.h"
+#include "platform/Processors.h"
 #include "scan/ScanEvents.h"
 
 namespace fsenum {
 
-ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness)
-    : m_categories(categories), m_witness(std::move(witness)) {}
+std::size_t ReadAhead::DefaultReaders() {
+  return std::clamp(platform::UsableProcessors(), kMinReaders, kMaxReaders);
+}
+
+ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness, std::size_t readers)
+    : m_categories(categories),
+      m_witness(std::move(witness)),
+      m_readerCount(std::clamp<std::size_t>(readers, 1, kMaxReaders)) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -22,7 +29,7 @@ ReadAhead::~ReadAhead() {
 
 void ReadAhead::Start() {
   try {
-    while (m_readers.size() < kReaders) m_readers.emplace_back([this] { Run(); });
+    while (m_readers.size() < m_readerCount) m_readers.emplace_back([this] { Run(); });
   } catch (const std::system_error&) {
     // Fewer readers, or none: the walk reads every folder itself.
   }

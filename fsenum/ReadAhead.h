@@ -17,8 +17,11 @@
 //     it and the ones before it.
 //   - Done(depth): the walk has left level `depth`; its request and deeper ones are dropped.
 //   - The newest request is served first (it is the nearest to the walk), its folders in order.
-//     At most kMaxRequests requests are kept (the oldest dropped first) and kReaders folders read
-//     at once, so the readers hold at most kMaxRequests + kReaders handles.
+//     At most kMaxRequests requests are kept (the oldest dropped first) and Readers() folders read
+//     at once, so the readers hold at most kMaxRequests + Readers() handles.
+//   - Readers: `readers` threads, DefaultReaders() unless told: one per processor the process may
+//     use (platform::UsableProcessors), at least kMinReaders (a cold disk wants several requests
+//     at once even where few cores wait for them) and at most kMaxReaders.
 //   - A request whose last folder is already in the system's lookup cache is not made (Ask
 //     answers false): on a warm cache the walk pays one cached look-up per batch of folders, and
 //     the readers never start. Nor is one made where a listing brings every entry's attributes
@@ -45,8 +48,11 @@ namespace fsenum {
 
 class ReadAhead {
  public:
-  static constexpr std::size_t kReaders = 4;
+  static constexpr std::size_t kMinReaders = 4;
+  static constexpr std::size_t kMaxReaders = 16;
   static constexpr std::size_t kMaxRequests = 8;
+
+  static std::size_t DefaultReaders();
 
   // Sees the path of every folder a reader opens (tests). With it, requests for folders in the
   // lookup cache are made too, and Ask returns only once the readers have done the request
@@ -54,7 +60,8 @@ class ReadAhead {
   using Witness = std::function<void(const std::string& path)>;
 
   // `categories` (null: none) names the files whose size and time are read; it must outlive this.
-  explicit ReadAhead(const scan::CategoryTable* categories, Witness witness = nullptr);
+  explicit ReadAhead(const scan::CategoryTable* categories, Witness witness = nullptr,
+                     std::size_t readers = DefaultReaders());
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -63,6 +70,7 @@ class ReadAhead {
            std::string names);
   void Entering(std::size_t depth, std::size_t index);
   void Done(std::size_t depth);
+  std::size_t Readers() const { return m_readerCount; }
 
  private:
   friend class ReadAheadProbe;
@@ -83,6 +91,7 @@ class ReadAhead {
 
   const scan::CategoryTable* const m_categories;
   const Witness m_witness;
+  const std::size_t m_readerCount;
   std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_read;  // a reader has ended a folder (witnessed walks only)

@@ -61,9 +61,11 @@ struct RestoreLength {
 // The handles of one walk beyond those of its kept levels (0..keptDepth): the deepest open level,
 // the parent taken back through its child's "..", and a chain of names being opened (two at once).
 constexpr std::size_t kLevelSlack = 4;
-// The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h).
-constexpr std::size_t kHelperHandles =
-    StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + ReadAhead::kReaders;
+// The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h) with `readers` folder
+// readers; the fact pool's helpers share the walk's handles, however many they are.
+static std::size_t HelperHandles(std::size_t readers) {
+  return StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + readers;
+}
 // Below this many kept levels the helpers' handles serve the walk better as kept levels.
 constexpr std::size_t kKeptWithHelpers = 8;
 
@@ -73,9 +75,9 @@ struct HandlePlan {
   bool helpers;
 };
 
-HandlePlan PlanFor(std::size_t granted) {
-  const bool helpers = granted >= kHelperHandles + kLevelSlack + 1 + kKeptWithHelpers;
-  const std::size_t forLevels = granted - (helpers ? kHelperHandles : 0);
+HandlePlan PlanFor(std::size_t granted, std::size_t helperHandles) {
+  const bool helpers = granted >= helperHandles + kLevelSlack + 1 + kKeptWithHelpers;
+  const std::size_t forLevels = granted - (helpers ? helperHandles : 0);
   const std::size_t kept = forLevels > kLevelSlack + 1 ? forLevels - kLevelSlack - 1 : 0;
   return {std::min<std::size_t>(kept, CSimpleEnum::kOpenHandleDepth), helpers};
 }
@@ -90,14 +92,16 @@ HandlePlan PlanFor(std::size_t granted) {
 struct CSimpleEnum::Walk {
   explicit Walk(CSimpleEnum& owner)
       : self(owner),
-        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + kHelperHandles),
-        plan(PlanFor(budget.Granted())),
+        readers(ReadAhead::DefaultReaders()),
+        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + HelperHandles(readers)),
+        plan(PlanFor(budget.Granted(), HelperHandles(readers))),
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
         // Where the listing carries every file's facts there is nothing for a pool to read.
         stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
-        readAhead(&owner.Categories(), owner.m_readAheadWitness) {}
+        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers) {}
 
   CSimpleEnum& self;
+  std::size_t readers;
   std::string path;  // the current path, bytes
   platform::MountTable mounts;
   std::vector<Components> exclusions;

@@ -19,14 +19,16 @@
 //     ever examined beyond its directory entry.
 //   - Look ahead: a directory is listed up to kListAhead entries at a time. Where the listing
 //     carries the size and time of its entries (platform::DirEntry::stat: Windows), a matching
-//     file is reported with them and costs no call of its own; otherwise they may be read on a
-//     helper thread (fsenum/StatAhead.h) before the walk reaches them. What is reported, and
+//     file is reported with them and costs no call of its own (and no fact pool is started);
+//     otherwise they may be read by a pool of helper threads, one per processor the scan may use
+//     (fsenum/StatAhead.h), before the walk reaches them. What is reported, and
 //     when, does not change: each file when the walk reaches it, after its gate; after a pause a
 //     file's size and time are read again, from the system.
 //   - An exception while a directory level handles its entries ends that level as if the
 //     directory had ended; its parent goes on.
-//   - Cold folders: the folders a directory's batch will enter are read ahead by a few reader
-//     threads (fsenum/ReadAhead.h), which only fill the system's cache; the walk still opens,
+//   - Cold folders: the folders a directory's batch will enter are read ahead by reader threads,
+//     one per usable processor and at least a few (fsenum/ReadAhead.h), which only fill the
+//     system's cache; the walk still opens,
 //     lists and decides everything itself.
 //   - Depth: the walk keeps its own stack of levels, not the call stack, so a tree may be as deep
 //     as the file system allows. Memory grows with the depth of the tree, not with the number of
@@ -35,7 +37,7 @@
 //     HandleBudget.h) and fits itself to it: levels down to a kept depth (kOpenHandleDepth at
 //     most) hold their handles, deeper directories are read into memory and their handles given
 //     back (fsenum/DirectoryLevels.h); the helpers hold a few handles more (StatAhead::kMaxShared
-//     + 1, ReadAhead::kMaxRequests + ReadAhead::kReaders) and are left out of a share too small
+//     + 1, ReadAhead::kMaxRequests + its readers) and are left out of a share too small
 //     for them. When an open fails all the same for want of a handle, the helpers let go of
 //     theirs, the kept depth shrinks and the open is tried again; a folder that still cannot be
 //     opened, or taken up again, is told to the sink as not read (IFsEnum::SetUnreadFolderSink),
