@@ -64,7 +64,7 @@ class StatAhead {
   static std::size_t DefaultHelpers();
   // How long a helper that has run out of work looks for more before it sleeps.
   static constexpr std::chrono::microseconds kLookFor{200};
-  static constexpr std::size_t kLookers = 2;
+  static constexpr std::size_t kLookers = 6;
 
   class Batch {
    public:
