@@ -253,7 +253,9 @@ TEST_F(StatAheadTest, APoolGivesEachFileWhatASequentialReadGivesAndReadsItOnce) 
       ASSERT_TRUE(WaitIdle(ahead));
       calls = platform::testing::EntryStats();
     }
-    EXPECT_EQ(calls, static_cast<std::uint64_t>(kMany)) << "each file asked of the system exactly once";
+    // Where a share reads from the listing (Windows) it asks the system for nothing.
+    if (!platform::Directory::ListingHasFacts())
+      EXPECT_EQ(calls, static_cast<std::uint64_t>(kMany)) << "each file asked of the system exactly once";
   }
 }
 
