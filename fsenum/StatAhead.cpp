@@ -11,8 +11,9 @@
 namespace fsenum {
 
 namespace {
-constexpr int kLooksBeforeWait = 512;
-}
+// How long the walk looks for a helper's reading of a file before it reads the file itself.
+constexpr std::chrono::microseconds kPatience{50};
+}  // namespace
 
 // A batch's data. Until it is published only the walk touches it; once published the helpers read
 // the names and count and claim files through their state, so a file's attributes are written by
@@ -37,6 +38,7 @@ struct StatAhead::Job {
   std::atomic<bool> closed{false};
   std::atomic<std::size_t> unclaimed{0};  // the first file no helper has looked at
   std::atomic<bool> spent{false};         // a helper has met the end, a pause or a stop
+  std::atomic<std::uint32_t> overtaken{0};  // files the walk found a helper too slow on
   std::size_t helpers = 0;                // on it now (the pool's lock)
   std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
@@ -95,17 +97,19 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
   if (s == Job::kHelper && !fresh) {
-    // A helper is in the one call that reads it: waiting for that costs less than a second call,
-    // and keeps every file read once.
-    // It is a matter of a microsecond or so: look a few times before asking the system to wait.
-    for (int look = 0; look < kLooksBeforeWait && s == Job::kHelper; ++look) {
-      if (look >= kLooksBeforeWait / 2) std::this_thread::yield();
+    // A helper is in the one call that reads it, a matter of a microsecond or so: the walk looks
+    // again for a while rather than read it a second time. A helper that takes longer has lost its
+    // core to someone else; the walk then reads the file itself (it never sleeps on a helper) and
+    // the pool gives the next batches fewer helpers.
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    for (int look = 0; s == Job::kHelper; ++look) {
+      if (look % 64 == 63) {
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::yield();
+      }
       s = f.state.load(std::memory_order_acquire);
     }
-    while (s == Job::kHelper) {
-      f.state.wait(Job::kHelper, std::memory_order_acquire);
-      s = f.state.load(std::memory_order_acquire);
-    }
+    if (s == Job::kHelper) m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
   }
   if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
     out = f.stat;
@@ -124,6 +128,7 @@ StatAhead::StatAhead(std::size_t helpers) {
   } catch (const std::system_error&) {
     // Fewer helpers, or none: the walk reads the rest itself.
   }
+  m_allowed.store(std::max<std::size_t>(1, m_helpers.size()), std::memory_order_relaxed);
 }
 
 StatAhead::~StatAhead() {
@@ -142,13 +147,15 @@ void StatAhead::Publish(Batch& batch, platform::Directory& dir) {
   if (!handle) return;
   job.closed.store(false, std::memory_order_relaxed);
   job.spent.store(false, std::memory_order_relaxed);
+  job.overtaken.store(0, std::memory_order_relaxed);
   job.unclaimed.store(0, std::memory_order_relaxed);
-  job.published = true;
   Shared dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    job.published = true;
     job.helpers = 0;
-    job.wanted = std::max<std::size_t>(1, job.toRead / kFilesPerHelper);
+    job.wanted = std::min(std::max<std::size_t>(1, job.toRead / kFilesPerHelper),
+                          m_allowed.load(std::memory_order_relaxed));
     if (m_waiting.size() >= kMaxShared) {
       dropped = std::move(m_waiting.front());
       m_waiting.erase(m_waiting.begin());
@@ -166,6 +173,13 @@ void StatAhead::Close(Batch& batch) {
   if (!job.published) return;
   job.published = false;
   job.closed.store(true, std::memory_order_relaxed);
+  // The pool's measure of the machine: a batch where the walk overtook a helper (its core was
+  // taken from it) halves the helpers of the next; each batch without gives one back.
+  const std::size_t allowed = m_allowed.load(std::memory_order_relaxed);
+  if (job.overtaken.load(std::memory_order_relaxed) > 0)
+    m_allowed.store(std::max<std::size_t>(1, allowed / 2), std::memory_order_relaxed);
+  else if (allowed < m_helpers.size())
+    m_allowed.store(allowed + 1, std::memory_order_relaxed);
   Shared dropped;
   bool helperOnIt = false;
   {
@@ -189,6 +203,10 @@ void StatAhead::Release() {
   dropped.swap(m_waiting);
 }
 
+std::uint64_t StatAhead::Overtaken(const Batch& batch) {
+  return batch.m_job->overtaken.load(std::memory_order_relaxed);
+}
+
 StatAhead::Shared* StatAhead::Wanted() {
   // The newest batch is the one the walk is in now.
   for (auto it = m_waiting.rbegin(); it != m_waiting.rend(); ++it) {
@@ -203,7 +221,10 @@ void StatAhead::Run() {
   for (;;) {
     ++m_idle;
     Shared* wanted = nullptr;
-    if (!m_quit && m_looking < kLookers && !(wanted = Wanted())) {
+    // Only while the walk has found its helpers quick enough: on a machine whose cores are taken
+    // by others, a helper that looks for work only takes time from the walk.
+    const bool quick = m_allowed.load(std::memory_order_relaxed) == m_helpers.size();
+    if (quick && !m_quit && m_looking < kLookers && !(wanted = Wanted())) {
       // On a warm tree the walk lists its next folder a fraction of a millisecond after the last:
       // a helper that sleeps at once is woken too late to take much of it, so one or two look for
       // a while first (giving their cores away to anyone who wants them meanwhile) and wake the
@@ -224,8 +245,8 @@ void StatAhead::Run() {
     Job& job = *current.job;
     ++job.helpers;
     ++m_working;
-    // The helper that found the batch wakes the rest it wants in one go: each woken one finds
-    // its share waiting, and the walk has paid for at most one wake-up.
+    // The helper that found the batch wakes the rest it wants in one go, so the walk has paid for
+    // at most one wake-up.
     if (m_idle > 0 && Wanted()) m_wake.notify_all();
     lock.unlock();
     Work(job, *current.handle);
@@ -258,7 +279,6 @@ void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
     if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) continue;
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
     f.state.store(Job::kRead, std::memory_order_release);
-    f.state.notify_all();
   }
   job.spent.store(true, std::memory_order_relaxed);
 }

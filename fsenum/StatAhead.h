@@ -19,8 +19,11 @@
 //     carries them leaves the pool idle).
 //   - Take(i, dir, out): file i's attributes as StatAt reads them, without following a link.
 //     When a helper has read file i they are its reading; when a helper is reading it at that
-//     moment, the walk waits for that one call; otherwise the walk claims the file and reads it
-//     through `dir` itself, and the helpers pass it by (every file is read once). AddFile with
+//     moment, the walk looks again for a few tens of microseconds (the one call it is in) and
+//     then, never sleeping on a helper, reads it itself (a helper that slow has lost its core:
+//     the next batches get fewer helpers, one more back for each batch where none was overtaken);
+//     otherwise the walk claims the file and reads it through `dir` itself, and the helpers pass
+//     it by (every file is read once, but for those overtaken). AddFile with
 //     `known` attributes makes Take give those. With `fresh` (the scan was paused since the batch
 //     was listed), Take reads the file through `dir` itself whatever was read before.
 //   - Pause and stop: a helper looks at the scan's events (scan/ScanEvents.h) before every file;
@@ -105,6 +108,7 @@ class StatAhead {
     std::shared_ptr<const platform::StatHandle> handle;
   };
 
+  static std::uint64_t Overtaken(const Batch& batch);
   void Run();
   // The newest waiting batch that wants another helper; null when none does.
   Shared* Wanted();
@@ -116,6 +120,7 @@ class StatAhead {
   std::size_t m_working = 0;      // helpers on a batch
   std::size_t m_idle = 0;         // helpers waiting for one
   std::size_t m_looking = 0;      // helpers looking for work before they sleep
+  std::atomic<std::size_t> m_allowed{1};  // helpers a batch may have now (set by the walk)
   std::atomic<std::uint64_t> m_publishes{0};
   bool m_quit = false;
   std::vector<std::thread> m_helpers;

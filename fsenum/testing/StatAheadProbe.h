@@ -3,6 +3,7 @@
 // have done all they were given before they change the files under them.
 // Layering (tests/layering): tests and tools may include this header; of the program's files only
 // fsenum/StatAhead.cpp may, and it does not: StatAhead only names the probe as a friend.
+#include <cstdint>
 #include <mutex>
 
 #include "fsenum/StatAhead.h"
@@ -20,6 +21,9 @@ class StatAheadProbe {
     std::lock_guard<std::mutex> lock(s.m_mutex);
     return s.m_waiting.empty() && s.m_working == 0;
   }
+
+  // The files of a batch the walk read itself because the helper on them was too slow for it.
+  static std::uint64_t Overtaken(const StatAhead::Batch& b) { return StatAhead::Overtaken(b); }
 
   // Every helper waits for work.
   static bool AllHelpersWaiting(StatAhead& s) {
