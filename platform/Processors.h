@@ -7,10 +7,14 @@
 //   - UsableProcessors(): the processors in the process's affinity set (Linux: sched_getaffinity;
 //     Windows: the process's affinity mask), at least 1. Where the system cannot tell, the
 //     machine's count (std::thread::hardware_concurrency), or 1.
+//   - RunnableThreads(): how many threads of the whole system are running or ready to run at
+//     this moment (Linux: procs_running of /proc/stat, the caller included), so that a pool can
+//     leave out the cores others keep busy; 0 where the system cannot tell (Windows).
 #include <cstddef>
 
 namespace platform {
 
 std::size_t UsableProcessors();
+std::size_t RunnableThreads();
 
 }  // namespace platform

@@ -15,4 +15,6 @@ std::size_t UsableProcessors() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+std::size_t RunnableThreads() { return 0; }  // not told; the walk runs no fact pool here anyway
+
 }  // namespace platform
