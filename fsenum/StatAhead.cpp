@@ -128,13 +128,15 @@ std::size_t StatAhead::DefaultHelpers() {
   return std::clamp<std::size_t>(free, 1, std::min(usable - 1, kMaxHelpers));
 }
 
-StatAhead::StatAhead(std::size_t helpers) {
+StatAhead::StatAhead(std::size_t helpers) : m_pool(std::min(helpers, kMaxHelpers)) {
+  // Set before any helper starts: they read it.
+  m_allowed.store(std::max<std::size_t>(1, m_pool), std::memory_order_relaxed);
   try {
-    while (m_helpers.size() < std::min(helpers, kMaxHelpers)) m_helpers.emplace_back([this] { Run(); });
-  } catch (const std::system_error&) {
+    m_helpers.reserve(m_pool);
+    while (m_helpers.size() < m_pool) m_helpers.emplace_back([this] { Run(); });
+  } catch (const std::exception&) {
     // Fewer helpers, or none: the walk reads the rest itself.
   }
-  m_allowed.store(std::max<std::size_t>(1, m_helpers.size()), std::memory_order_relaxed);
 }
 
 StatAhead::~StatAhead() {
@@ -184,7 +186,7 @@ void StatAhead::Close(Batch& batch) {
   const std::size_t allowed = m_allowed.load(std::memory_order_relaxed);
   if (job.overtaken.load(std::memory_order_relaxed) > 0)
     m_allowed.store(std::max<std::size_t>(1, allowed / 2), std::memory_order_relaxed);
-  else if (allowed < m_helpers.size())
+  else if (allowed < m_pool)
     m_allowed.store(allowed + 1, std::memory_order_relaxed);
   Shared dropped;
   bool helperOnIt = false;
@@ -229,7 +231,7 @@ void StatAhead::Run() {
     Shared* wanted = nullptr;
     // Only while the walk has found its helpers quick enough: on a machine whose cores are taken
     // by others, a helper that looks for work only takes time from the walk.
-    const bool quick = m_allowed.load(std::memory_order_relaxed) == m_helpers.size();
+    const bool quick = m_allowed.load(std::memory_order_relaxed) == m_pool;
     if (quick && !m_quit && m_looking < kLookers && !(wanted = Wanted())) {
       // On a warm tree the walk lists its next folder a fraction of a millisecond after the last:
       // a helper that sleeps at once is woken too late to take much of it, so one or two look for

@@ -122,6 +122,7 @@ class StatAhead {
   std::size_t m_working = 0;      // helpers on a batch
   std::size_t m_idle = 0;         // helpers waiting for one
   std::size_t m_looking = 0;      // helpers looking for work before they sleep
+  const std::size_t m_pool;               // helpers asked for (those started may be fewer)
   std::atomic<std::size_t> m_allowed{1};  // helpers a batch may have now (set by the walk)
   std::atomic<std::uint64_t> m_publishes{0};
   bool m_quit = false;
