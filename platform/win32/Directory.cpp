@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -33,12 +34,15 @@ struct DirectoryListing {
   };
   std::vector<Item> items;
   std::unordered_map<std::string_view, std::size_t> index;  // name -> item, built on first StatAt
+  // Shares of one listing may be read by several threads at once: the index is built once.
+  std::once_flag indexed;
 
   std::string_view NameOf(const Item& item) const { return {names.data() + item.name, item.length}; }
 
   bool Find(std::string_view name, FileStat& out) {
-    if (index.empty() && !items.empty())
+    std::call_once(indexed, [this] {
       for (std::size_t i = 0; i < items.size(); ++i) index.emplace(NameOf(items[i]), i);
+    });
     const auto it = index.find(name);
     if (it == index.end()) return false;
     out = items[it->second].stat;
