@@ -11,6 +11,7 @@
 #include "app/SingleInstance.h"
 #include "log/Log.h"
 #include "log/Setup.h"
+#include "output/ScanOutput.h"
 #include "platform/Display.h"
 #include "platform/Module.h"
 #include "platform/OsVersion.h"
@@ -62,10 +63,7 @@ void CQuorvexApp::InitInstance() {
   ParseCommandLine(Arguments(argc, argv), cmdInfo);
   if (cmdInfo.m_bDebug) {
     std::wstring name(platform::FindFileName(platform::ModuleFileName(nullptr)));
-    // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
-    const std::wstring folder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex" +
-                                platform::kPathSeparator;
-    qlog::ConfigureLog(folder, name + L".log", 0x200000, 1, L"full", true);
+    qlog::ConfigureLog(output::ProgramFolder(true), name + L".log", 0x200000, 1, L"full", true);
   }
 
   platform::OsVersion version;

@@ -10,7 +10,7 @@ bool QueryStartupOsVersion(platform::OsVersion& version) { return platform::Quer
 engine::ScanRoots WindowScanRoots() { return {}; }
 
 // The browser opens the links; the desktop opens and shows the files of the details windows.
-ui::WindowActions MainWindowActions() { return {ui::OpenInBrowser, {}}; }
+ui::WindowActions MainWindowActions() { return {ui::OpenInBrowser, {}, {}}; }
 
 void WatchMainWindow(ui::CMainDlg&) {}
 

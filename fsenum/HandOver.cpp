@@ -6,15 +6,17 @@
 namespace fsenum {
 
 HandOver::HandOver(BatchSettings settings) : m_settings(settings) {
-  m_batch.files.reserve(m_settings.files);
+  m_batch.reserve(m_settings.files);
 }
 
 void HandOver::Add(const std::wstring& category, scan::FileProperty&& record) {
   if (scan::NotifyWindow.load(std::memory_order_relaxed) == platform::kNoTarget) return;
   const std::int64_t now = platform::CoarseMilliseconds();
-  if (m_batch.files.empty()) m_firstAt = now;
-  m_batch.files.push_back({&category, std::move(record)});
-  if (m_batch.files.size() >= m_settings.files || now - m_firstAt >= m_settings.delayMs) Send();
+  if (m_batch.empty()) m_firstAt = now;
+  // The record takes the store's form here, on the enumerator's thread: the window's thread only
+  // copies it.
+  m_batch.Add(category, record);
+  if (m_batch.size() >= m_settings.files || now - m_firstAt >= m_settings.delayMs) Send();
 }
 
 void HandOver::SendIfDue() {
@@ -22,10 +24,10 @@ void HandOver::SendIfDue() {
 }
 
 void HandOver::Send() {
-  if (m_batch.files.empty()) return;
+  if (m_batch.empty()) return;
   struct Clear {
     scan::FoundBatch& batch;
-    ~Clear() { batch.files.clear(); }
+    ~Clear() { batch.clear(); }
   } clear{m_batch};
   const platform::TargetHandle target = scan::NotifyWindow.load();
   if (!platform::IsTarget(target) || scan::EnumFinished.IsSet()) return;

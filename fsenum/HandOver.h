@@ -2,7 +2,7 @@
 // HandOver: an enumerator's found files on their way to the window, many files to a send.
 //
 // Contract
-//   - Add(category, record) appends the file; the record is moved in, and `category` must stay
+//   - Add(category, record) appends the file in the store's form (scan/FoundBatch.h), and `category` must stay
 //     valid while the object lives (the enumerator's own copy of the category's name).
 //     While no target was ever named (NotifyWindow is kNoTarget) the file is dropped at once.
 //   - The collected files are sent when they number settings.files (from Add), and once the first
@@ -31,8 +31,11 @@ namespace fsenum {
 // handled) send one file at a time; those that need batches of a known size wait longer.
 struct BatchSettings {
   // The window program on 200,000 matching files took 139,000 files a second with batches of 256,
-  // 172,000 with 2,048 and 195,000 with 4,096; a full batch is about 1.5 MB.
-  static constexpr std::size_t kFiles = 4096;
+  // 172,000 with 2,048 and 195,000 with 4,096 (records of a wide path each, then). With compact
+  // records: 468,000 with 4,096, 485,000 with 8,192 and 510,000 with 16,384 (the headless scanner
+  // 520,000), but at 16,384 the window's loop turned less often; a full batch of 8,192 is about
+  // half a megabyte.
+  static constexpr std::size_t kFiles = 8192;
   // The window must show a file within 50 ms of its discovery; the clock's steps and the window's
   // own turn take the rest.
   static constexpr std::int64_t kDelayMs = 20;
@@ -50,7 +53,7 @@ class HandOver {
   void Add(const std::wstring& category, scan::FileProperty&& record);
   void Poll() {
     // The clock is read only every few entries: a gate costs less than a clock read.
-    if (!m_batch.files.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();
+    if (!m_batch.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();
   }
   void Send();
 

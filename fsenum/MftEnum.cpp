@@ -268,22 +268,24 @@ bool CMftEnum::BuildDirectoryBytes(std::uint64_t number, std::string& path) cons
   // A consistent volume has no loop in its parent chains once the root is seeded; a damaged one
   // might. No chain is longer than the number of directories.
   std::size_t steps = dirNames.size();
-  // Components are gathered leaf first and joined root first.
-  thread_local std::vector<std::string_view> parts;
-  parts.clear();
+  // The chain runs leaf first. Each name goes in reversed and the whole is reversed at the end,
+  // which joins the names root first without a list of them: no per-thread scratch, whose
+  // destructor at thread exit the Windows runtime has been seen to fault in.
   std::uint32_t index = 0;
-  while (true) {
-    if (steps-- == 0 || !dirIndex.Find(number, index)) return false;
-    parts.push_back(dirNames[index]);
+  for (bool leaf = true;; leaf = false) {
+    if (steps-- == 0 || !dirIndex.Find(number, index)) {
+      path.clear();
+      return false;
+    }
+    if (!leaf) path.push_back(platform::kPathSeparatorByte);
+    const std::string_view name = dirNames[index];
+    path.append(name.rbegin(), name.rend());
     // Only the root's entry (the first one) ends a chain: a crafted directory whose parent number
     // is 0 would otherwise yield a relative path, resolved against the current folder.
     if (index == kRootEntry) break;
     number = dirParents[index];
   }
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    if (it != parts.rbegin()) path.push_back(platform::kPathSeparatorByte);
-    path.append(*it);
-  }
+  std::reverse(path.begin(), path.end());
   return true;
 }
 

@@ -14,7 +14,9 @@ bool ShowItemsInFileManager(const std::vector<std::wstring>& paths);
 // Opens the web address `url` in the user's browser. Linux: each command of $BROWSER in turn (the
 // user's own choice), then the desktop's opener xdg-open. Windows: the shell's "open". No shell
 // ever reads the address: it is one whole argument of the program started. True when a program
-// could be started (Linux) or the shell took the address (Windows); false when nothing started.
+// could be started (Linux) or the shell took the address (Windows); false when nothing started,
+// or when the desktop's opener ended at once with a failure (it found no browser). Waits up to a
+// second and a half for the opener's verdict.
 bool OpenInBrowser(const std::wstring& url);
 
 // The programs $BROWSER names for `url`, by the desktop convention for that variable: commands

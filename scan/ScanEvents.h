@@ -12,9 +12,9 @@
 //     them.
 //   - NotifyWindow: the handle of the message target that receives WM_ENUM_FILE_FOUND and
 //     WM_ENUM_FINISH; kNoTarget at process start, set by the Start operation, never cleared.
-//   - WM_ENUM_FILE_FOUND (1124): its body is a FoundBatch, the files one enumerator found since its
+//   - WM_ENUM_FILE_FOUND (1124): its body is a FoundBatch (scan/FoundBatch.h), the files one enumerator found since its
 //     previous send, in the order found, never empty; wParam = lParam = 0. The batch and the names
-//     it points to are valid only during the send; the handler may move the records out of it.
+//     it points to are valid only during the send; the handler may empty it.
 //     Sent only while EnumFinished is reset and NotifyWindow is a live target. Result unused.
 //   - WM_ENUM_FINISH (1125): wParam = lParam = 0; sent once per scan after EnumFinished is
 //     signalled. Result unused.
@@ -25,6 +25,7 @@
 #include "platform/Event.h"
 #include "platform/MessageTarget.h"
 #include "scan/FileProperty.h"
+#include "scan/FoundBatch.h"
 
 namespace scan {
 
@@ -37,18 +38,6 @@ extern std::atomic<platform::TargetHandle> NotifyWindow;
 constexpr unsigned WM_ENUM_FILE_FOUND = platform::kWmUser + 100;
 constexpr unsigned WM_ENUM_FINISH = platform::kWmUser + 101;
 static_assert(WM_ENUM_FILE_FOUND == 1124 && WM_ENUM_FINISH == 1125);
-
-// One found file: its category's name (the enumerator's own copy of it) and its record.
-struct FoundFile {
-  const std::wstring* category = nullptr;
-  FileProperty record;
-};
-
-// The body of WM_ENUM_FILE_FOUND.
-class FoundBatch final : public platform::MessageBody {
- public:
-  std::vector<FoundFile> files;
-};
 
 // Pause-or-resume toggle: resumes when ResumeEvent is reset, pauses otherwise.
 void ToggleResume();

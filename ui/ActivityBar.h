@@ -1,7 +1,8 @@
 #pragma once
 // CActivityBar: a bar that shows that work goes on, without telling how far it is (the
 // marquee of a progress bar): a block sweeps along it at a set interval while it runs, and it
-// stands still while it does not.
+// stands still while it does not. Assistive technologies read it as a progress bar that is busy
+// while the marquee runs.
 #include <wx/gauge.h>
 #include <wx/timer.h>
 

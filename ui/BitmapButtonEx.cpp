@@ -1,7 +1,10 @@
 #include "ui/BitmapButtonEx.h"
 
+#include "platform/Accessible.h"
+
 #include <set>
 
+#include <wx/brush.h>
 #include <wx/dcclient.h>
 #include <wx/eventfilter.h>
 #include <wx/pen.h>
@@ -77,12 +80,28 @@ class AltWatch : public wxEventFilter {
   }
 };
 AltWatch g_altWatch;
+
+// The mark stays within the faces' outer pixels, clear of the caption and the glyph.
+constexpr int kFocusInset = 2;
 }  // namespace
+
+void DrawFocusMark(wxDC& dc, const wxRect& area, int inset) {
+  wxRect frame = area;
+  frame.Deflate(inset);
+  if (frame.width < 2 || frame.height < 2) return;
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.SetPen(wxPen(*wxWHITE, 1));
+  dc.DrawRectangle(frame);
+  wxPen dots(wxColour(0x10, 0x24, 0x45), 1, wxPENSTYLE_DOT);
+  dc.SetPen(dots);
+  dc.DrawRectangle(frame);
+}
 
 CBitmapButtonEx::CBitmapButtonEx(wxWindow* parent, int id, const wxString& label, const wxPoint& pos,
                                  const wxSize& size)
     : wxControl(parent, id, pos, size, wxBORDER_NONE | wxTAB_TRAVERSAL | wxWANTS_CHARS),
       m_cursor(wxCURSOR_HAND) {
+  platform::SetAccessibleRole(GetHandle(), platform::AccessibleRole::PushButton);
   SetLabel(label);
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetCursor(m_cursor);
@@ -133,6 +152,20 @@ wxSize CBitmapButtonEx::DoGetBestSize() const {
 void CBitmapButtonEx::SetTooltipText(const std::wstring& text) {
   m_strToolTip = text;
   ApplyToolTip(this, text, kTooltipWidth);
+  platform::SetAccessibleDescription(GetHandle(), text);
+}
+
+void CBitmapButtonEx::SetAccessibleName(const std::wstring& name) {
+  m_accessibleName = name;
+  std::size_t mnemonic = 0;
+  platform::SetAccessibleName(GetHandle(), !name.empty() ? name : Caption(GetLabel().ToStdWstring(), mnemonic));
+}
+
+void CBitmapButtonEx::SetLabel(const wxString& label) {
+  wxControl::SetLabel(label);
+  // Start turns into Pause and Resume by its label: the name follows.
+  SetAccessibleName(m_accessibleName);
+  Refresh();
 }
 
 void CBitmapButtonEx::Click() {
@@ -175,6 +208,7 @@ void CBitmapButtonEx::OnPaint(wxPaintEvent&) {
   const wxBitmap& face = m_faces[static_cast<int>(chosen)];
   if (!face.IsOk()) return;
   dc.DrawBitmap(face, 0, 0, true);
+  if (HasFocus()) DrawFocusMark(dc, wxRect(face.GetLogicalSize()), kFocusInset);
   if (!g_altHeld) return;
   // The face carries the caption; the letter of the label's mnemonic is underlined under it, where
   // the artwork put that letter.

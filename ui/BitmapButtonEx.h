@@ -4,7 +4,8 @@
 // We draw it entirely ourselves, so no theme frame appears around the faces. The face, first match
 // wins: pressed while held down (mouse or space bar), focus while it has the keyboard focus or the
 // mouse rests on it, disabled while disabled, normal otherwise; a missing face falls through to
-// the next. Parts of a face that are transparent show the parent's background.
+// the next. While it has the keyboard focus a focus mark is drawn over the face's edge (the
+// mouse alone does not draw it). Parts of a face that are transparent show the parent's background.
 //
 // A click sends wxEVT_BUTTON with the button's id to the parent, as a native button does. Enter
 // clicks the focused button once, on key release, when the key went down on this button (a
@@ -18,7 +19,14 @@
 #include <wx/bitmap.h>
 #include <wx/control.h>
 
+class wxDC;
+
 namespace ui {
+
+// The keyboard focus mark of the skinned controls: a dotted frame of alternating white and dark
+// dots, `inset` pixels inside `area`, that shows on light and dark pictures alike. The hover look
+// never draws it, so focus and hover tell apart.
+void DrawFocusMark(wxDC& dc, const wxRect& area, int inset);
 
 class CBitmapButtonEx : public wxControl {
  public:
@@ -38,6 +46,12 @@ class CBitmapButtonEx : public wxControl {
   // The tooltip text; empty for none. Long texts wrap at 200 pixels.
   void SetTooltipText(const std::wstring& text);
   const std::wstring& GetTooltipText() const { return m_strToolTip; }
+
+  // What assistive technologies call the button: its label without the mnemonic mark ("Start"
+  // for "&Start"), kept with the label, unless a name is given here (a button without a label).
+  // The tooltip is its description.
+  void SetAccessibleName(const std::wstring& name);
+  void SetLabel(const wxString& label) override;
 
   // Clicks the button: wxEVT_BUTTON with its id, processed now.
   void Click();
@@ -67,6 +81,7 @@ class CBitmapButtonEx : public wxControl {
   wxCursor m_cursor;
   bool m_bHover = false;
   std::wstring m_strToolTip;
+  std::wstring m_accessibleName;  // given; empty: the label's caption
   bool m_mouseDown = false;    // left button went down here and is still held
   bool m_mouseInside = false;  // ... and the pointer is over the button
   bool m_spaceDown = false;

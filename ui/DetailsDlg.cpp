@@ -12,7 +12,7 @@ namespace {
 const DialogTemplate kTemplate{169, wxSize(405, 321), DialogFrame::Sizing};
 }
 
-CDetailsDlg::CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent,
+CDetailsDlg::CDetailsDlg(const output::RecordList* records, wxWindow* parent,
                          DetailsActionHook actionHook)
     : CBitmapDlg(kTemplate, 0, parent),
       m_closeButton(new CBitmapButtonEx(this, kIdCancel, L"&Close")),

@@ -7,7 +7,7 @@
 // than it opened. Close has the focus when it opens, the list comes next in tab order. Enter does
 // not close it (on the list it acts on the rows; on Close it clicks Close); Escape and Close do. The
 // records stay the caller's and are only read.
-#include "scan/ScanResults.h"
+#include "output/ScanResults.h"
 #include "ui/BitmapDlg.h"
 #include "ui/ListDetails.h"
 
@@ -20,7 +20,7 @@ class CDetailsDlg : public CBitmapDlg {
   static constexpr int IDC_FILE_LIST = 1022;
 
   // `actionHook` goes to the list (CListDetails): without one the desktop opens and shows the files.
-  CDetailsDlg(const scan::ScanResults::RecordList* records, wxWindow* parent,
+  CDetailsDlg(const output::RecordList* records, wxWindow* parent,
               DetailsActionHook actionHook = {});
 
   CListDetails* FileList() const { return m_fileList; }
@@ -35,7 +35,7 @@ class CDetailsDlg : public CBitmapDlg {
  private:
   CBitmapButtonEx* m_closeButton;
   CListDetails* m_fileList;
-  const scan::ScanResults::RecordList* m_records;
+  const output::RecordList* m_records;
   wxRect m_initialRect;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/CaseFold.h"
 #include "platform/Locale.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 
 namespace ui {
 
@@ -39,20 +40,6 @@ int CompareTimes(const scan::OleDateTime& a, const scan::OleDateTime& b) {
   }
   if (va != vb) return va ? -1 : 1;
   return 0;
-}
-
-// The name and folder as views into Path, equal to GetName and GetFolder for every path an
-// enumerator builds ("<folder>/<name>"); other forms return false and take the accessors.
-std::wstring_view NameView(const FileProperty& r) { return platform::FindFileName(r.Path); }
-
-bool FolderView(const FileProperty& r, std::wstring_view& folder) {
-  const std::wstring_view p = r.Path;
-  if (p.empty() || p.back() == platform::kPathSeparator) return false;
-  const auto slash = p.rfind(platform::kPathSeparator);
-  if (slash == std::wstring_view::npos) return false;
-  if (slash > 0 && p[slash - 1] == platform::kPathSeparator) return false;
-  folder = p.substr(0, slash + 1);
-  return true;
 }
 
 // The rank of each of `count` texts (text(i) gives the i-th) among the distinct texts, by
@@ -114,8 +101,8 @@ int CompareItems(const DetailsRow& firstRow, const DetailsRow& secondRow, std::u
   return ascending ? r : -r;
 }
 
-void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes& types,
-                 std::vector<std::uint32_t>& order, int column, bool ascending) {
+void SortRecords(const output::ScanResults& store, const std::vector<const output::Record*>& records,
+                 const RowTypes& types, std::vector<std::uint32_t>& order, int column, bool ascending) {
   if (column < 0 || column >= kDetailsColumns || order.size() != records.size()) return;
   if (column == kColumnType && types.Rows() != records.size()) return;
   // One row per record, in the records' own order: the walk through memory stays sequential, and
@@ -131,8 +118,26 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
     rows[order[position]].position = position;
   }
   if (column == kColumnName) {
+    // The names' wide forms, in one piece: the locale's order is a matter of characters.
+    std::wstring text;
+    std::vector<std::pair<std::size_t, std::size_t>> spans(records.size());
+    // A name has no more characters than bytes: the piece never moves as it fills.
+    std::size_t bytes = 0;
+    for (const output::Record* r : records) bytes += r->Name().size();
+    text.reserve(bytes);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::string_view name = records[i]->Name();
+      const std::size_t at = text.size();
+      // ASCII bytes are their characters; a name with any other byte is decoded whole.
+      if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        text.append(name.begin(), name.end());
+      else
+        text += platform::FromFsBytes(name);
+      spans[i] = {at, text.size() - at};
+    }
     std::vector<std::wstring_view> names(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) names[i] = NameView(*records[i]);
+    for (std::size_t i = 0; i < records.size(); ++i)
+      names[i] = std::wstring_view(text).substr(spans[i].first, spans[i].second);
     const std::vector<std::uint32_t> ranks = platform::RankNames(names);
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
   } else if (column == kColumnType) {
@@ -142,29 +147,62 @@ void SortRecords(const std::vector<const FileProperty*>& records, const RowTypes
         RankTexts(names.size(), [&](std::size_t k) -> std::wstring_view { return names[k]; });
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = rankOfKind[types.KindOf(i)];
   } else if (column == kColumnPath) {
-    // Folders that are not views of their path (unusual forms) are made once and kept here; a
-    // deque keeps its strings in place as it grows.
+    // GetFolder of a path depends on its folder alone when it has a name: it is made once per
+    // folder. A record without a name (no path a walk reports) takes its own. A deque keeps its
+    // strings in place as it grows.
     std::deque<std::wstring> made;
+    std::unordered_map<std::uint32_t, std::wstring_view> folderText;
+    std::uint32_t lastFolder = output::kNoFolder;
+    std::wstring_view last;
+    auto text = [&](std::size_t i) -> std::wstring_view {
+      const output::Record& r = *records[i];
+      if (r.nameLength == 0) {
+        made.push_back(store.Property(r).GetFolder());
+        return made.back();
+      }
+      if (r.folder == lastFolder) return last;
+      auto [it, added] = folderText.try_emplace(r.folder);
+      if (added) {
+        FileProperty probe;
+        probe.Path = platform::FromFsBytes(store.FolderText(r.folder)) + L"x";
+        made.push_back(probe.GetFolder());
+        it->second = made.back();
+      }
+      lastFolder = r.folder;
+      last = it->second;
+      return last;
+    };
     std::vector<std::wstring_view> folders(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (FolderView(*records[i], folders[i])) continue;
-      made.push_back(records[i]->GetFolder());
-      folders[i] = made.back();
-    }
+    for (std::size_t i = 0; i < records.size(); ++i) folders[i] = text(i);
     const std::vector<std::uint32_t> ranks = platform::RankNames(folders);
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
   } else if (column == kColumnSize) {
-    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->Size);
+    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->size);
   } else {
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const scan::OleDateTime& t = records[i]->Modified;
+      const scan::OleDateTime t = records[i]->Modified();
       // Dates that are not valid go after every valid one, all equal.
       rows[i].high = IsValidTime(t) ? 0 : 1;
       rows[i].low = IsValidTime(t) ? OrderedBits(t.TimeValue()) : 0;
     }
   }
 
-  auto columnOrder = [&](const Row& a, const Row& b) -> int {
+  if (column == kColumnName || column == kColumnPath || column == kColumnType) {
+    // Ranks are dense and below the number of texts ranked: one counting pass over the rows in
+    // their present order keeps equal rows in that order, where a comparison sort would cost
+    // n log n more.
+    std::uint64_t top = 0;
+    for (const Row& r : rows) top = std::max(top, r.high);
+    auto key = [&](const Row& r) { return ascending ? r.high : top - r.high; };
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(top) + 2, 0);
+    for (const Row& r : rows) ++next[key(r) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    std::vector<std::uint32_t> sorted(order.size());
+    for (const std::uint32_t index : order) sorted[next[key(rows[index])]++] = index;
+    order = std::move(sorted);
+    return;
+  }
+  auto columnOrder = [](const Row& a, const Row& b) -> int {
     if (a.high != b.high) return a.high < b.high ? -1 : 1;
     if (a.low != b.low) return a.low < b.low ? -1 : 1;
     return 0;

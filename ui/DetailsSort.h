@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "output/ScanResults.h"
 #include "scan/FileProperty.h"
 #include "ui/RowTypes.h"
 
@@ -43,12 +44,14 @@ struct DetailsRow {
 int CompareItems(const DetailsRow& first, const DetailsRow& second, std::uint32_t param);
 
 // Puts `order` (the rows as shown: positions in `records`) into the order that CompareItems gives
-// for `column` and `ascending`, row i being records[i] with the type name types.Of(i); rows that
-// compare equal keep their order. `records` is best in the order the records lie in memory (the
-// store's): each is read once, in that order. `order` holds every position once; a Type sort
-// needs a type for every record and leaves `order` as it is otherwise. Needs about 24 bytes per
-// record while it runs, and for Name and Path also the ranking of the distinct texts.
-void SortRecords(const std::vector<const scan::FileProperty*>& records, const RowTypes& types,
-                 std::vector<std::uint32_t>& order, int column, bool ascending);
+// for `column` and `ascending`, row i being store.Property(*records[i]) with the type name
+// types.Of(i); rows that compare equal keep their order. The records are read as the store keeps
+// them (name bytes, folder, size, date): no FileProperty is made but for a path of an unusual form.
+// `records` is best in the order the records lie in memory (the store's): each is read once, in
+// that order. `order` holds every position once; a Type sort needs a type for every record and
+// leaves `order` as it is otherwise. Needs about 24 bytes per record while it runs, and for Name
+// and Path also the ranking of the distinct texts (Name: their wide forms as well).
+void SortRecords(const output::ScanResults& store, const std::vector<const output::Record*>& records,
+                 const RowTypes& types, std::vector<std::uint32_t>& order, int column, bool ascending);
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/FinishDlg.h"
 
+#include "platform/Accessible.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
@@ -48,6 +49,12 @@ void CFinishDlg::SetupControls() {
   m_size->SetLabel(wxString(m_strSize));
   m_count->SetLabelFont(L"MS Shell Dlg");
   m_size->SetLabelFont(L"MS Shell Dlg");
+  // The captions and the warning are words of the background picture (res/art).
+  m_count->SetAccessibleContext(L"You have");
+  m_size->SetAccessibleContext(L"Total");
+  platform::SetAccessibleDescription(GetHandle(),
+                                     L"Warning! These files are at risk of deletion, virus attack or corruption. "
+                                     L"What would you do if you lost all of your data?");
   m_count->Move(130, 83);
   m_size->Move(130, 102);
 

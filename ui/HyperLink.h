@@ -6,6 +6,8 @@
 // is transparent: the parent's picture shows through. A click opens the link address in the
 // browser (or with the link's opener) when it is a URL (IsUrl); otherwise it posts WM_HYPERLINK_CLICKED (EVT_HYPERLINK_CLICKED,
 // see SkinMessages.h) to the parent. The cursor is a hand; the tooltip wraps at 200 pixels.
+// The link is a tab stop: with the keyboard focus it shows the focus mark around its text, and
+// Enter or the space bar, released on it, click it.
 #include <string>
 
 #include <wx/control.h>
@@ -21,7 +23,10 @@ class CHyperLink : public wxControl {
   CHyperLink(wxWindow* parent, int id, const wxString& text, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize, LinkOpener opener = {});
 
+  // The tooltip is also the link's description for assistive technologies.
   void SetTooltipText(const std::wstring& text);
+  // What assistive technologies call the link; its text until one is given.
+  void SetAccessibleName(const std::wstring& name);
   void SetLinkAddress(const std::wstring& address) { m_strLink = address; }
   const std::wstring& GetLinkAddress() const { return m_strLink; }
 
@@ -35,7 +40,8 @@ class CHyperLink : public wxControl {
   wxColour CurrentColour() const;
 
   void SetLabel(const wxString& label) override;
-  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
+  bool AcceptsFocusFromKeyboard() const override { return AcceptsFocus(); }
 
  protected:
   wxSize DoGetBestSize() const override;
@@ -45,6 +51,11 @@ class CHyperLink : public wxControl {
   void OnEnter(wxMouseEvent& event);
   void OnLeave(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnFocus(wxFocusEvent& event);
+  void Activate();
+  bool m_keyDown = false;
 
   wxCursor m_cursor;
   bool m_bHover = false;
@@ -53,6 +64,7 @@ class CHyperLink : public wxControl {
   wxFont m_linkFont;
   std::wstring m_strToolTip;
   std::wstring m_strLink;
+  std::wstring m_accessibleName;
   LinkOpener m_opener;
 };
 

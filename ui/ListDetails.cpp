@@ -10,9 +10,11 @@
 #include <wx/utils.h>
 #include <wx/vector.h>
 
+#include "platform/Accessible.h"
 #include "platform/FileManager.h"
 #include "platform/ListHeader.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "res/StringTable.h"
 #include "scan/SizeText.h"
 #include "ui/CellText.h"
@@ -31,7 +33,25 @@ constexpr std::size_t kDateSamples = 4000;
 constexpr int kCellPadding = 16;
 constexpr int kHeadingPadding = 32;
 
-enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1 };
+enum { ID_SHOW_IN_FOLDER = wxID_HIGHEST + 1, ID_SORT_FIRST };  // ID_SORT_FIRST + column: "Sort by" that column
+constexpr unsigned kHeadings[kDetailsColumns] = {res::IDS_COLUMN_NAME, res::IDS_COLUMN_PATH, res::IDS_COLUMN_TYPE,
+                                                 res::IDS_COLUMN_SIZE, res::IDS_COLUMN_MODIFIED};
+
+// The extension of a stored name (the bytes from its last dot, as platform::FindExtension finds
+// it in the name), in wide form.
+void ExtensionOf(std::string_view name, std::wstring& out) {
+  out.clear();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return;
+  const std::string_view bytes = name.substr(dot);
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out = platform::FromFsBytes(bytes);
+      return;
+    }
+    out.push_back(static_cast<wchar_t>(c));
+  }
+}
 
 // The least a name or a folder column is given when the window is too narrow for them, and what
 // they ask for at least when there is room.
@@ -43,13 +63,13 @@ constexpr std::size_t kLongestMeasured = 64;
 
 wxString Shown(std::wstring text) { return wxString(ShownText(std::move(text))); }
 
-// The `count` longest of the texts text(0) .. text(n - 1), by their number of characters.
-template <typename Text>
-std::vector<std::wstring_view> Longest(std::size_t n, std::size_t count, Text text) {
-  std::vector<std::wstring_view> longest;
-  auto shorter = [](std::wstring_view a, std::wstring_view b) { return a.size() > b.size(); };
+// The `count` longest of the texts text(0) .. text(n - 1), by their length in units of View.
+template <typename View, typename Text>
+std::vector<View> Longest(std::size_t n, std::size_t count, Text text) {
+  std::vector<View> longest;
+  auto shorter = [](View a, View b) { return a.size() > b.size(); };
   for (std::size_t i = 0; i < n; ++i) {
-    const std::wstring_view t = text(i);
+    const View t = text(i);
     if (longest.size() == count && t.size() <= longest.front().size()) continue;
     if (std::find(longest.begin(), longest.end(), t) != longest.end()) continue;
     if (longest.size() == count) {
@@ -98,14 +118,31 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
   }
 #endif
   Bind(wxEVT_LIST_ITEM_ACTIVATED, &CListDetails::OnActivated, this);
+  Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
+    DescribeFocusedRow();
+    event.Skip();
+  });
+  // The toolkit's list draws its header and rows itself and tells assistive technologies nothing
+  // of them: the rows' window and the header say what they show.
+  platform::SetAccessibleRole(RowsWindow()->GetHandle(), platform::AccessibleRole::Table);
+  if (wxWindow* header = HeaderWindow())
+    platform::SetAccessibleRole(header->GetHandle(), platform::AccessibleRole::ColumnHeader);
   Bind(wxEVT_KEY_DOWN, &CListDetails::OnKeyDown, this);
   Bind(wxEVT_CONTEXT_MENU, &CListDetails::OnContextMenu, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, wxID_OPEN);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedPaths(); }, wxID_COPY);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { SortByKeyboard(event.GetId() - ID_SORT_FIRST); }, ID_SORT_FIRST,
+       ID_SORT_FIRST + kDetailsColumns - 1);
 }
 
-void CListDetails::ShowFiles(const scan::ScanResults::RecordList* records) {
+void CListDetails::SortByKeyboard(int column) {
+  if (column < 0 || column >= kDetailsColumns) return;
+  // As a click on the heading: a new column ascending, the same column once more reversed.
+  Sort(column, column != m_nSortColumn ? true : !m_bSortAscending);
+}
+
+void CListDetails::ShowFiles(const output::RecordList* records) {
   wxBusyCursor wait;
   m_rows.clear();
   m_records.clear();
@@ -115,11 +152,13 @@ void CListDetails::ShowFiles(const scan::ScanResults::RecordList* records) {
     Refresh();
     return;
   }
+  m_store = &records->Store();
   m_records.reserve(records->size());
   m_types.ReserveRows(records->size());
   const std::size_t iconsBefore = m_icons.size();
-  for (const scan::FileProperty& record : *records) {
-    const std::wstring_view extension = platform::FindExtension(record.Path);
+  std::wstring extension;  // the wide form of the name's extension, its memory kept from row to row
+  for (const output::Record& record : *records) {
+    ExtensionOf(record.Name(), extension);
     bool isNew = false;
     m_types.AddRow(extension, &isNew);
     if (isNew) {
@@ -152,26 +191,26 @@ void CListDetails::FitColumns() {
   int type = 0;
   for (const std::wstring& name : m_types.Names()) type = std::max(type, width(name));
   // Size: digits are equally wide, so the largest size of each unit has the widest text.
-  const scan::FileProperty* widestSize[5] = {};
+  const output::Record* widestSize[5] = {};
   auto unitOf = [](std::int64_t size) { return size < 0 ? 0 : size < 1024 ? 1 : size < 0x100000 ? 2 : size < 0x40000000 ? 3 : 4; };
   bool oddDates = false;
-  for (const scan::FileProperty* r : m_records) {
-    const int unit = unitOf(r->Size);
-    const scan::FileProperty*& widest = widestSize[unit];
-    if (widest == nullptr || (unit == 0 ? r->Size < widest->Size : r->Size > widest->Size)) widest = r;
-    oddDates |= r->Modified.GetStatus() != scan::OleDateTime::valid;
+  for (const output::Record* r : m_records) {
+    const int unit = unitOf(r->size);
+    const output::Record*& widest = widestSize[unit];
+    if (widest == nullptr || (unit == 0 ? r->size < widest->size : r->size > widest->size)) widest = r;
+    oddDates |= r->status != scan::OleDateTime::valid;
   }
   int size = 0;
-  for (const scan::FileProperty* r : widestSize)
-    if (r != nullptr) size = std::max(size, width(scan::SizeText(r->Size)));
+  for (const output::Record* r : widestSize)
+    if (r != nullptr) size = std::max(size, width(scan::SizeText(r->size)));
   // Date Modified: a spread of the records, any date that is not valid, and the heading.
   int date = 0;
   const std::size_t step = std::max<std::size_t>(1, m_rows.size() / kDateSamples);
-  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(DateText(m_records[i]->Modified)));
+  for (std::size_t i = 0; i < m_records.size(); i += step) date = std::max(date, width(DateText(m_records[i]->Modified())));
   if (oddDates) {
-    for (const scan::FileProperty* r : m_records) {
-      if (r->Modified.GetStatus() == scan::OleDateTime::valid) continue;
-      date = std::max(date, width(DateText(r->Modified)));
+    for (const output::Record* r : m_records) {
+      if (r->status == scan::OleDateTime::valid) continue;
+      date = std::max(date, width(DateText(r->Modified())));
       break;
     }
   }
@@ -179,13 +218,20 @@ void CListDetails::FitColumns() {
   // fonts), and room for the row's icon beside the name.
   const std::size_t n = m_records.size();
   int name = 0, path = 0;
-  for (std::wstring_view t : Longest(n, kLongestMeasured, [this](std::size_t i) { return platform::FindFileName(m_records[i]->Path); }))
-    name = std::max(name, width(t));
-  for (std::wstring_view t : Longest(n, kLongestMeasured, [this](std::size_t i) {
-         const std::wstring_view p = m_records[i]->Path;
-         return p.substr(0, p.size() - platform::FindFileName(p).size());
-       }))
-    path = std::max(path, width(t));
+  // Lengths are the names' bytes: near enough to their characters to find the longest.
+  for (std::string_view t : Longest<std::string_view>(n, kLongestMeasured, [this](std::size_t i) { return m_records[i]->Name(); }))
+    name = std::max(name, width(platform::FromFsBytes(t)));
+  if (m_store != nullptr) {
+    // Records of a folder follow each other: each folder is looked at once.
+    std::vector<std::uint32_t> folders;
+    std::unordered_set<std::uint32_t> seen;
+    for (const output::Record* r : m_records)
+      if ((folders.empty() || folders.back() != r->folder) && seen.insert(r->folder).second) folders.push_back(r->folder);
+    std::vector<std::string> texts(folders.size());
+    for (std::size_t i = 0; i < folders.size(); ++i) texts[i] = m_store->FolderText(folders[i]);
+    for (std::string_view t : Longest<std::string_view>(texts.size(), kLongestMeasured, [&](std::size_t i) { return std::string_view(texts[i]); }))
+      path = std::max(path, width(platform::FromFsBytes(t)));
+  }
   const int heading = width(res::LoadString(res::IDS_COLUMN_MODIFIED)) + kHeadingPadding;
   m_fitted[kColumnName] = std::max(kLeastName, name + kCellPadding + 24);
   m_fitted[kColumnPath] = std::max(kLeastPath, path + kCellPadding);
@@ -219,18 +265,18 @@ void CListDetails::LayoutColumns() {
 void CListDetails::Sort(int column, bool ascending) {
   wxBusyCursor wait;
   // Rows are positions: the selection follows its records to their new places.
-  std::unordered_set<const scan::FileProperty*> selected;
-  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) selected.insert(RecordAt(row));
+  std::unordered_set<const output::Record*> selected;
+  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) selected.insert(StoredAt(row));
   const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  const scan::FileProperty* focusedRecord = focused >= 0 && focused < GetItemCount() ? RecordAt(focused) : nullptr;
+  const output::Record* focusedRecord = focused >= 0 && focused < GetItemCount() ? StoredAt(focused) : nullptr;
   if (!selected.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 
-  SortRecords(m_records, m_types, m_rows, column, ascending);
+  if (m_store != nullptr) SortRecords(*m_store, m_records, m_types, m_rows, column, ascending);
   m_nSortColumn = column;
   m_bSortAscending = ascending;
 
   for (std::size_t row = 0; (!selected.empty() || focusedRecord != nullptr) && row < m_rows.size(); ++row) {
-    const scan::FileProperty* record = m_records[m_rows[row]];
+    const output::Record* record = m_records[m_rows[row]];
     if (!selected.empty() && selected.count(record) != 0)
       SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     if (record == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
@@ -245,11 +291,52 @@ void CListDetails::UpdateSortArrows() {
   ShowSortIndicator(m_nSortColumn, m_bSortAscending);
   // Where the toolkit's indicator does not reach the system's header (Wine), it is set there.
   platform::ShowHeaderSortArrow(GetHandle(), m_nSortColumn, m_bSortAscending);
+  // The sort in force, as the header's state for assistive technologies.
+  std::wstring headings;
+  for (int c = 0; c < kDetailsColumns; ++c) headings += (c > 0 ? L", " : L"") + res::LoadString(kHeadings[c]);
+  const std::wstring sort = L"Sorted by " + res::LoadString(kHeadings[m_nSortColumn]) +
+                            (m_bSortAscending ? L", ascending" : L", descending");
+  if (wxWindow* header = HeaderWindow()) {
+    platform::SetAccessibleName(header->GetHandle(), headings);
+    platform::SetAccessibleDescription(header->GetHandle(), sort);
+  }
+  platform::SetAccessibleName(RowsWindow()->GetHandle(),
+                              std::to_wstring(m_rows.size()) + (m_rows.size() == 1 ? L" file, " : L" files, ") +
+                                  L"s" + sort.substr(1));
+  DescribeFocusedRow();
+}
+
+void CListDetails::DescribeFocusedRow() {
+  // The focused row's cells, heading by heading: what a reader says as the focus moves.
+  const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  std::wstring text;
+  if (row >= 0 && row < GetItemCount()) {
+    text = L"Row " + std::to_wstring(row + 1) + L" of " + std::to_wstring(GetItemCount());
+    for (int c = 0; c < kDetailsColumns; ++c)
+      text += L"; " + res::LoadString(kHeadings[c]) + L": " + OnGetItemText(row, c).ToStdWstring();
+  }
+  platform::SetAccessibleDescription(RowsWindow()->GetHandle(), text);
+}
+
+wxWindow* CListDetails::RowsWindow() {
+#ifndef __WXMSW__
+  // The generic list scrolls its rows' window, a child of its own beside the header's.
+  if (wxWindow* rows = GetTargetWindow(); rows != nullptr && rows != this) return rows;
+#endif
+  return this;
+}
+
+wxWindow* CListDetails::HeaderWindow() {
+  wxWindow* rows = RowsWindow();
+  if (rows == this) return nullptr;
+  for (wxWindow* child : GetChildren())
+    if (child != rows) return child;
+  return nullptr;
 }
 
 wxString CListDetails::OnGetItemText(long item, long column) const {
   if (item < 0 || static_cast<std::size_t>(item) >= m_rows.size()) return wxString();
-  const scan::FileProperty& r = *RecordAt(item);
+  const scan::FileProperty r = RecordAt(item);
   switch (column) {
     case kColumnName: return Shown(r.GetName());
     case kColumnPath: return Shown(r.GetFolder());
@@ -267,7 +354,7 @@ int CListDetails::OnGetItemImage(long item) const {
 
 std::vector<std::wstring> CListDetails::SelectedPaths() const {
   std::vector<std::wstring> paths;
-  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) paths.push_back(RecordAt(row)->Path);
+  for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) paths.push_back(RecordAt(row).Path);
   return paths;
 }
 
@@ -335,6 +422,10 @@ void CListDetails::OnKeyDown(wxKeyEvent& event) {
     CopySelectedPaths();
     return;
   }
+  if (modifiers == wxMOD_CONTROL && key >= '1' && key < '1' + kDetailsColumns) {
+    SortByKeyboard(key - '1');
+    return;
+  }
   if (modifiers == wxMOD_CONTROL && key == 'A') {
     if (GetItemCount() > 0) SetItemState(-1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     return;
@@ -349,6 +440,14 @@ void CListDetails::OnContextMenu(wxContextMenuEvent& event) {
   menu.Append(ID_SHOW_IN_FOLDER, "Open containing &folder\tCtrl+Enter");
   menu.AppendSeparator();
   menu.Append(wxID_COPY, "&Copy path\tCtrl+C");
+  menu.AppendSeparator();
+  // Sorting without the mouse; the mark shows the sort in force.
+  auto* sortBy = new wxMenu;
+  for (int c = 0; c < kDetailsColumns; ++c) {
+    sortBy->AppendCheckItem(ID_SORT_FIRST + c, wxString::Format("%s\tCtrl+%d", res::LoadString(kHeadings[c]), c + 1));
+    sortBy->Check(ID_SORT_FIRST + c, c == m_nSortColumn);
+  }
+  menu.AppendSubMenu(sortBy, "&Sort by");
   for (int id : {static_cast<int>(wxID_OPEN), static_cast<int>(ID_SHOW_IN_FOLDER), static_cast<int>(wxID_COPY)})
     menu.Enable(id, any);
   wxPoint at = event.GetPosition();

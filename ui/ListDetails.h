@@ -16,7 +16,8 @@
 // On the selected rows: Enter or the context menu's Open opens the files with their default
 // applications; a double-click or "Open containing folder" (Ctrl+Enter) shows them in the file
 // manager; Ctrl+C or "Copy path" puts their full paths on the clipboard, one per line. Ctrl+A
-// selects every row. Given an action hook, the list tells it of each action ("open", "show",
+// selects every row. Ctrl+1 to Ctrl+5, or the context menu's "Sort by", sort by a column as a
+// click on its heading does. Given an action hook, the list tells it of each action ("open", "show",
 // "copy") with its paths, and leaves opening and showing to it (a test program reports them
 // instead of starting anything); the clipboard is filled either way.
 #include <cstdint>
@@ -28,7 +29,7 @@
 #include <wx/listctrl.h>
 #include <wx/vector.h>
 
-#include "scan/ScanResults.h"
+#include "output/ScanResults.h"
 #include "ui/RowTypes.h"
 
 namespace ui {
@@ -44,14 +45,15 @@ class CListDetails : public wxListCtrl {
   CListDetails(wxWindow* parent, int id, DetailsActionHook actionHook = {});
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
-  void ShowFiles(const scan::ScanResults::RecordList* records);
+  void ShowFiles(const output::RecordList* records);
   // Marks the sort column in the header.
   void UpdateSortArrows();
 
   int GetSortColumn() const { return m_nSortColumn; }
   bool IsSortAscending() const { return m_bSortAscending; }
-  // The record shown in row `row`.
-  const scan::FileProperty* RecordAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
+  // The record shown in row `row`, made from the store's.
+  scan::FileProperty RecordAt(long row) const { return m_store->Property(*StoredAt(row)); }
+  const output::Record* StoredAt(long row) const { return m_records[m_rows.at(static_cast<std::size_t>(row))]; }
   // The type name shown in row `row`.
   const std::wstring& TypeAt(long row) const { return m_types.Of(m_rows.at(static_cast<std::size_t>(row))); }
   // The full paths of the selected rows, top to bottom.
@@ -76,6 +78,11 @@ class CListDetails : public wxListCtrl {
   void OnActivated(wxListEvent& event);
   void OnKeyDown(wxKeyEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
+  void SortByKeyboard(int column);
+  void DescribeFocusedRow();
+  // The windows that show the rows and the column headings (nullptr: none of its own).
+  wxWindow* RowsWindow();
+  wxWindow* HeaderWindow();
 
   bool m_bSortAscending = false;
   int m_nSortColumn = 0;
@@ -85,7 +92,8 @@ class CListDetails : public wxListCtrl {
   std::vector<int> m_iconOfKind;
   wxVector<wxBitmapBundle> m_icons;
   // The records in the store's order (not owned), and the rows as shown: positions in m_records.
-  std::vector<const scan::FileProperty*> m_records;
+  const output::ScanResults* m_store = nullptr;
+  std::vector<const output::Record*> m_records;
   std::vector<std::uint32_t> m_rows;
   DetailsActionHook m_actionHook;
   // The width each column needs for its texts and heading (0 until measured).

@@ -10,7 +10,6 @@
 #include "platform/Text.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
-#include "scan/CategoryList.h"
 #include "engine/EnumMgr.h"
 #include "scan/ScanEvents.h"
 #include "scan/SizeText.h"
@@ -94,6 +93,7 @@ CMainDlg::CMainDlg(wxWindow* parent, std::function<void(CMainDlg&)> onInitialize
 CMainDlg::~CMainDlg() {
   // First of all: no engine message may reach a window that is going away.
   m_target.reset();
+  WaitForLists();
 }
 
 platform::TargetHandle CMainDlg::TargetHandle() const { return m_target->Handle(); }
@@ -145,6 +145,22 @@ void CMainDlg::SetupControls() {
     button->Move(304, kDetailsY[i]);
     button->SetTooltipText(res::LoadString(res::IDS_GET_DETAILS));
   }
+  NameControls();
+}
+
+void CMainDlg::NameControls() {
+  // The row captions, "Files:" and "Size:" live only in the background picture: the figures and
+  // buttons carry them for assistive technologies ("Documents, files: 231,865").
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring row = i < 4 ? res::LoadString(kCategoryNames[i]) : L"Total";
+    m_labels[2 * i]->SetAccessibleContext(row + L", files");
+    m_labels[2 * i + 1]->SetAccessibleContext(row + L", size");
+  }
+  for (int i = 0; i < 4; ++i) {
+    const std::wstring category = res::LoadString(kCategoryNames[i]);
+    m_hints[i]->SetAccessibleName(category);
+    m_details[i]->SetAccessibleName(category + L": get details");
+  }
 }
 
 platform::LResult CMainDlg::OnMessage(const platform::Message& message) {
@@ -157,7 +173,7 @@ platform::LResult CMainDlg::OnMessage(const platform::Message& message) {
 }
 
 void CMainDlg::OnFilesFound(scan::FoundBatch& batch) {
-  m_results.Add(batch);
+  m_output.Receive(batch);
   ShowFigures();
 }
 
@@ -189,9 +205,7 @@ void CMainDlg::OnEnumFinish() {
   ShowReady();
   m_start->SetFocus();
 
-  if (DebugRecordsEnabled()) {
-    for (unsigned id : kCategoryNames) WriteCategoryList(id);
-  }
+  if (DebugRecordsEnabled()) StartWritingLists();
 
   if (!m_results.StopRequested() && m_results.TotalCount() > 0) {
     const std::wstring count = CountText(m_results.TotalCount()).ToStdWstring() + L" files";
@@ -228,24 +242,38 @@ void CMainDlg::ShowReady() {
   m_start->Refresh();
 }
 
+// Documents, Images, Music, Video, in this order, through one opening of the folder, off the
+// window's thread: the figures and the buttons show Ready while the lists of a large scan are
+// written.
+void CMainDlg::StartWritingLists() {
+  WaitForLists();
+  m_listWriter = std::thread([this, hook = m_actions.writeLists] {
+    // Any failure ends the writing without a word, as a list that cannot be written does.
+    const std::function<void()> write = [this] {
+      try {
+        m_output.WriteProgramFolderLists();
+      } catch (...) {
+      }
+    };
+    if (hook)
+      hook(write);
+    else
+      write();
+  });
+}
+
+void CMainDlg::WaitForLists() {
+  if (m_listWriter.joinable()) m_listWriter.join();
+}
+
 void CMainDlg::WriteCategoryList(unsigned nameId) {
-  const std::wstring& name = res::LoadString(nameId);
-  const scan::ScanResults::RecordList* list = m_results.Find(name);
-  if (list == nullptr) return;
-  const std::string text = scan::ListText(*list);
-  if (text.empty()) return;
-  // The folder belongs to the log's set-up: it is never made here, and used only while it is
-  // this user's own real folder (it lies in a shared temporary folder).
-  // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
-  const std::wstring programFolder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex";
-  const auto folder = platform::ExpandEnvironmentStrings(programFolder);
-  if (!folder) return;
-  const auto path = platform::ExpandEnvironmentStrings(programFolder + platform::kPathSeparator + name + L".log");
-  if (!path) return;
-  // The file is opened in the very folder that was checked, whatever is renamed in between.
-  const platform::PrivateFolder held = platform::PrivateFolder::OpenIfPrivate(*folder);
-  if (!held.is_open()) return;
-  scan::WriteListFile(held, platform::ToFsBytes(name + L".log"), text);
+  WaitForLists();
+  const int index = scan::CategoryIndex(res::LoadString(nameId));
+  if (index < 0) return;
+  std::array<bool, scan::kCategoryCount> skip{};
+  skip.fill(true);
+  skip[static_cast<std::size_t>(index)] = false;
+  m_output.WriteProgramFolderLists(skip);
 }
 
 void CMainDlg::SetStartFaces(unsigned normal, unsigned pressed, unsigned focus, unsigned disabled,
@@ -278,6 +306,8 @@ void CMainDlg::OnStartPauseResume() {
                   res::IDB_PAUSE_DISABLED, res::IDS_PAUSE);
     m_start->Refresh();
     DisableDetails();
+    // The lists of the last scan are written before its results go.
+    WaitForLists();
     m_results.Reset();
     if (!engine::StartScan(m_target->Handle(), m_scanRoots ? m_scanRoots() : engine::ScanRoots{})) {
       // Nothing will ever send a finish notice: the window must not wait for one.
@@ -325,13 +355,17 @@ void CMainDlg::OnCancel() {
   // no details window shows the records it is about to drop (its end posts it).
   if (m_scanning || m_detailsOpen) return;
   LOG_DEBUG(L"All threads finished. Close application.");
+  // The lists of a large scan may still be on their way: the window goes at once, the program
+  // when they are written.
+  if (m_listWriter.joinable()) Hide();
+  WaitForLists();
   m_results.Reset();
   EndDialog(kIdCancel);
 }
 
 void CMainDlg::OnDetails(int index) {
   if (m_results.CloseRequested() || m_detailsOpen) return;
-  const scan::ScanResults::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
+  const output::RecordList* list = m_results.Find(res::LoadString(kCategoryNames[index]));
   if (list == nullptr) return;
   LOG_DEBUG(kDetailsRecords[index]);
   {

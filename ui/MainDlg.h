@@ -11,14 +11,19 @@
 // Close during a scan stops it and completes once the finish notice has been handled, and only
 // after a details window open over the results has closed; Enter never closes the window; Escape
 // acts like Close.
+//
+// At the end of a scan the window shows Ready at once and writes the list files on a thread of
+// its own, which only reads the results: nothing changes them until the next Start or the close,
+// and both wait for the writer first (a close hides the window while it waits).
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/ScanRoots.h"
 #include "platform/MessageTarget.h"
-#include "scan/ScanResults.h"
+#include "output/ScanOutput.h"
 #include "ui/BitmapDlg.h"
 #include "ui/Links.h"
 #include "ui/ListDetails.h"
@@ -37,6 +42,9 @@ class CWindowTarget;
 struct WindowActions {
   LinkOpener openLink;
   DetailsActionHook detailsAction;
+  // Runs the writing of the list files (`write`) on the writer's thread: a test holds it, or tells
+  // when it is done. Empty: `write` runs as it is.
+  std::function<void(const std::function<void()>& write)> writeLists;
 };
 
 class CMainDlg : public CBitmapDlg {
@@ -61,7 +69,7 @@ class CMainDlg : public CBitmapDlg {
   ~CMainDlg() override;
 
   platform::TargetHandle TargetHandle() const;
-  scan::ScanResults& Results() { return m_results; }
+  output::ScanResults& Results() { return m_output.Results(); }
 
   // What Start scans: `roots` is asked at each Start. Unset, the system's drives.
   void SetScanRoots(std::function<engine::ScanRoots()> roots) { m_scanRoots = std::move(roots); }
@@ -72,6 +80,7 @@ class CMainDlg : public CBitmapDlg {
  protected:
   bool OnInitDialog() override;
   void SetupControls() override;
+  void NameControls();
   void OnCancel() override;
 
  private:
@@ -80,6 +89,8 @@ class CMainDlg : public CBitmapDlg {
   void ShowFigures();
   void ShowReady();
   void QueueClose();
+  void StartWritingLists();
+  void WaitForLists();
   void OnEnumFinish();
   void OnStartPauseResume();
   void OnStop();
@@ -94,7 +105,9 @@ class CMainDlg : public CBitmapDlg {
   std::function<engine::ScanRoots()> m_scanRoots;
   WindowActions m_actions;
   std::unique_ptr<CWindowTarget> m_target;
-  scan::ScanResults m_results;
+  // What the scan found: records, tallies, list files. The window only shows it.
+  output::ScanOutput m_output;
+  output::ScanResults& m_results = m_output.Results();
   // In tab order: the details buttons, Start, Stop, Close.
   std::array<CBitmapButtonEx*, 4> m_details{};
   CBitmapButtonEx* m_start = nullptr;
@@ -106,6 +119,7 @@ class CMainDlg : public CBitmapDlg {
   std::array<CHyperLink*, 4> m_hints{};
   bool m_scanning = false;     // from a started scan until its finish notice has been handled
   bool m_detailsOpen = false;  // a details window shows the store's records
+  std::thread m_listWriter;    // writes the list files after a scan, reading the store
 };
 
 }  // namespace ui

@@ -7,7 +7,11 @@ namespace ui {
 
 CScanResultBanner::CScanResultBanner(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size,
                                      LinkOpener opener)
-    : CStaticBanner(parent, id, pos, size, std::move(opener)) {}
+    : CStaticBanner(parent, id, pos, size, std::move(opener)) {
+  // The words of both banners' pictures (res/art).
+  SetAccessibleText(L"Start backing up now",
+                    L"Protect your data from viruses, crashes, theft and natural disasters.");
+}
 
 void CScanResultBanner::SetResults(bool resultsPresent, std::int64_t documents, std::int64_t images,
                                    std::int64_t music, std::int64_t video) {

@@ -7,6 +7,8 @@
 // picture. Releasing the left button on it runs OnBannerClick (open the link address when it is a
 // URL, with the banner's link opener) and then posts WM_BANNER_CLICKED (EVT_BANNER_CLICKED, see SkinMessages.h) to the parent,
 // whatever the address. A picture that is missing leaves the current picture in place.
+// The banner is a tab stop: with the keyboard focus it shows the focus mark, and Enter or the
+// space bar, released on it, click it as the mouse does (the pressed picture while held).
 #include <string>
 
 #include <wx/bitmap.h>
@@ -27,11 +29,14 @@ class CStaticBanner : public wxControl {
   bool SetBannerBitmaps(unsigned normal, unsigned hover, unsigned pressed);
 
   void SetTooltipText(const std::wstring& text);
+  // What assistive technologies call the banner (the words its pictures show) and tell about it.
+  void SetAccessibleText(const std::wstring& name, const std::wstring& description);
   void SetLinkAddress(const std::wstring& address) { m_strLink = address; }
   const std::wstring& GetLinkAddress() const { return m_strLink; }
 
   bool IsPressed() const { return m_bPressed; }
-  bool AcceptsFocus() const override { return false; }
+  bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
+  bool AcceptsFocusFromKeyboard() const override { return AcceptsFocus(); }
 
  protected:
   // The click action: opens the link address when it is a URL.
@@ -47,6 +52,11 @@ class CStaticBanner : public wxControl {
   void OnLeave(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnLeftUp(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnFocus(wxFocusEvent& event);
+  void Activate();
+  bool m_keyDown = false;  // Enter or space went down on the banner and is still held
 
   wxCursor m_cursor;
   std::wstring m_strToolTip;

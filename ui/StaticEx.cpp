@@ -1,7 +1,10 @@
 #include "ui/StaticEx.h"
 
+#include <algorithm>
+
 #include <wx/dcclient.h>
 
+#include "platform/Accessible.h"
 #include "ui/Skin.h"
 #include "ui/WindowMove.h"
 
@@ -15,6 +18,8 @@ CStaticEx::CStaticEx(wxWindow* parent, int id, const wxString& text, const wxPoi
       m_brush(kPanelColour) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   wxControl::SetLabel(text);
+  platform::SetAccessibleRole(GetHandle(), platform::AccessibleRole::Label);
+  UpdateAccessibleName();
   Bind(wxEVT_PAINT, &CStaticEx::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &CStaticEx::OnLeftDown, this);
 }
@@ -25,7 +30,15 @@ void CStaticEx::SetLabelFont(const std::wstring& face) {
   m_strFontFace = face;
   m_crText = kLabelColour;
   m_brush = kPanelColour;
-  SetFont(MakeFont(m_nFontHeight, m_nFontWeight, m_strFontFace));
+  // Larger text where the desktop asks for it, as far as the skin's rows leave room: the figures
+  // stand 18 pixels apart and end where the details buttons begin.
+  constexpr int kLargestCell = 15;
+  const int cell = std::min(kLargestCell, static_cast<int>(m_nFontHeight * platform::TextScale() + 0.5));
+  SetFont(MakeFont(std::max(m_nFontHeight, cell), m_nFontWeight, m_strFontFace));
+  if (cell > m_nFontHeight) {
+    const wxSize size = GetSize();
+    SetSize(size.x, std::max(size.y, GetCharHeight()));
+  }
   Refresh();
   Update();
 }
@@ -33,7 +46,18 @@ void CStaticEx::SetLabelFont(const std::wstring& face) {
 void CStaticEx::SetLabel(const wxString& label) {
   if (label == GetLabel()) return;
   wxControl::SetLabel(label);
+  UpdateAccessibleName();
   Refresh();
+}
+
+void CStaticEx::SetAccessibleContext(const std::wstring& context) {
+  m_accessibleContext = context;
+  UpdateAccessibleName();
+}
+
+void CStaticEx::UpdateAccessibleName() {
+  const std::wstring text = GetLabel().ToStdWstring();
+  platform::SetAccessibleName(GetHandle(), m_accessibleContext.empty() ? text : m_accessibleContext + L": " + text);
 }
 
 void CStaticEx::OnPaint(wxPaintEvent&) {

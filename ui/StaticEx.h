@@ -15,10 +15,14 @@ class CStaticEx : public wxControl {
   CStaticEx(wxWindow* parent, int id, const wxString& text = wxEmptyString,
             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
 
-  // Font 12 pixels high, bold, face `face`; text RGB(0, 51, 152) on RGB(229, 245, 255).
+  // Font 12 pixels high, bold, face `face`; text RGB(0, 51, 152) on RGB(229, 245, 255). Where the
+  // desktop scales its text (platform/Accessible.h), up to 15 pixels, the label as tall as its line.
   void SetLabelFont(const std::wstring& face);
 
   void SetLabel(const wxString& label) override;
+  // What the figure means, for assistive technologies: the label's name is "context: text"
+  // ("Documents, files: 231,865"), kept with the text; without a context, the text alone.
+  void SetAccessibleContext(const std::wstring& context);
   bool AcceptsFocus() const override { return false; }
 
   int m_nFontHeight = 0;
@@ -28,6 +32,9 @@ class CStaticEx : public wxControl {
   wxColour m_brush;
 
  private:
+  void UpdateAccessibleName();
+  std::wstring m_accessibleContext;
+
   void OnPaint(wxPaintEvent& event);
   void OnLeftDown(wxMouseEvent& event);
 };

@@ -2,49 +2,15 @@
 
 #include <cstring>
 
+#include "platform/common/NtfsFields.h"
+
 namespace platform::ntfs {
 
 namespace {
 
-template <typename T>
-T Load(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);  // records are little-endian, like every host we build for
-  return v;
-}
+using namespace fields;
 
 constexpr std::size_t kStride = 512;
-
-// Record header fields.
-constexpr std::size_t kUsaOffset = 4;
-constexpr std::size_t kUsaCount = 6;
-constexpr std::size_t kSequence = 16;
-constexpr std::size_t kAttrsOffset = 20;
-constexpr std::size_t kFlags = 22;
-constexpr std::size_t kBytesInUse = 24;
-constexpr std::size_t kBaseRecord = 32;
-constexpr std::size_t kHeaderSize = 42;
-
-constexpr std::uint16_t kFlagInUse = 0x0001;
-constexpr std::uint16_t kFlagDirectory = 0x0002;
-
-// Attribute header fields.
-constexpr std::size_t kAttrType = 0;
-constexpr std::size_t kAttrLength = 4;
-constexpr std::size_t kAttrNonResident = 8;
-constexpr std::size_t kAttrNameLength = 9;
-constexpr std::size_t kAttrValueLength = 16;
-constexpr std::size_t kAttrValueOffset = 20;
-constexpr std::size_t kResidentHeaderSize = 24;
-constexpr std::size_t kAttrLowestVcn = 16;       // non-resident
-constexpr std::size_t kAttrDataSize = 48;        // non-resident
-constexpr std::size_t kNonResidentHeaderSize = 64;
-
-constexpr std::uint32_t kTypeStandardInformation = 0x10;
-constexpr std::uint32_t kTypeAttributeList = 0x20;
-constexpr std::uint32_t kTypeFileName = 0x30;
-constexpr std::uint32_t kTypeData = 0x80;
-constexpr std::uint32_t kTypeEnd = 0xFFFFFFFF;
 
 // $STANDARD_INFORMATION and $FILE_NAME values.
 constexpr std::size_t kSiLastDataChange = 8;

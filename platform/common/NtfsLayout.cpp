@@ -2,16 +2,13 @@
 
 #include <cstring>
 
+#include "platform/common/NtfsFields.h"
+
 namespace platform::ntfs {
 
 namespace {
 
-template <typename T>
-T Load(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);  // the volume is little-endian, like every host we build for
-  return v;
-}
+using namespace fields;
 
 bool PowerOfTwo(std::uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -29,30 +26,7 @@ constexpr std::uint32_t kLargestCluster = 2u << 20;  // 2 MiB, the most NTFS for
 constexpr std::uint32_t kSmallestRecord = 512;       // one update-sequence stride
 constexpr std::uint32_t kLargestRecord = 64u << 10;
 
-// Record and attribute header fields.
-constexpr std::size_t kAttrsOffset = 20;
-constexpr std::size_t kFlags = 22;
-constexpr std::size_t kBytesInUse = 24;
-constexpr std::size_t kBaseRecord = 32;
-constexpr std::size_t kHeaderSize = 42;
-constexpr std::uint16_t kFlagInUse = 0x0001;
-
-constexpr std::size_t kAttrLength = 4;
-constexpr std::size_t kAttrNonResident = 8;
-constexpr std::size_t kAttrNameLength = 9;
-constexpr std::size_t kAttrFlags = 12;
-constexpr std::size_t kAttrValueLength = 16;
-constexpr std::size_t kAttrValueOffset = 20;
-constexpr std::size_t kResidentHeaderSize = 24;
-constexpr std::size_t kAttrLowestVcn = 16;
-constexpr std::size_t kAttrHighestVcn = 24;
-constexpr std::size_t kAttrPairsOffset = 32;
-constexpr std::size_t kAttrAllocatedSize = 40;
-constexpr std::size_t kAttrDataSize = 48;
-constexpr std::size_t kAttrInitializedSize = 56;
-constexpr std::size_t kNonResidentHeaderSize = 64;
-constexpr std::uint32_t kTypeData = 0x80;
-constexpr std::uint32_t kTypeEnd = 0xFFFFFFFF;
+// The attribute flags that make its data unreadable as it lies on the volume.
 constexpr std::uint16_t kAttrCompressedOrEncrypted = 0x00FF | 0x4000;
 
 // Attribute list entry fields.

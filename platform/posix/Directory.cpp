@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/testing/DirectoryProbe.h"
+#include "platform/common/EntryStats.h"
 
 namespace platform {
 
@@ -38,12 +38,9 @@ EntryType FromMode(mode_t m) {
   return EntryType::Other;
 }
 
-std::atomic<bool> g_countStats{false};
-std::atomic<std::uint64_t> g_stats{0};
-
 bool StatRelative(int dirFd, std::string_view name, FileStat& out) {
   if (dirFd < 0) return false;
-  if (g_countStats.load(std::memory_order_relaxed)) g_stats.fetch_add(1, std::memory_order_relaxed);
+  entry_stats::Count();
   struct stat st;
   if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   out.type = FromMode(st.st_mode);
@@ -123,14 +120,6 @@ bool InLookupCache(int parent, const char* name) {
   return false;
 }
 }  // namespace
-
-namespace testing {
-void CountEntryStats(bool on) {
-  g_stats.store(0, std::memory_order_relaxed);
-  g_countStats.store(on, std::memory_order_relaxed);
-}
-std::uint64_t EntryStats() { return g_stats.load(std::memory_order_relaxed); }
-}  // namespace testing
 
 StatHandle::~StatHandle() { close(m_fd); }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -48,22 +49,47 @@ bool ShowItemsInFileManager(const std::vector<std::wstring>& paths) {
 
 namespace {
 
-// Starts the program args[0] (looked up in PATH) with exactly these arguments, no shell between.
-bool Start(const std::vector<std::string>& args) {
-  if (args.empty() || args[0].empty()) return false;
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  // The C library reports a program that could not be run as a failure of the spawn itself.
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  // The browser, or the opener that hands the address on, may run for long: its end is collected
-  // apart, so that it leaves no zombie behind.
+// Collects the end of `pid` apart, so that a program that runs for long leaves no zombie behind.
+void ReapLater(pid_t pid) {
   std::thread([pid] {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
   }).detach();
+}
+
+// Starts the program args[0] (looked up in PATH) with exactly these arguments, no shell between.
+pid_t Start(const std::vector<std::string>& args) {
+  if (args.empty() || args[0].empty()) return 0;
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  // The C library reports a program that could not be run as a failure of the spawn itself.
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return pid;
+}
+
+// How long the desktop's opener may take to say it found nothing to open the address with. It
+// hands the address on and ends within a fraction of a second on every desktop; where it runs the
+// browser itself instead (no desktop known to it), it is still running then, and that is taken as
+// success.
+constexpr auto kOpenerVerdict = std::chrono::milliseconds(1500);
+
+// True unless `pid` ends with a failure within the opener's verdict time. xdg-open starts and
+// then finds no browser (status 3) or sees the one it tried fail (4) on a desktop without one,
+// and that must lead to the address window as much as a missing opener does.
+bool OpenerSucceeds(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + kOpenerVerdict;
+  while (true) {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (ended < 0 && errno != EINTR) return true;  // not ours to collect after all: assume it ran
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ReapLater(pid);
   return true;
 }
 
@@ -72,10 +98,16 @@ bool Start(const std::vector<std::string>& args) {
 bool OpenInBrowser(const std::wstring& url) {
   const std::string address = ToFsBytes(url);
   if (const char* browser = std::getenv("BROWSER"); browser != nullptr && *browser != 0) {
-    for (const auto& command : BrowserCommands(browser, address))
-      if (Start(command)) return true;
+    // The user's own browser: what it does once started is its own affair.
+    for (const auto& command : BrowserCommands(browser, address)) {
+      if (const pid_t pid = Start(command); pid != 0) {
+        ReapLater(pid);
+        return true;
+      }
+    }
   }
-  return Start({"xdg-open", address});
+  const pid_t opener = Start({"xdg-open", address});
+  return opener != 0 && OpenerSucceeds(opener);
 }
 
 }  // namespace platform

@@ -183,6 +183,7 @@ std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts
   std::unordered_map<std::wstring, std::uint32_t> runIds;
   std::vector<const std::wstring*> runs;
   std::vector<std::uint64_t> elements;
+  elements.reserve(texts.size() * 3);  // most names: a text, a number, an extension
   std::vector<std::size_t> start(texts.size() + 1);
   std::vector<std::uint32_t> same(texts.size());  // the first of a row of equal texts
   std::wstring folded;

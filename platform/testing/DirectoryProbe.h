@@ -2,8 +2,7 @@
 // A view of the directory service's calls to the system for one entry's attributes (StatAt, and
 // StatHandle::StatAt where it asks the system), for tests that check what a walk costs per file.
 // Layering (tests/layering): tests and tools may include this header; of the program's files only
-// a Directory.cpp of platform/ may: platform/posix/Directory.cpp and platform/win32/Directory.cpp,
-// each of which defines what it declares.
+// platform/common/Directory.cpp may, which defines what it declares for both systems.
 #include <cstdint>
 
 namespace platform::testing {

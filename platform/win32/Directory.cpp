@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/Text.h"
-#include "platform/testing/DirectoryProbe.h"
+#include "platform/common/EntryStats.h"
 #include "platform/win32/LongPath.h"
 
 namespace platform {
@@ -71,12 +71,9 @@ EntryType TypeOf(DWORD attributes) {
   return EntryType::File;
 }
 
-std::atomic<bool> g_countStats{false};
-std::atomic<std::uint64_t> g_stats{0};
-
 // Attributes of a name asked of the system (not taken from a listing), without following it.
 bool StatPath(const std::wstring& path, FileStat& out) {
-  if (g_countStats.load(std::memory_order_relaxed)) g_stats.fetch_add(1, std::memory_order_relaxed);
+  entry_stats::Count();
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   out.type = TypeOf(data.dwFileAttributes);
@@ -87,14 +84,6 @@ bool StatPath(const std::wstring& path, FileStat& out) {
 }
 
 }  // namespace
-
-namespace testing {
-void CountEntryStats(bool on) {
-  g_stats.store(0, std::memory_order_relaxed);
-  g_countStats.store(on, std::memory_order_relaxed);
-}
-std::uint64_t EntryStats() { return g_stats.load(std::memory_order_relaxed); }
-}  // namespace testing
 
 StatHandle::~StatHandle() = default;
 

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <unordered_map>
-
 #include "platform/Text.h"
 
 namespace platform {
@@ -25,18 +23,29 @@ bool UtcToLocal(std::int64_t seconds, std::int32_t nanoseconds, CalendarTime& lo
   // The zone's rules of that year, asked of the system once per thread and year: asking for the
   // current zone on every call costs a system call or two per file (under Wine a look at the
   // zone file each time), and a scan converts one time per file. Like the C library's local
-  // time, the process keeps the zone it learnt.
-  thread_local std::unordered_map<int, TIME_ZONE_INFORMATION> zones;
-  auto zone = zones.find(utc.wYear);
-  if (zone == zones.end()) {
+  // time, the process keeps the zone it learnt. The cache is plain data: a thread-local object
+  // with a destructor corrupts the heap at thread exit in MinGW's runtime (seen under Wine).
+  struct ZoneOfYear {
+    int year;
+    TIME_ZONE_INFORMATION tzi;
+  };
+  constexpr int kYearsKept = 16;
+  thread_local ZoneOfYear zones[kYearsKept];
+  thread_local int kept = 0, next = 0;
+  const ZoneOfYear* zone = nullptr;
+  for (int i = 0; i < kept && zone == nullptr; ++i)
+    if (zones[i].year == utc.wYear) zone = &zones[i];
+  if (zone == nullptr) {
     TIME_ZONE_INFORMATION tzi{};
-    if (!::GetTimeZoneInformationForYear(utc.wYear, nullptr, &tzi)) {
-      if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &st)) return false;
-    } else {
-      zone = zones.emplace(utc.wYear, tzi).first;
+    if (::GetTimeZoneInformationForYear(utc.wYear, nullptr, &tzi)) {
+      ZoneOfYear& slot = zones[next];
+      slot = {utc.wYear, tzi};
+      next = (next + 1) % kYearsKept;
+      if (kept < kYearsKept) ++kept;
+      zone = &slot;
     }
   }
-  if (zone != zones.end() && !::SystemTimeToTzSpecificLocalTime(&zone->second, &utc, &st)) return false;
+  if (!::SystemTimeToTzSpecificLocalTime(zone != nullptr ? &zone->tzi : nullptr, &utc, &st)) return false;
   local.year = st.wYear;
   local.month = st.wMonth;
   local.day = st.wDay;

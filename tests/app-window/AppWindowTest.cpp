@@ -13,7 +13,7 @@
 #include "AppSession.h"
 #include "platform/Text.h"
 #include "res/Settings.h"
-#include "scan/CategoryList.h"
+#include "output/ListFiles.h"
 #include "scan/SizeText.h"
 #include "tests/support/WaitUntil.h"
 
@@ -107,7 +107,7 @@ class AppWindowTest : public uitest::DisplayTest {
     const std::string text = ListFile(name);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-      paths.push_back(*scan::ParseListLine(text.substr(start, end - start)));
+      paths.push_back(*output::ParseListLine(text.substr(start, end - start)));
     std::sort(paths.begin(), paths.end());
     return paths;
   }
@@ -151,6 +151,8 @@ TEST_F(AppWindowTest, FullScanShowsTheFiguresTheResultDialogAndWritesTheLists) {
   x->Shot("app-result");
   app.Keys(result, {"Escape"});
 
+  // The lists are written beside the window, which shows Ready first.
+  ASSERT_FALSE(app.WaitFor("lists written").empty()) << app.Tail();
   EXPECT_EQ(ListedPaths("Documents"), Expected(0));
   EXPECT_EQ(ListedPaths("Images"), Expected(1));
   EXPECT_EQ(ListedPaths("Music"), Expected(2));
@@ -254,6 +256,8 @@ TEST_F(AppWindowTest, PauseAndResumeLoseAndRepeatNoFile) {
   ASSERT_NE(result, 0u);
   app.Keys(result, {"Return"});  // Close has the focus
   // Lists are written without /debug too, while the log was never set up.
+  // The lists are written beside the window, which shows Ready first.
+  ASSERT_FALSE(app.WaitFor("lists written").empty()) << app.Tail();
   EXPECT_EQ(ListedPaths("Video"), Expected(3));
   EXPECT_EQ(ListedPaths("Documents"), Expected(0));
   app.Keys(main, {"Escape"});
@@ -346,6 +350,8 @@ TEST_F(AppWindowTest, AClickAsTheScanEndsStartsNothingAndTheResultsStand) {
   const unsigned long result = app.Window(kResultW, kResultH);
   ASSERT_NE(result, 0u);
   app.Keys(result, {"Escape"});
+  // The lists are written beside the window, which shows Ready first.
+  ASSERT_FALSE(app.WaitFor("lists written").empty()) << app.Tail();
   EXPECT_EQ(ListedPaths("Documents"), Expected(0));
   app.Keys(main, {"Escape"});
   EXPECT_EQ(app.Exit(), 0) << app.Stderr();
@@ -425,7 +431,7 @@ TEST_F(AppWindowTest, PauseResumeStopAndCloseLoseAndRepeatNoFileAgainstTheHeadle
   for (int c = 0; c < 4; ++c) {
     const std::string text = Slurp(lists / (std::string(names[c]) + ".log"));
     for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-      want[c].push_back(*scan::ParseListLine(text.substr(start, end - start)));
+      want[c].push_back(*output::ParseListLine(text.substr(start, end - start)));
     std::sort(want[c].begin(), want[c].end());
     wantTotal += want[c].size();
   }
@@ -466,7 +472,12 @@ TEST_F(AppWindowTest, PauseResumeStopAndCloseLoseAndRepeatNoFileAgainstTheHeadle
   const unsigned long result = app.Window(kResultW, kResultH);
   ASSERT_NE(result, 0u);
   app.Keys(result, {"Escape"});
+  // The lists are written beside the window, which shows Ready first.
+  ASSERT_FALSE(app.WaitFor("lists written").empty()) << app.Tail();
   for (int c = 0; c < 4; ++c) EXPECT_EQ(ListedPaths(names[c]), want[c]) << names[c];
+  // The states seen so far end with this scan's Ready: the next waits must meet the next scan's.
+  ASSERT_TRUE(app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels[8] == std::to_string(wantTotal); }))
+      << app.Tail();
   fs::remove(dir / "gate");
 
   // 2. Pause, then Stop: what was found stays, each file once.
@@ -478,6 +489,8 @@ TEST_F(AppWindowTest, PauseResumeStopAndCloseLoseAndRepeatNoFileAgainstTheHeadle
   std::ofstream(dir / "gate").close();
   auto stopped = app.WaitForState(Ready);
   ASSERT_TRUE(stopped) << app.Tail();
+  // The lists are written beside the window, which shows Ready first.
+  ASSERT_FALSE(app.WaitFor("lists written").empty()) << app.Tail();
   const std::size_t listed = checkPart("stop");
   EXPECT_EQ(stopped->labels[8], listed ? std::to_string(listed) : "-") << "the window shows what it lists";
   fs::remove(dir / "gate");
@@ -489,6 +502,49 @@ TEST_F(AppWindowTest, PauseResumeStopAndCloseLoseAndRepeatNoFileAgainstTheHeadle
   std::ofstream(dir / "gate").close();
   EXPECT_EQ(app.Exit(), 0) << app.Stderr();
   checkPart("close");
+}
+
+// The end of a large scan: the window shows Ready with its final figures, and the result dialog,
+// while its list files are still being written (the test holds the writer); a Close then ends the
+// program only once they are written, and written whole.
+TEST_F(AppWindowTest, TheEndOfALargeScanShowsReadyWhileItsListsAreWritten) {
+  const fs::path root = dir / "large";
+  const char* const kinds[] = {".doc", ".jpg", ".mp3", ".mkv"};
+  for (int f = 0; f < 100; ++f)
+    for (int i = 0; i < 200; ++i) {
+      const int c = (f + i) % 4;
+      oracle.Add(c, root / ("d" + std::to_string(f)) / ("f" + std::to_string(i) + kinds[c]), i);
+    }
+  const fs::path gate = dir / "lists-gate";
+  env["QUORVEX_E2E_ROOTS"] = root.string();
+  env["QUORVEX_E2E_LISTS_GATE"] = gate.string();
+  App app(dir / "tmp", env, {"/debug"});
+  const unsigned long main = app.Window(kMainW, kMainH);
+  ASSERT_NE(main, 0u) << app.Stderr();
+  app.Click(main, kStartX, kButtonY);
+  const auto labels = oracle.Labels();
+  auto ready = app.WaitForState([&](const MainState& s) { return Ready(s) && s.labels == labels; });
+  ASSERT_TRUE(ready) << app.Tail();
+  EXPECT_FALSE(ready->barShown);
+  EXPECT_EQ(ready->details, "1111");
+  const char* const names[] = {"Documents", "Images", "Music", "Video"};
+  for (const char* name : names)
+    EXPECT_FALSE(fs::exists(dir / "tmp" / "Quorvex" / (std::string(name) + ".log"))) << name << ": written already";
+  EXPECT_FALSE(app.Saw("lists written"));
+  const unsigned long result = app.Window(kResultW, kResultH);
+  ASSERT_NE(result, 0u) << "the result dialog waits for no list";
+  app.Keys(result, {"Escape"});
+  ASSERT_FALSE(app.WaitFor("no dialog").empty()) << app.Tail();
+
+  // Close while the lists wait: the window goes, the program stays until they are written.
+  app.Keys(main, {"alt+c"});
+  ASSERT_TRUE(test_support::WaitUntil([&] { return Log().find("All threads finished. Close application.") != std::string::npos; },
+                                      60.0, std::chrono::milliseconds(20)));
+  EXPECT_FALSE(app.Saw("lists written"));
+  std::ofstream(gate).close();
+  EXPECT_EQ(app.Exit(), 0) << app.Stderr();
+  EXPECT_TRUE(app.Saw("lists written"));
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(ListedPaths(names[c]), Expected(c)) << names[c];
 }
 
 TEST_F(AppWindowTest, CloseBeforeAnyScanWritesItsThreeRecords) {
@@ -522,7 +578,8 @@ TEST_F(AppWindowTest, ASecondStartShowsTheFirstWindowAndAKilledCopyBlocksNothing
   // Another program's window takes the front.
   App other(dir / "tmp", {{"QUORVEX_E2E_INSTANCE", env["QUORVEX_E2E_INSTANCE"] + "-other"}});
   const unsigned long otherMain = other.Window(kMainW, kMainH);
-  ASSERT_NE(otherMain, 0u);
+  ASSERT_NE(otherMain, 0u) << "the other program showed no window; it ended with " << other.Exit(0).value_or(-1)
+                           << " and wrote:\n" << other.Stderr() << other.Tail(20);
   x->Xdo({"windowactivate", "--sync", std::to_string(otherMain)});
   ASSERT_EQ(apptest::ActiveWindow(), otherMain);
 

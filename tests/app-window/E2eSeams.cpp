@@ -11,12 +11,14 @@
 //                         finish notice still waits for it (the narrowest gap there is)
 //   QUORVEX_E2E_ENGINE_BUSY   "1": the engine seems busy from the start, so it refuses to start
 //   QUORVEX_E2E_OBSERVE_MS    how often the window's state is looked at (default 50 ms)
+//   QUORVEX_E2E_LISTS_GATE    a file: the list files of a scan are written once it exists
 // and reads on standard output, one line per change, what the main window shows:
 //   state start=TEXT:ENABLED stop=E details=EEEE bar=SHOWN:RUNNING focus=ID labels=L0|...|L9
 //   finish COUNT|SIZE       (the result dialog is open)
 //   details open            (another modal window, the details window, is open)
 //   no dialog               (the last of those has closed)
 //   clicked at the end      (QUORVEX_E2E_CLICK_AT_END has clicked)
+//   lists written           (the list files of a scan have been written, or could not be)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -176,12 +178,21 @@ void InstallSeams() {
 }
 
 ui::WindowActions MainWindowActions() {
+  ui::WindowActions actions{ui::OpenInBrowser, {}, {}};
   const std::string links = Env("QUORVEX_E2E_LINKS");
-  if (links.empty()) return {ui::OpenInBrowser, {}};
-  return {[links](const std::wstring& address) {
-            std::ofstream(links, std::ios::app) << platform::ToUtf8(address) << "\n";
-          },
-          {}};
+  if (!links.empty())
+    actions.openLink = [links](const std::wstring& address) {
+      std::ofstream(links, std::ios::app) << platform::ToUtf8(address) << "\n";
+    };
+  actions.writeLists = [gate = Env("QUORVEX_E2E_LISTS_GATE")](const std::function<void()>& write) {
+    if (!gate.empty())
+      while (!Exists(gate)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    write();
+    // From the writer's thread: one whole line, as every line here is written.
+    std::fputs("lists written\n", stdout);
+    std::fflush(stdout);
+  };
+  return actions;
 }
 
 engine::ScanRoots WindowScanRoots() {

@@ -309,7 +309,7 @@ TEST_F(EnumMgrTest, AFolderWhoseWalkFailsIsRecordedAndCounted) {
     if (message.id == scan::WM_ENUM_FINISH) finished.Set();
     auto* batch = message.Body<scan::FoundBatch>();
     if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-    for (const scan::FoundFile& file : batch->files) {
+    for (const scan::FoundFile& file : batch->Files()) {
       files.push_back(file.record.Path);
       if (file.record.GetName() == L"boom.doc" && !thrown) {
         thrown = true;

@@ -126,10 +126,10 @@ ScanRun::ScanRun(engine::ScanRoots roots) : m_roots(std::move(roots)) {
         if (message.id == scan::WM_ENUM_FILE_FOUND) {
           if (finishNotices) fileAfterFinish = true;
           auto* batch = message.Body<scan::FoundBatch>();
-          if (batch == nullptr || batch->files.empty()) emptySend = true;
+          if (batch == nullptr || batch->empty()) emptySend = true;
           if (batch == nullptr) return 0;
           ++sends;
-          for (const scan::FoundFile& file : batch->files) {
+          for (const scan::FoundFile& file : batch->Files()) {
             files.emplace_back(*file.category, file.record.Path);
             if (onFile) onFile(*file.category, file.record.Path, files.size());
           }

@@ -243,7 +243,7 @@ TEST_F(SimpleEnumTest, AWalkOutOfHandlesTellsEveryFolderItCannotFinish) {
     int taken = 0;
     platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
       if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch)
-        for (const scan::FoundFile& file : batch->files) {
+        for (const scan::FoundFile& file : batch->Files()) {
           got.push_back(Entry(*file.category, file.record));
           const std::string& r = got.back();
           if (static_cast<std::size_t>(std::count(r.begin(), r.end(), '/')) >= takeFrom)

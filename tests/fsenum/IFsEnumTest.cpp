@@ -154,8 +154,8 @@ struct ScanFixture : testing::Test {
         [this](const platform::Message& message) -> platform::LResult {
           auto* batch = message.Body<scan::FoundBatch>();
           if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-          batches.push_back(batch->files.size());
-          for (const scan::FoundFile& file : batch->files) {
+          batches.push_back(batch->size());
+          for (const scan::FoundFile& file : batch->Files()) {
             received.push_back(*file.category + L":" + file.record.Path);
             if (onReport) onReport(received.size());
           }

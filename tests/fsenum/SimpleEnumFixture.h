@@ -31,7 +31,7 @@ struct SimpleEnumTest : treetest::TreeFixture {
     return [this, &got, failure](const platform::Message& message) -> platform::LResult {
       auto* batch = message.Body<scan::FoundBatch>();
       if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-      for (const scan::FoundFile& file : batch->files) {
+      for (const scan::FoundFile& file : batch->Files()) {
         got.push_back(Entry(*file.category, file.record));
         if (file.record.GetName() != L"boom.doc") continue;
         if (failure) std::rethrow_exception(failure);

@@ -183,7 +183,7 @@ class TreeFixture : public testing::Test {
     Reports got;
     platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
       if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch) {
-        for (const scan::FoundFile& file : batch->files) {
+        for (const scan::FoundFile& file : batch->Files()) {
           got.push_back(Entry(*file.category, file.record));
           records.push_back(file.record);
           if (onReport) onReport(got.size());
@@ -208,7 +208,7 @@ class TreeFixture : public testing::Test {
   bool WalkInline(fsenum::IFsEnum& e, Reports& got) {
     platform::QueueMessageTarget window([&](const platform::Message& message) -> platform::LResult {
       if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch)
-        for (const scan::FoundFile& file : batch->files) got.push_back(Entry(*file.category, file.record));
+        for (const scan::FoundFile& file : batch->Files()) got.push_back(Entry(*file.category, file.record));
       return 0;
     });
     scan::NotifyWindow = window.Handle();

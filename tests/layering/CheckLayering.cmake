@@ -1,20 +1,22 @@
 # cmake -DSOURCE_DIR=<repository> -P CheckLayering.cmake
 cmake_minimum_required(VERSION 3.25)
 # Each folder may include from itself and from the folders listed for it, nothing else. The list
-# is the layering, bottom first: resources, platform, log, scan core, enumerators, manager, then
-# the toolkit folders and the tools on top.
+# is the layering, bottom first: resources, platform, log, scan core, enumerators, manager, the
+# scan's output, then the toolkit folders and the tools on top.
 set(allowed_res      res)
 set(allowed_platform platform res)
 set(allowed_log      log platform res)
 set(allowed_scan     scan log platform res)
 set(allowed_fsenum   fsenum scan log platform res)
 set(allowed_engine   engine fsenum scan log platform res)
-set(allowed_ui       ui engine fsenum scan log platform res)
-set(allowed_app      app ui engine fsenum scan log platform res)
-set(allowed_tools    tools ui engine fsenum scan log platform res)
-set(project_folders  res platform log scan fsenum engine ui app tools)
+# The scan's output sits on the scan core only: the engine never sees where its files go.
+set(allowed_output   output scan log platform res)
+set(allowed_ui       ui output engine fsenum scan log platform res)
+set(allowed_app      app ui output engine fsenum scan log platform res)
+set(allowed_tools    tools ui output engine fsenum scan log platform res)
+set(project_folders  res platform log scan fsenum engine output ui app tools)
 # Headers of the system and the toolkit: below app/ and ui/ only platform/ may name the system.
-set(engine_folders   log scan fsenum engine)
+set(engine_folders   log scan fsenum engine output)
 set(forbidden_in_engine "^(wx|gtk|gdk|glib|gio|ntfs-3g|sys|linux)/|^(unistd|fcntl|dirent|pthread|signal|dlfcn|mntent)\\.h$")
 # app/ and ui/ know wxWidgets and nothing under it: whatever the desktop or the system does beyond
 # wx goes through platform/, so the same sources build on every system wx runs on.

@@ -124,6 +124,41 @@ class ImageSuite : public ::testing::Test {
   static inline std::string skip, failure;
 };
 
+inline std::string Sha256(const std::string& file) {
+  return Shell("sha256sum " + Quote(file) + " | cut -d' ' -f1").text;
+}
+
+// A suite whose cases share one image made by MakeNtfsImage, mounted read-only through ntfs-3g
+// so that nothing but our own code could change it while it is read; `imageHash` is its digest
+// from before the mount.
+template <class Suite>
+class MountedImageSuite : public ImageSuite<Suite> {
+  using Base = ImageSuite<Suite>;
+
+ protected:
+  static void SetUpTestSuite() {
+    Base::dir = new TempTree;
+    image = (Base::dir->root / "volume.img").string();
+    mount = (Base::dir->root / "mnt").string();
+    if (!MakeNtfsImage(image, mount, {}, Base::skip, Base::failure)) return;
+    imageHash = Sha256(image);
+    const Output mounted = Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));
+    if (mounted.status != 0) {
+      Base::skip = "cannot mount with ntfs-3g here: " + mounted.text;
+      return;
+    }
+    mounted_ = true;
+  }
+  static void TearDownTestSuite() {
+    if (mounted_) Shell("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
+    mounted_ = false;
+    Base::TearDownTestSuite();
+  }
+
+  static inline std::string image, mount, imageHash;
+  static inline bool mounted_ = false;
+};
+
 struct Report {
   std::wstring category;
   scan::FileProperty record;
@@ -137,7 +172,7 @@ class Collector {
       : m_target([this](const platform::Message& message) -> platform::LResult {
           auto* batch = message.Body<scan::FoundBatch>();
           if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-          for (const scan::FoundFile& file : batch->files) {
+          for (const scan::FoundFile& file : batch->Files()) {
             reports.push_back({*file.category, file.record});
             if (afterReport) afterReport(reports.size());
           }

@@ -25,36 +25,8 @@
 namespace ntfs_test {
 namespace {
 
-std::string Sha256(const std::string& file) {
-  return Shell("sha256sum " + Quote(file) + " | cut -d' ' -f1").text;
-}
-
 // One image for the whole suite: making and mounting it takes a few seconds.
-class NtfsImage : public ImageSuite<NtfsImage> {
- protected:
-  static void SetUpTestSuite() {
-    dir = new TempTree;
-    image = (dir->root / "volume.img").string();
-    mount = (dir->root / "mnt").string();
-    if (!MakeNtfsImage(image, mount, {}, skip, failure)) return;
-    imageHash = Sha256(image);
-    // Read-only, so that nothing but our own code could change the image while it is scanned.
-    const Output mounted = Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));
-    if (mounted.status != 0) {
-      skip = "cannot mount with ntfs-3g here: " + mounted.text;
-      return;
-    }
-    mounted_ = true;
-  }
-  static void TearDownTestSuite() {
-    if (mounted_) Shell("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
-    mounted_ = false;
-    ImageSuite::TearDownTestSuite();
-  }
-
-  static inline std::string image, mount, imageHash;
-  static inline bool mounted_ = false;
-};
+class NtfsImage : public MountedImageSuite<NtfsImage> {};
 
 // "<path relative to the mount>\t<size>\t<local modification time to the second>"
 std::string Line(const std::string& relative, std::int64_t size, const platform::CalendarTime& t) {

@@ -77,6 +77,42 @@ TEST_F(Browser, WithoutBrowserVariableTheDesktopOpenerHasTheAddress) {
   EXPECT_EQ(WaitForFile(out), "https://example.com/?total=5\n");
 }
 
+// The opener starts on a desktop without a browser and says so by its status: that is as much a
+// failure as having no opener, so the caller shows the address instead of nothing.
+TEST_F(Browser, AnOpenerThatEndsWithAFailureIsAFailure) {
+  host_files::SetEnvironment("PATH", (dir / "bin").string().c_str());
+  ::unsetenv("BROWSER");
+  const struct {
+    const char* body;
+    bool opened;
+  } cases[] = {
+      {"exit 0", true},
+      {"echo 'xdg-open: no method available for opening' >&2; exit 3", false},
+      {"exit 4", false},
+      {"kill -9 $$", false},
+  };
+  for (const auto& c : cases) {
+    const fs::path program = dir / "bin" / "xdg-open";
+    std::ofstream(program) << "#!/bin/sh\n" << c.body << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    EXPECT_EQ(platform::OpenInBrowser(L"https://example.com/"), c.opened) << c.body;
+  }
+}
+
+// Where the opener runs the browser itself it does not end: it is taken as having opened the
+// address, and is left to run. The opener here waits on a pipe until the test lets it go.
+TEST_F(Browser, AnOpenerStillRunningHasOpenedTheAddress) {
+  const fs::path gate = dir / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  const fs::path program = dir / "bin" / "xdg-open";
+  std::ofstream(program) << "#!/bin/sh\nread line < '" << gate.string() << "'\nexit 3\n";
+  fs::permissions(program, fs::perms::owner_all);
+  host_files::SetEnvironment("PATH", (dir / "bin").string().c_str());
+  ::unsetenv("BROWSER");
+  EXPECT_TRUE(platform::OpenInBrowser(L"https://example.com/"));
+  std::ofstream(gate) << "go\n";  // lets it end; its status no longer matters
+}
+
 TEST_F(Browser, NothingToStartIsAFailure) {
   host_files::SetEnvironment("PATH", (dir / "bin").string().c_str());  // empty: no xdg-open
   ::unsetenv("BROWSER");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
@@ -14,17 +15,30 @@
 
 namespace {
 
-using quorvex_scan::Tally;
+using output::ScanOutput;
 
-Tally Sample() {
-  Tally t;
-  t.count[0] = 2;
-  t.bytes[0] = 1536;
-  t.count[1] = 1;
-  t.bytes[1] = 1023;
-  t.count[3] = 1;
-  t.bytes[3] = 5000000000;
-  return t;
+// What a scan found: (category, path, size) one by one, through the output both front ends use.
+struct Found {
+  const wchar_t* category;
+  const wchar_t* path;
+  std::int64_t size = 0;
+};
+std::unique_ptr<ScanOutput> Output(std::initializer_list<Found> files) {
+  auto out = std::make_unique<ScanOutput>(output::ScanResults::Options{.records = true, .folderFigures = true});
+  for (const Found& f : files) {
+    scan::FileProperty record;
+    record.Path = f.path;
+    record.Size = f.size;
+    out->Results().Add(f.category, record);
+  }
+  return out;
+}
+
+// Two documents of 1,536 bytes in all, an image of 1,023 and a video of 5,000,000,000.
+const ScanOutput& Sample() {
+  static const auto sample = Output({{L"Documents", L"/d/a.doc", 1000}, {L"Documents", L"/d/b.doc", 536},
+                                     {L"Images", L"/i/p.png", 1023}, {L"Video", L"/v/big.mkv", 5000000000}});
+  return *sample;
 }
 
 TEST(Report, TextTableHasEveryCategoryAndTheTotal) {
@@ -34,7 +48,7 @@ TEST(Report, TextTableHasEveryCategoryAndTheTotal) {
             "Music               0  0 B\n"
             "Video               1  4.66 GB\n"
             "Total               4  4.66 GB\n");
-  EXPECT_TRUE(quorvex_scan::FormatText(Tally{}, true).ends_with("stopped before its end.\n"));
+  EXPECT_TRUE(quorvex_scan::FormatText(ScanOutput{}, true).ends_with("stopped before its end.\n"));
 }
 
 TEST(Report, JsonCarriesCountsBytesAndSizeTexts) {
@@ -106,10 +120,8 @@ TEST_F(ListFiles, EveryCategoryGetsAListEmptyWhenNothingWasFound) {
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(host_files::WriteBytes(dir / "Music.log", "old music list\r\n"));
   ASSERT_TRUE(host_files::WriteBytes(dir / "Documents.log", "a much longer old list that must be cut away\r\n"));
-  Tally t;
-  t.paths[0] = {L"/a/x.doc", L"/b/y.doc"};
-  t.paths[3] = {L"/v.mkv"};
-  EXPECT_TRUE(quorvex_scan::WriteLists(t, host_files::FsBytes(dir)).empty());
+  const auto t = Output({{L"Documents", L"/a/x.doc"}, {L"Documents", L"/b/y.doc"}, {L"Video", L"/v.mkv"}});
+  EXPECT_TRUE(quorvex_scan::WriteLists(*t, host_files::FsBytes(dir)).empty());
   EXPECT_EQ(Read("Documents.log"), "/a/x.doc\r\n/b/y.doc\r\n");
   EXPECT_EQ(Read("Video.log"), "/v.mkv\r\n");
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "Music.log"));
@@ -122,12 +134,10 @@ TEST_F(ListFiles, EveryCategoryGetsAListEmptyWhenNothingWasFound) {
 TEST_F(ListFiles, AnUnusableFolderIsOneMessageNamingIt) {
   std::filesystem::create_directories(dir);
   ASSERT_TRUE(host_files::WriteBytes(dir / "file", "not a folder"));
-  Tally t;
-  t.paths[0] = {L"/a/x.doc"};
-  t.paths[1] = {L"/p.png"};
+  const auto t = Output({{L"Documents", L"/a/x.doc"}, {L"Images", L"/p.png"}});
   for (const std::string& lists : {host_files::FsBytes(dir / "file"), host_files::FsBytes(dir / "file" / "sub")}) {
     SCOPED_TRACE(lists);
-    const auto errors = quorvex_scan::WriteLists(t, lists);
+    const auto errors = quorvex_scan::WriteLists(*t, lists);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("cannot use the list folder " + lists + ": ", 0), 0u) << errors[0];
   }
@@ -135,9 +145,8 @@ TEST_F(ListFiles, AnUnusableFolderIsOneMessageNamingIt) {
 }
 
 TEST_F(ListFiles, MissingFolderIsCreatedPrivate) {
-  Tally t;
-  t.paths[1] = {L"/p.png"};
-  EXPECT_TRUE(quorvex_scan::WriteLists(t, host_files::FsBytes(dir / "sub")).empty());
+  const auto t = Output({{L"Images", L"/p.png"}});
+  EXPECT_TRUE(quorvex_scan::WriteLists(*t, host_files::FsBytes(dir / "sub")).empty());
   EXPECT_EQ(Read("sub/Images.log"), "/p.png\r\n");
   if (host_files::kIsWindows) GTEST_SKIP() << "the folder's POSIX mode: " << host_files::kNoLinksOrModes;
   auto perms = std::filesystem::status(dir / "sub").permissions();
@@ -149,10 +158,8 @@ TEST_F(ListFiles, PlantedLinkIsNotFollowed) {
   ASSERT_TRUE(host_files::WriteBytes(dir / "victim", "keep me"));
   if (!host_files::MakeFileLink(dir / "victim", dir / "Documents.log"))
     GTEST_SKIP() << "no symbolic link can be made here: " << host_files::kNoLinksOrModes;
-  Tally t;
-  t.paths[0] = {L"/a/x.doc"};
-  t.paths[1] = {L"/p.png"};
-  auto errors = quorvex_scan::WriteLists(t, host_files::FsBytes(dir));
+  const auto t = Output({{L"Documents", L"/a/x.doc"}, {L"Images", L"/p.png"}});
+  auto errors = quorvex_scan::WriteLists(*t, host_files::FsBytes(dir));
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("Documents.log"), std::string::npos);
   EXPECT_EQ(Read("victim"), "keep me");

@@ -97,12 +97,18 @@ TEST(SortRecords, GivesTheOrderOfCompareItems) {
     store.push_back(Record(paths[i % paths.size()], sizes[i % std::size(sizes)], times[i % std::size(times)],
                            types[i % std::size(types)]));
   }
-  std::vector<const FileProperty*> records;
+  // Kept as the window keeps them: in the scan's store, each made again on demand.
+  output::ScanResults kept;
+  for (auto& r : store) kept.Add(L"Documents", r.record);
+  std::vector<const output::Record*> records;
+  std::vector<FileProperty> made;
   RowTypes rowTypes(&SameText);
-  for (auto& r : store) {
-    records.push_back(&r.record);
-    rowTypes.AddRow(r.type);
+  for (const output::Record& r : *kept.Find(L"Documents")) {
+    records.push_back(&r);
+    made.push_back(kept.Property(r));
+    rowTypes.AddRow(store[records.size() - 1].type);
   }
+  for (std::size_t i = 0; i < store.size(); ++i) ASSERT_EQ(made[i].Path, store[i].record.Path) << "kept exactly";
   // The rows as shown before the sort: any order.
   std::vector<std::uint32_t> shown(records.size());
   for (std::uint32_t i = 0; i < shown.size(); ++i) shown[i] = i;
@@ -111,17 +117,17 @@ TEST(SortRecords, GivesTheOrderOfCompareItems) {
     for (bool ascending : {true, false}) {
       std::vector<std::uint32_t> expected = shown;
       std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return CompareItems({*records[a], rowTypes.Of(a)}, {*records[b], rowTypes.Of(b)},
+        return CompareItems({made[a], rowTypes.Of(a)}, {made[b], rowTypes.Of(b)},
                             SortParam(column, ascending)) < 0;
       });
       std::vector<std::uint32_t> order = shown;
-      SortRecords(records, rowTypes, order, column, ascending);
+      SortRecords(kept, records, rowTypes, order, column, ascending);
       EXPECT_EQ(order, expected) << "column " << column << " ascending " << ascending;
     }
   }
   // Without a type for every record a Type sort leaves the rows as they are.
   std::vector<std::uint32_t> order = shown;
-  SortRecords(records, RowTypes(&SameText), order, kColumnType, true);
+  SortRecords(kept, records, RowTypes(&SameText), order, kColumnType, true);
   EXPECT_EQ(order, shown);
 }
 

@@ -10,7 +10,7 @@
 #include "platform/Mounts.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
-#include "scan/CategoryList.h"
+#include "output/ListFiles.h"
 #include "scan/FileProperty.h"
 #include "tests/fsenum/TreeFixture.h"
 
@@ -108,7 +108,7 @@ TEST(WindowsNames, LoneSurrogatesSurviveIntoTheListFile) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.label)));
     EXPECT_EQ(platform::ToFsBytes(c.name), c.bytes);
     EXPECT_EQ(platform::FromFsBytes(c.bytes), c.name);
-    EXPECT_EQ(scan::ListText(std::vector<std::wstring>{L"D:\\docs\\" + c.name}), "D:\\docs\\" + c.bytes + "\r\n");
+    EXPECT_EQ(output::ListText(std::vector<std::wstring>{L"D:\\docs\\" + c.name}), "D:\\docs\\" + c.bytes + "\r\n");
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(WindowsWalk, ALoneSurrogateNameIsListedExactly) {
   EXPECT_TRUE(treetest::SamePaths({"Documents:odd\xED\xB3\xA9.doc"}, Walk(walker)));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Path, path);
-  EXPECT_EQ(scan::ListText(std::vector<std::wstring>{records[0].Path}), platform::ToFsBytes(path) + "\r\n");
+  EXPECT_EQ(output::ListText(std::vector<std::wstring>{records[0].Path}), platform::ToFsBytes(path) + "\r\n");
 }
 
 }  // namespace

@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
       [&](const platform::Message& message) -> platform::LResult {
         auto* batch = message.Body<scan::FoundBatch>();
         if (message.id != scan::WM_ENUM_FILE_FOUND || batch == nullptr) return 0;
-        for (const scan::FoundFile& file : batch->files) {
+        for (const scan::FoundRecord& file : batch->Records()) {
           Totals& t = totals[*file.category];
           ++t.count;
-          t.size += file.record.Size;
+          t.size += file.size;
         }
         return 0;
       });

@@ -9,7 +9,7 @@
 #include "platform/SafeFile.h"
 #include "platform/SystemError.h"
 #include "platform/Text.h"
-#include "scan/CategoryList.h"
+#include "output/ListFiles.h"
 #include "scan/SizeText.h"
 
 namespace quorvex_scan {
@@ -19,19 +19,7 @@ std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
 
 }  // namespace
 
-std::uint64_t Tally::TotalCount() const {
-  std::uint64_t n = 0;
-  for (auto c : count) n += c;
-  return n;
-}
-
-std::int64_t Tally::TotalBytes() const {
-  std::int64_t n = 0;
-  for (auto b : bytes) n += b;
-  return n;
-}
-
-std::string FormatText(const Tally& t, bool stopped) {
+std::string FormatText(const output::ScanOutput& t, bool stopped) {
   std::string out;
   char line[256];
   auto row = [&](const std::string& name, std::uint64_t count, std::int64_t bytes) {
@@ -40,8 +28,8 @@ std::string FormatText(const Tally& t, bool stopped) {
     out += line;
   };
   for (int i = 0; i < scan::kCategoryCount; ++i)
-    row(Utf8(scan::CategoryName(i)), t.count[i], t.bytes[i]);
-  row("Total", t.TotalCount(), t.TotalBytes());
+    row(Utf8(scan::CategoryName(i)), static_cast<std::uint64_t>(t.Count(i)), t.Bytes(i));
+  row("Total", static_cast<std::uint64_t>(t.TotalCount()), t.TotalBytes());
   if (stopped) out += "The scan was stopped before its end.\n";
   return out;
 }
@@ -52,16 +40,43 @@ std::string FormatNotScanned(const engine::ScanSummary& n) {
          "\nMounts that were left out: " + std::to_string(n.leftOutMounts) + "\n";
 }
 
-std::string FormatJson(const Tally& t, bool stopped, const engine::ScanSummary& n) {
+std::string FormatTopFolders(const TopFolders& top) {
+  std::string out;
+  char line[128];
+  for (int i = 0; i < scan::kCategoryCount; ++i) {
+    if (top[i].empty()) continue;
+    out += "Folders with the most " + Utf8(scan::CategoryName(i)) + ":\n";
+    for (const output::FolderFigure& f : top[i]) {
+      std::snprintf(line, sizeof line, "  %10s %10llu  ", Utf8(scan::SizeText(f.bytes)).c_str(),
+                    static_cast<unsigned long long>(f.count));
+      out += line + f.folder + "\n";
+    }
+  }
+  return out;
+}
+
+std::string FormatJson(const output::ScanOutput& t, bool stopped, const engine::ScanSummary& n,
+                       const TopFolders* top) {
   nlohmann::ordered_json doc;
   doc["stopped"] = stopped;
   doc["categories"] = nlohmann::ordered_json::array();
   for (int i = 0; i < scan::kCategoryCount; ++i) {
     nlohmann::ordered_json c;
     c["name"] = Utf8(scan::CategoryName(i));
-    c["count"] = t.count[i];
-    c["bytes"] = t.bytes[i];
-    c["size"] = Utf8(scan::SizeText(t.bytes[i]));
+    c["count"] = t.Count(i);
+    c["bytes"] = t.Bytes(i);
+    c["size"] = Utf8(scan::SizeText(t.Bytes(i)));
+    if (top != nullptr) {
+      c["folders"] = nlohmann::ordered_json::array();
+      for (const output::FolderFigure& f : (*top)[i]) {
+        nlohmann::ordered_json folder;
+        folder["path"] = f.folder;
+        folder["count"] = f.count;
+        folder["bytes"] = f.bytes;
+        folder["size"] = Utf8(scan::SizeText(f.bytes));
+        c["folders"].push_back(std::move(folder));
+      }
+    }
     doc["categories"].push_back(std::move(c));
   }
   nlohmann::ordered_json total;
@@ -88,31 +103,25 @@ platform::PrivateFolder OpenListFolder(const std::string& dir, std::string& erro
   return folder;
 }
 
-std::vector<std::string> WriteLists(const Tally& t, const platform::PrivateFolder& folder, const std::string& dir) {
+std::vector<std::string> WriteLists(const output::ScanOutput& found, const platform::PrivateFolder& folder,
+                                    const std::string& dir) {
   std::vector<std::string> errors;
-  for (int i = 0; i < scan::kCategoryCount; ++i) {
-    const std::string text = scan::ListText(t.paths[i]);
-    const std::wstring name = scan::CategoryName(i) + L".log";
+  for (const output::ListError& e : found.WriteLists(folder, output::EmptyLists::Write)) {
     const std::string file =
-        platform::ToFsBytes(scan::ListFilePath(platform::FromFsBytes(dir), scan::CategoryName(i)));
-    bool cutShort = false;
-    const std::uint32_t error = scan::WriteListFile(folder, platform::ToFsBytes(name), text, &cutShort);
-    if (error == 0) continue;
-    std::string message = "cannot write " + file + ": " + Utf8(platform::SystemMessage(error));
-    // Only a file that was ours and was emptied is removed; one refused at its opening is not.
-    if (cutShort)
-      message += folder.Remove(platform::ToFsBytes(name)) ? "; the incomplete list was removed"
-                                                          : "; the incomplete list could not be removed";
+        platform::ToFsBytes(output::ListFilePath(platform::FromFsBytes(dir), scan::CategoryName(e.category)));
+    std::string message = "cannot write " + file + ": " + Utf8(platform::SystemMessage(e.error));
+    if (e.cutShort)
+      message += e.removed ? "; the incomplete list was removed" : "; the incomplete list could not be removed";
     errors.push_back(std::move(message));
   }
   return errors;
 }
 
-std::vector<std::string> WriteLists(const Tally& t, const std::string& dir) {
+std::vector<std::string> WriteLists(const output::ScanOutput& found, const std::string& dir) {
   std::string error;
   const platform::PrivateFolder folder = OpenListFolder(dir, error);
   if (!folder.is_open()) return {error};
-  return WriteLists(t, folder, dir);
+  return WriteLists(found, folder, dir);
 }
 
 }  // namespace quorvex_scan

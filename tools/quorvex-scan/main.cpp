@@ -28,6 +28,7 @@
 #include "platform/Text.h"
 #include "platform/VolumeJournal.h"
 #include "res/Settings.h"
+#include "output/ScanOutput.h"
 #include "scan/Categories.h"
 #include "engine/ChosenFolders.h"
 #include "engine/EnumMgr.h"
@@ -39,7 +40,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: quorvex-scan [--root PATH]... [-x] [--walk] [--json] [--lists DIR] [--debug]\n"
+    "Usage: quorvex-scan [--root PATH]... [-x] [--walk] [--json] [--lists DIR] [--folders N] [--debug]\n"
     "\n"
     "Finds Documents, Images, Music and Video files and prints how many there are and their\n"
     "total size, per category and in all.\n"
@@ -54,6 +55,8 @@ constexpr const char* kUsage =
     "  --json        print the result as JSON\n"
     "  --lists DIR   write Documents.log, Images.log, Music.log and Video.log into DIR, one\n"
     "                found path per line (an empty list for a category without files)\n"
+    "  --folders N   end the summary with the N folders that hold the most bytes of each\n"
+    "                category, each folder counting everything below it\n"
     "  --debug       write the diagnostic log into the temporary folder's Quorvex folder\n"
     "  -h, --help    show this help\n"
     "  --version     show the version\n"
@@ -67,6 +70,7 @@ struct Options {
   bool oneFileSystem = false;
   bool walk = false;
   std::optional<std::string> listsDir;
+  std::size_t folders = 0;  // 0: no folder figures
   bool debug = false;
   bool help = false;
   bool version = false;
@@ -79,6 +83,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   namespace po = boost::program_options;
   Options o;
   std::string lists;
+  std::string folders;
+  bool foldersGiven = false;
   po::options_description known;
   known.add_options()
       ("root", po::value<std::vector<std::string>>(&o.roots))
@@ -86,6 +92,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       ("walk", po::bool_switch(&o.walk))
       ("json", po::bool_switch(&o.json))
       ("lists", po::value<std::string>(&lists))
+      ("folders", po::value<std::string>(&folders))
       ("debug", po::bool_switch(&o.debug))
       ("help,h", po::bool_switch(&o.help))
       ("version", po::bool_switch(&o.version));
@@ -101,6 +108,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     po::store(parsed, given);
     po::notify(given);
     if (given.count("lists")) o.listsDir = lists;
+    foldersGiven = given.count("folders") > 0;
   } catch (const po::error& e) {
     error = e.what();
     return std::nullopt;
@@ -115,6 +123,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
   if (o.listsDir && o.listsDir->empty()) {
     error = "--lists needs a folder";
     return std::nullopt;
+  }
+  if (foldersGiven) {
+    // A count from 1 up, digits only: "--folders 0", "-3" or "ten" is a slip, not a choice.
+    std::size_t n = 0;
+    bool ok = !folders.empty() && folders.size() <= 6;
+    for (char c : folders) ok = ok && c >= '0' && c <= '9';
+    if (ok) n = std::stoul(folders);
+    if (!ok || n == 0) {
+      error = "--folders needs a number from 1 to 999999";
+      return std::nullopt;
+    }
+    o.folders = n;
   }
   return o;
 }
@@ -144,7 +164,7 @@ bool WriteOutput(const std::string& text) {
 }
 
 // One line on a terminal's standard error, rewritten in place.
-void PrintProgress(const quorvex_scan::Tally& t, bool stopping) {
+void PrintProgress(const output::ScanOutput& t, bool stopping) {
   std::fprintf(stderr, "\r\033[K%s%llu files, %s", stopping ? "stopping... " : "scanning... ",
                static_cast<unsigned long long>(t.TotalCount()),
                Narrow(scan::SizeText(t.TotalBytes())).c_str());
@@ -181,15 +201,13 @@ int main(int argc, char** argv) {
   if (options->debug) {
     std::wstring exe(platform::FindFileName(platform::ModuleFileName(nullptr)));
     if (exe.empty()) exe = L"quorvex-scan";
-    // In the system's separators: Windows takes the long form of a path as it stands, "/" and all.
-    const std::wstring folder = std::wstring(L"%TEMP%") + platform::kPathSeparator + L"Quorvex" +
-                                platform::kPathSeparator;
     std::string whyOff;
-    qlog::ConfigureLog(folder, exe + L".log", 0x200000, 1, L"full", true, &whyOff);
+    qlog::ConfigureLog(output::ProgramFolder(true), exe + L".log", 0x200000, 1, L"full", true, &whyOff);
     if (!whyOff.empty()) std::fprintf(stderr, "quorvex-scan: the log is off: %s\n", whyOff.c_str());
   }
 
   engine::ScanRoots roots;
+  std::vector<std::string> chosen;  // the chosen folders' roots: the folder figures keep below them
   if (!options->roots.empty()) {
     std::vector<platform::Drive> drives;
     for (const std::string& root : options->roots) {
@@ -211,6 +229,7 @@ int main(int argc, char** argv) {
       }
     }
     engine::DropNestedFolders(drives);  // a folder inside another is scanned with it
+    for (const platform::Drive& d : drives) chosen.push_back(platform::ToFsBytes(d.root));
     roots = engine::ChosenFolderRoots(std::move(drives));
     roots.oneFileSystem = options->oneFileSystem;
   }
@@ -233,21 +252,14 @@ int main(int argc, char** argv) {
   const auto statistics = std::make_shared<engine::ScanStatistics>();
   roots.statistics = statistics;
 
-  quorvex_scan::Tally tally;
+  // Records only for the lists, folder figures only when asked: without either, counting is all
+  // the output does.
+  output::ScanOutput found({.records = options->listsDir.has_value(), .folderFigures = options->folders > 0});
   bool finished = false;
-  const bool keepPaths = options->listsDir.has_value();
   target = std::make_unique<quorvex_scan::LockedMessageTarget>(
       [&](const platform::Message& message) -> platform::LResult {
         if (message.id == scan::WM_ENUM_FILE_FOUND) {
-          auto* batch = message.Body<scan::FoundBatch>();
-          if (batch == nullptr) return 0;
-          for (scan::FoundFile& file : batch->files) {
-            const int i = scan::CategoryIndex(*file.category);
-            if (i < 0) continue;
-            ++tally.count[i];
-            tally.bytes[i] += file.record.Size;
-            if (keepPaths) tally.paths[i].push_back(std::move(file.record.Path));
-          }
+          if (auto* batch = message.Body<scan::FoundBatch>()) found.Receive(*batch);
         } else if (message.id == scan::WM_ENUM_FINISH) {
           finished = true;
           target->Wake();
@@ -272,7 +284,7 @@ int main(int argc, char** argv) {
       target->Wait();
     auto lock = target->Lock();
     if (finished) break;
-    if (progress) PrintProgress(tally, stopped);
+    if (progress) PrintProgress(found, stopped);
     lock.unlock();
     if (interrupted.load() && !stopped) {
       stopped = true;
@@ -288,15 +300,18 @@ int main(int argc, char** argv) {
 
   bool listsOk = true;
   if (options->listsDir) {
-    for (const std::string& e : quorvex_scan::WriteLists(tally, listFolder, *options->listsDir)) {
+    for (const std::string& e : quorvex_scan::WriteLists(found, listFolder, *options->listsDir)) {
       std::fprintf(stderr, "quorvex-scan: %s\n", e.c_str());
       listsOk = false;
     }
   }
   const engine::ScanSummary notScanned = statistics->Summary();
-  std::string report = options->json ? quorvex_scan::FormatJson(tally, stopped, notScanned)
-                                     : quorvex_scan::FormatText(tally, stopped) +
-                                           quorvex_scan::FormatNotScanned(notScanned);
+  std::optional<quorvex_scan::TopFolders> top;
+  if (options->folders > 0) top = found.TopFolders(options->folders, chosen);
+  std::string report = options->json ? quorvex_scan::FormatJson(found, stopped, notScanned, top ? &*top : nullptr)
+                                     : quorvex_scan::FormatText(found, stopped) +
+                                           quorvex_scan::FormatNotScanned(notScanned) +
+                                           (top ? quorvex_scan::FormatTopFolders(*top) : std::string());
   const bool printed = WriteOutput(report);
   if (!listsOk || !printed) return 1;
   return stopped ? interruptStatus.load() : 0;

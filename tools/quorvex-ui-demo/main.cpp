@@ -298,15 +298,26 @@ int RunResult(const Options& o) {
 
 // Records for the details window: a fixed sample that shows the sorting rules, or `count`
 // generated ones (folders of a photo library, a few kinds of file) for measuring.
-scan::ScanResults::RecordList MakeRecords(long count, bool oddNames = false) {
-  scan::ScanResults::RecordList records;
+// Kept in a store as a scan keeps them, a batch at a time.
+void MakeRecords(long count, output::ScanResults& store, bool oddNames = false) {
+  const std::wstring category = L"Images";
+  scan::FoundBatch batch;
   auto add = [&](std::wstring path, std::int64_t size, double date, scan::OleDateTime::Status status) {
     scan::FileProperty r;
     r.Path = std::move(path);
     r.Size = size;
     r.Modified = scan::OleDateTime(date, status);
-    records.push_back(std::move(r));
+    batch.Add(category, r);
+    if (batch.size() == 4096) {
+      store.Add(batch);
+      batch.clear();
+    }
   };
+  struct Flush {
+    output::ScanResults& store;
+    scan::FoundBatch& batch;
+    ~Flush() { store.Add(batch); }
+  } flush{store, batch};
   const auto valid = scan::OleDateTime::valid;
   if (count < 0) {
     add(L"/data/photos/beach.JPG", 5LL << 30, 43831.5, valid);              // 5 GiB, 2020
@@ -323,7 +334,7 @@ scan::ScanResults::RecordList MakeRecords(long count, bool oddNames = false) {
       add(L"/data/docs 10/report 2.pdf", 12, 46153.5, valid);
       add(L"/data/docs 9/report 10.pdf", 13, 46154.5, valid);
     }
-    return records;
+    return;
   }
   const wchar_t* kinds[] = {L".jpg", L".JPG", L".png", L".jpeg", L".pdf", L".docx", L".mp3", L".mkv"};
   std::uint64_t seed = 88172645463325252ULL;
@@ -341,7 +352,6 @@ scan::ScanResults::RecordList MakeRecords(long count, bool oddNames = false) {
     add(std::move(path), static_cast<std::int64_t>((r >> 8) % (8LL << 30)), 32874.0 + (r >> 40) % 12000 + 0.37,
         (r >> 20) % 100 == 0 ? scan::OleDateTime::invalid : valid);
   }
-  return records;
 }
 
 // The details window on generated records; reports the order, the sort indicator, the layout and
@@ -384,7 +394,9 @@ void BenchDetails(ui::CDetailsDlg& dlg) {
 
 int RunDetails(const Options& o) {
   Say("pid " + std::to_string(wxGetProcessId()));
-  scan::ScanResults::RecordList records = MakeRecords(o.records, o.oddNames);
+  output::ScanResults store;
+  MakeRecords(o.records, store, o.oddNames);
+  const output::RecordList* records = store.Find(L"Images");
   Say("memory records " + Memory());
   // The list's actions are reported instead of carried out.
   auto sayAction = [](const std::string& action, const std::vector<std::wstring>& paths) {
@@ -393,7 +405,7 @@ int RunDetails(const Options& o) {
     Say(line);
   };
   const auto opening = std::chrono::steady_clock::now();
-  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : &records, nullptr, sayAction);
+  ui::CDetailsDlg dlg(o.records == -2 ? nullptr : records, nullptr, sayAction);
   ui::CListDetails* list = dlg.FileList();
   auto sorted = [&] {
     std::string line = "sorted " + std::to_string(list->GetSortColumn()) + " " + (list->IsSortAscending() ? "1" : "0") +

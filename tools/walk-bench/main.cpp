@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   platform::QueueMessageTarget target(
       [&](const platform::Message& message) -> platform::LResult {
         if (auto* batch = message.Body<scan::FoundBatch>(); message.id == scan::WM_ENUM_FILE_FOUND && batch)
-          reported += batch->files.size();
+          reported += batch->size();
         return 0;
       });
   scan::NotifyWindow = target.Handle();

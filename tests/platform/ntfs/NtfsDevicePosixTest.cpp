@@ -30,37 +30,9 @@
 namespace ntfs_test {
 namespace {
 
-std::string Sha256(const std::string& file) {
-  return Shell("sha256sum " + Quote(file) + " | cut -d' ' -f1").text;
-}
-
 // The NTFS devices on a real volume made by mkntfs and filled through the ntfs-3g mount.
 // One image for the whole suite: making and mounting it takes a few seconds.
-class NtfsImage : public ImageSuite<NtfsImage> {
- protected:
-  static void SetUpTestSuite() {
-    dir = new TempTree;
-    image = (dir->root / "volume.img").string();
-    mount = (dir->root / "mnt").string();
-    if (!MakeNtfsImage(image, mount, {}, skip, failure)) return;
-    imageHash = Sha256(image);
-    // Read-only, so that nothing but our own code could change the image while it is scanned.
-    const Output mounted = Shell("ntfs-3g -o ro " + Quote(image) + " " + Quote(mount));
-    if (mounted.status != 0) {
-      skip = "cannot mount with ntfs-3g here: " + mounted.text;
-      return;
-    }
-    mounted_ = true;
-  }
-  static void TearDownTestSuite() {
-    if (mounted_) Shell("fusermount -u " + Quote(mount) + " || umount " + Quote(mount));
-    mounted_ = false;
-    ImageSuite::TearDownTestSuite();
-  }
-
-  static inline std::string image, mount, imageHash;
-  static inline bool mounted_ = false;
-};
+class NtfsImage : public MountedImageSuite<NtfsImage> {};
 
 // The devices under test: the one over libntfs-3g, and the raw reading of the table from the
 // volume's first bytes alone, as Windows reads it, here through a descriptor.

@@ -1,4 +1,4 @@
-#include "scan/CategoryList.h"
+#include "output/ListFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +26,11 @@ TEST(CategoryList, LinesKeepOrderExactBytesAndCrLf) {
   const std::string broken = "/data/caf" + std::string(host_files::kBrokenByte) + ".doc";
   const std::wstring latin1 = platform::FromFsBytes(broken);
   EXPECT_EQ(latin1, L"/data/caf\xDCE9.doc");
-  EXPECT_EQ(scan::ListText(std::vector<std::wstring>{L"/b/y.doc", L"/a/x.doc", L"/x.doc", latin1,
+  EXPECT_EQ(output::ListText(std::vector<std::wstring>{L"/b/y.doc", L"/a/x.doc", L"/x.doc", latin1,
                                                      L"/data/\u00e9t\u00e9.doc"}),
             "/b/y.doc\r\n/a/x.doc\r\n/x.doc\r\n" + broken + "\r\n/data/\xC3\xA9t\xC3\xA9.doc\r\n");
-  EXPECT_EQ(scan::ListText(std::vector<std::wstring>{}), "");
-  EXPECT_EQ(scan::ListText(std::list<scan::FileProperty>{}), "");
+  EXPECT_EQ(output::ListText(std::vector<std::wstring>{}), "");
+
 }
 
 TEST(CategoryList, OnlyNamesWithLineBreaksAreQuoted) {
@@ -48,15 +48,15 @@ TEST(CategoryList, OnlyNamesWithLineBreaksAreQuoted) {
     scan::FileProperty record;
     record.Path = platform::FromFsBytes(c.path);
     std::string line;
-    scan::AppendListLine(line, record);
+    output::AppendListLine(line, record);
     EXPECT_EQ(line, c.line);
-    EXPECT_EQ(scan::ParseListLine(line), std::string(c.path));
+    EXPECT_EQ(output::ParseListLine(line), std::string(c.path));
   }
 }
 
 TEST(CategoryList, MalformedQuotedLinesAreRejected) {
   for (const char* line : {"\"/a", "\"/a\\\"", "\"/a\\x\"", "\"/a\"b", "\"\\"})
-    EXPECT_EQ(scan::ParseListLine(line), std::nullopt) << line;
+    EXPECT_EQ(output::ParseListLine(line), std::nullopt) << line;
 }
 
 // Any byte string a file system can hold as a path survives the list: one line per path, and
@@ -76,14 +76,23 @@ TEST(CategoryList, EveryPathRoundTripsOnItsOwnLine) {
       paths.push_back(path);
       wide.push_back(platform::FromFsBytes(path));
     }
-    const auto lines = SplitCrLf(scan::ListText(wide));
+    const std::string text = output::ListText(wide);
+    // The store keeps folders once and names as bytes: its list is the same, byte for byte.
+    output::ScanResults store;
+    for (const std::wstring& path : wide) {
+      scan::FileProperty record;
+      record.Path = path;
+      store.Add(L"Documents", record);
+    }
+    ASSERT_EQ(output::ListText(*store.Find(L"Documents")), text);
+    const auto lines = SplitCrLf(text);
     ASSERT_EQ(lines.size(), paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
       // GetFolder + GetName rebuild the path, save for repeated separators.
       scan::FileProperty record;
       record.Path = wide[i];
       const std::string expected = platform::ToFsBytes(record.GetFolder() + record.GetName());
-      ASSERT_EQ(scan::ParseListLine(lines[i]), expected) << "line " << lines[i];
+      ASSERT_EQ(output::ParseListLine(lines[i]), expected) << "line " << lines[i];
     }
   }
 }
@@ -91,8 +100,8 @@ TEST(CategoryList, EveryPathRoundTripsOnItsOwnLine) {
 TEST(CategoryList, WriteReplacesTheContent) {
   const auto dir = host_files::MakeTempFolder("quorvex-catlist");
   const std::string file = host_files::FsBytes(dir / "Music.log");
-  ASSERT_EQ(scan::WriteListFile(file, "/a/long/first.mp3\r\n/b.mp3\r\n"), 0u);
-  ASSERT_EQ(scan::WriteListFile(file, "/c.mp3\r\n"), 0u);
+  ASSERT_EQ(output::WriteListFile(file, "/a/long/first.mp3\r\n/b.mp3\r\n"), 0u);
+  ASSERT_EQ(output::WriteListFile(file, "/c.mp3\r\n"), 0u);
   std::ifstream in(dir / "Music.log", std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
@@ -109,7 +118,7 @@ TEST(CategoryList, WriteRefusesALink) {
     std::filesystem::remove_all(dir);
     GTEST_SKIP() << "no symbolic link can be made here (" << host_files::kNoLinksOrModes << ")";
   }
-  EXPECT_NE(scan::WriteListFile(host_files::FsBytes(dir / "Video.log"), "/x.avi\r\n"), 0u);
+  EXPECT_NE(output::WriteListFile(host_files::FsBytes(dir / "Video.log"), "/x.avi\r\n"), 0u);
   std::ifstream kept(victim);
   std::string word;
   kept >> word;

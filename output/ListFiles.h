@@ -1,7 +1,7 @@
 #pragma once
 // Category list files: for each category with found files, one file listing their full paths,
 // one per line, in the order the files were reported. Written by the window at the end of a
-// scan and by quorvex-scan --lists, in one format.
+// scan and by quorvex-scan --lists, in one format, by one function (WriteLists).
 //
 // Format
 //   - No byte-order mark, no header. Every line, the last included, ends in CR LF.
@@ -14,33 +14,37 @@
 //     Linux, a drive letter or "\\" on Windows), never with '"', so a line
 //     that starts with '"' is quoted and nothing else is: ParseListLine turns every line back
 //     into its path.
+#include <array>
 #include <cstdint>
-#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/ScanResults.h"
+#include "scan/Categories.h"
 #include "scan/FileProperty.h"
 
 namespace platform {
 class PrivateFolder;
 }
 
-namespace scan {
+namespace output {
 
 // Appends the line of `record` (without its CR LF) to `text`.
-void AppendListLine(std::string& text, const FileProperty& record);
+void AppendListLine(std::string& text, const scan::FileProperty& record);
 
 // The whole content of a list file: one line per record, each ending in CR LF. Empty for none.
-std::string ListText(const std::list<FileProperty>& records);
+std::string ListText(const RecordList& records);
 std::string ListText(const std::vector<std::wstring>& paths);
 
 // The path a line stands for (the line without its CR LF); nullopt for a quoted line that is
 // malformed (no closing quote, an unknown escape, text after the closing quote).
 std::optional<std::string> ParseListLine(std::string_view line);
 
-// The list file of category `name` in `folder`: folder + "/" + name + ".log".
+// The name of category `name`'s list file: name + ".log".
+std::wstring ListFileName(const std::wstring& name);
+// The list file of category `name` in `folder`.
 std::wstring ListFilePath(const std::wstring& folder, const std::wstring& name);
 
 // Creates or empties the file at `path` (the file system's bytes) and writes `text` with one
@@ -54,4 +58,26 @@ std::uint32_t WriteListFile(const std::string& path, const std::string& text);
 std::uint32_t WriteListFile(const platform::PrivateFolder& folder, const std::string& name, const std::string& text,
                             bool* cutShort = nullptr);
 
-}  // namespace scan
+// What WriteLists does with a category that has no file.
+enum class EmptyLists {
+  Skip,   // leave its file as it is (the window: an older list stays)
+  Write,  // write an empty list (quorvex-scan: the folder always describes one scan)
+};
+
+// A list that could not be written: its category, the system's error, and what became of the
+// file when it was emptied but not written whole (removed, or left in place).
+struct ListError {
+  int category = 0;
+  std::uint32_t error = 0;
+  bool cutShort = false;
+  bool removed = false;
+};
+
+// Writes the list file of each of the four categories (scan/Categories.h order) from `store`
+// into the held folder. A list that was opened but not written whole is removed, so that no list
+// is taken for whole that is not. Returns one entry per file that could not be written. A category
+// whose `skip` entry is set is left out.
+std::vector<ListError> WriteLists(const ScanResults& store, const platform::PrivateFolder& folder, EmptyLists empty,
+                                  const std::array<bool, scan::kCategoryCount>& skip = {});
+
+}  // namespace output
