@@ -35,10 +35,18 @@ void ReadAhead::Start() {
   }
 }
 
+// Under the lock: `request` leaves the queue with the listings it kept (destroyed with `dropped`,
+// after the lock).
+void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped) {
+  request->dropped = true;
+  dropped.push_back(std::move(request));
+  if (m_idle > 0) m_wake.notify_all();  // room for the other requests' folders
+}
+
 void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped) {
   for (auto it = m_requests.begin(); it != m_requests.end();) {
     if ((*it)->depth >= depth) {
-      dropped.push_back(std::move(*it));
+      Drop(std::move(*it), dropped);
       it = m_requests.erase(it);
     } else {
       ++it;
@@ -49,15 +57,14 @@ void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>
 bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
                     std::string names) {
   if (names.empty() || !dir.HasHandle()) return false;
+  // Where a listing brings every entry's attributes, a reader would list each folder in full
+  // once more, the very work the walk does when it opens it: one listing per folder is cheaper.
+  if (!m_witness && dir.ListingHasFacts()) return false;
   auto request = std::make_shared<Request>();
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
     request->starts.push_back(static_cast<std::uint32_t>(at));
-  // The last folder is the one the walk reaches last: when even that one is in the cache, the
-  // readers would only get in the walk's way.
-  const std::string_view last(names.data() + request->starts.back());
-  // Where a listing brings every entry's attributes, a reader would list each folder in full
-  // once more, the very work the walk does when it opens it: one listing per folder is cheaper.
-  if (!m_witness && (dir.ListingHasFacts() || dir.IsCachedChild(last))) return false;
+  request->kept.resize(request->starts.size());
+  request->state.resize(request->starts.size(), Request::kFree);
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
@@ -69,7 +76,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
     std::lock_guard<std::mutex> lock(m_mutex);
     DropFrom(depth, dropped);
     if (m_requests.size() >= kMaxRequests) {
-      dropped.push_back(std::move(m_requests.front()));
+      Drop(std::move(m_requests.front()), dropped);
       m_requests.erase(m_requests.begin());
     }
     m_requests.push_back(request);
@@ -84,10 +91,43 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   return true;
 }
 
-void ReadAhead::Entering(std::size_t depth, std::size_t index) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::size_t index, bool stale) {
+  std::vector<std::unique_ptr<platform::Directory>> passed;  // closed after the lock
+  std::unique_ptr<platform::Directory> taken;
+  std::unique_lock<std::mutex> lock(m_mutex);
   for (auto& r : m_requests) {
-    if (r->depth == depth) r->next = std::max(r->next, index + 1);
+    if (r->depth != depth) continue;
+    r->next = std::max(r->next, index + 1);
+    if (!stale && index < r->state.size() && r->state[index] == Request::kReading) {
+      // The reader stops after the file it is on and hands over what it has: one call's wait.
+      // (Only the walk drops requests, so `r` stays while it waits.)
+      r->hurry.store(index, std::memory_order_relaxed);
+      m_read.wait(lock, [&] { return r->state[index] != Request::kReading; });
+    }
+    const std::size_t end = std::min(index + 1, r->kept.size());
+    for (std::size_t i = r->passed; i < end; ++i) {
+      if (!r->kept[i]) continue;
+      --r->held;
+      if (i == index && !stale)
+        taken = std::move(r->kept[i]);
+      else
+        passed.push_back(std::move(r->kept[i]));
+    }
+    r->passed = std::max(r->passed, index + 1);
+  }
+  if (m_idle > 0 && (taken || !passed.empty())) m_wake.notify_one();
+  lock.unlock();
+  return taken;
+}
+
+void ReadAhead::Recycle(std::unique_ptr<platform::Directory> spent) noexcept {
+  if (!spent) return;
+  spent->Close();
+  try {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_spare.size() < m_readerCount) m_spare.push_back(std::move(spent));
+  } catch (...) {
+    // Not kept for reuse: it goes now.
   }
 }
 
@@ -99,21 +139,29 @@ void ReadAhead::Done(std::size_t depth) {
 }
 
 void ReadAhead::Run() {
-  platform::Directory dir;
+  auto dir = std::make_unique<platform::Directory>();
   std::unique_lock<std::mutex> lock(m_mutex);
   for (;;) {
     std::shared_ptr<Request> request;
     std::size_t index = 0;
+    bool keep = false;
     const auto work = [&] {
       if (m_quit) return true;
       // A pause or a stop holds the readers: nothing is read while the user has asked for quiet.
       if (scan::IsPaused() || scan::ForceEvent.IsSet()) return false;
       for (auto it = m_requests.rbegin(); it != m_requests.rend(); ++it) {
-        if ((*it)->next < (*it)->starts.size()) {
-          request = *it;
-          index = request->next++;
-          return true;
-        }
+        Request& r = **it;
+        if (r.next >= r.starts.size()) continue;
+        // Room for one more of this request's listings to wait for the walk; without it only a
+        // witnessed walk reads on (and lets go of what it read), so that its Ask can wait for
+        // the readers. Each request has its own room: one level's folders listed far ahead
+        // never keep the readers from the level the walk is in.
+        keep = r.held < kKeptPerRequest;
+        if (!keep && !m_witness) continue;
+        request = *it;
+        index = r.next++;
+        if (keep) ++r.held;
+        return true;
       }
       return false;
     };
@@ -128,42 +176,74 @@ void ReadAhead::Run() {
     --m_idle;
     if (m_quit) return;
     ++request->reading;
+    request->state[index] = Request::kReading;
     lock.unlock();
+    bool listed = false;
     try {
-      Read(*request, index, dir);
+      listed = Read(*request, index, *dir, keep);
     } catch (...) {
       // Reading ahead is only a favour to the walk: a folder that fails here is the walk's own.
-      dir.Close();
     }
+    std::unique_ptr<platform::Directory> spent;  // closed after the lock
     lock.lock();
     --request->reading;
-    if (m_witness) m_read.notify_all();
+    request->state[index] = Request::kDone;
+    if (keep) {
+      if (listed && !request->dropped && index >= request->passed) {
+        request->kept[index] = std::move(dir);
+        if (!m_spare.empty()) {
+          dir = std::move(m_spare.back());
+          m_spare.pop_back();
+        }
+      } else {
+        --request->held;
+      }
+    }
+    if (m_witness || request->hurry.load(std::memory_order_relaxed) == index) m_read.notify_all();
     lock.unlock();
+    if (dir) {
+      dir->Close();
+    } else {
+      try {
+        dir = std::make_unique<platform::Directory>();
+      } catch (...) {
+        lock.lock();
+        return;  // no memory for another: this reader ends, the others go on
+      }
+    }
     request.reset();  // may close the last share of a handle: not under the lock
     lock.lock();
   }
 }
 
-void ReadAhead::Read(const Request& request, std::size_t index, platform::Directory& dir) {
+bool ReadAhead::Read(const Request& request, std::size_t index, platform::Directory& dir, bool facts) {
   const std::string_view name(request.names.data() + request.starts[index]);
-  if (!dir.OpenAt(*request.handle, name)) return;
+  if (!dir.OpenAt(*request.handle, name)) return false;
   if (m_witness) m_witness(request.path + platform::kPathSeparatorByte + std::string(name));
-  const bool byExtension = m_categories && !m_categories->NeedsFullText();
-  platform::DirEntry entry;
-  platform::FileStat st;
-  while (dir.Next(entry)) {
-    if (entry.name == "." || entry.name == "..") continue;
-    if (entry.stat) continue;  // the listing itself brought what the walk will take
-    // What the walk will look at: entries of unknown type, and matching files.
-    if (entry.type == platform::EntryType::Unknown) {
-      dir.StatAt(entry.name, st);
-    } else if (byExtension && entry.type == platform::EntryType::File) {
-      const auto dot = entry.name.rfind('.');
-      if (dot == std::string_view::npos) continue;
-      if (m_categories->MatchExtensionBytes(entry.name.substr(dot + 1))) dir.StatAt(entry.name, st);
-    }
+  if (!dir.ListAll()) {
+    dir.Close();
+    return false;
   }
-  dir.Close();
+  // Patterns on the whole path are the walk's to test: only extensions are matched here.
+  if (facts && m_categories && !m_categories->NeedsFullText()) ReadFacts(request, index, dir);
+  // The listing waits for the walk without a handle: the walk opens the folder again (one call)
+  // and takes the listing only where it is the folder that was listed.
+  return dir.Detach();
+}
+
+void ReadAhead::ReadFacts(const Request& request, std::size_t index, platform::Directory& dir) {
+  const auto want = [&](const platform::DirEntry& entry) {
+    if (entry.type != platform::EntryType::File) return false;
+    const auto dot = entry.name.rfind('.');
+    return dot != std::string_view::npos && m_categories->MatchExtensionBytes(entry.name.substr(dot + 1));
+  };
+  // Nothing more is read once the walk waits for this folder, or while the user has asked for
+  // quiet; the walk reads the rest.
+  const auto stop = [&] {
+    return request.hurry.load(std::memory_order_relaxed) == index || scan::IsPaused() ||
+           scan::ForceEvent.IsSet();
+  };
+  dir.ReadFacts(want, stop);
 }
 
 }  // namespace fsenum

@@ -1,10 +1,13 @@
 #pragma once
-// ReadAhead: reads the folders a walk is about to enter on a few reader threads, so that on a cold
-// cache the disk gets several requests at once rather than one at a time. A reader opens such a
-// folder, reads its whole listing and the size and time of its matching files, and lets go: what
-// it read stays in the system's cache, where the walk finds it when its turn comes. The walk
-// itself decides, opens, lists and reports as it would without it, so nothing it reports, nor
-// its order, nor its own handles depend on the readers.
+// ReadAhead: lists the folders a walk is about to enter on a few reader threads, ahead of it, and
+// hands the walk each listing whole, so that listing runs on every core the scan may use (a warm
+// tree) and the disk gets several requests at once (a cold one). A reader opens such a folder
+// with the walk's own rules, reads its whole listing into memory and keeps it (without a handle:
+// platform::Directory::Detach) for the walk, which takes it over when its turn comes (Take)
+// instead of listing it itself. The reader also reads the size and time of the folder's matching files (by extension), which
+// the listing then hands the walk as its own facts, so that neither the walk nor its helpers ask
+// again. The walk still decides and reports everything itself, in its own order, from the same
+// listing the system would have given it.
 //
 // Contract
 //   - Ask(depth, dir, dirPath, names): the walk's level `depth` has listed, in `dir`, child folders
@@ -13,23 +16,32 @@
 //     `depth` or a deeper one asked before. Readers open them through a share of dir's handle
 //     (platform::Directory::ShareForStat), with the walk's own rules (no link followed, no other
 //     mount entered), and never go below them. Nothing is asked without a handle.
-//   - Entering(depth, index): the walk opens the index-th of those folders itself; readers leave
-//     it and the ones before it.
-//   - Done(depth): the walk has left level `depth`; its request and deeper ones are dropped.
+//   - Take(depth, index, stale): the walk enters the index-th of those folders. Readers leave it
+//     and the ones before it. Where a reader is on it, the walk waits for it to stop after the
+//     file it is reading (each file is read once: by the reader, or after the handover by the
+//     walk). When a reader has listed it, the detached folder with its whole listing and the
+//     facts read so far is the walk's (Next starts at its first entry; the walk gives it its
+//     handle back, platform::Directory::ReattachAt); otherwise (not read yet, or
+//     `stale`: the scan was paused since the Ask, so nothing read before the pause is used) null,
+//     and the walk opens it itself. Recycle gives the walk's spent object back for reuse.
+//   - Done(depth): the walk has left level `depth`; its request and deeper ones are dropped, with
+//     the listings they kept.
 //   - The newest request is served first (it is the nearest to the walk), its folders in order.
-//     At most kMaxRequests requests are kept (the oldest dropped first) and Readers() folders read
-//     at once, so the readers hold at most kMaxRequests + Readers() handles.
+//     At most kMaxRequests requests are kept (the oldest dropped first), at most kKeptPerRequest
+//     listings of a request are read or wait for the walk (a reader goes to an older request, or
+//     waits, where there is no room), and Readers() folders are read at once, so the readers hold
+//     at most kMaxRequests + Readers() handles (a listing that waits holds none).
 //   - Readers: `readers` threads, DefaultReaders() unless told: one per processor the process may
 //     use (platform::UsableProcessors), at least kMinReaders (a cold disk wants several requests
 //     at once even where few cores wait for them) and at most kMaxReaders.
-//   - A request whose last folder is already in the system's lookup cache is not made (Ask
-//     answers false): on a warm cache the walk pays one cached look-up per batch of folders, and
-//     the readers never start. Nor is one made where a listing brings every entry's attributes
-//     (platform::Directory::ListingHasFacts: Windows): a reader would list each folder in full a
-//     second time. While the scan is paused or stopped, readers start no folder.
-//   - Entering and Done are for levels whose Ask answered true.
+//   - No request is made where a listing brings every entry's attributes
+//     (platform::Directory::ListingHasFacts: Windows): the walk's own listing is already all a
+//     folder costs. While the scan is paused or stopped, readers start no folder and read no
+//     further file.
+//   - Take is for levels whose Ask answered true.
 //   - Readers start with the first request; the object joins them when destroyed. One walk thread
 //     per object.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -51,12 +63,14 @@ class ReadAhead {
   static constexpr std::size_t kMinReaders = 4;
   static constexpr std::size_t kMaxReaders = 16;
   static constexpr std::size_t kMaxRequests = 8;
+  static constexpr std::size_t kKeptPerRequest = 8;
 
   static std::size_t DefaultReaders();
 
-  // Sees the path of every folder a reader opens (tests). With it, requests for folders in the
-  // lookup cache are made too, and Ask returns only once the readers have done the request
-  // (unless the scan is paused or stopped), so that a test knows every folder asked for was read.
+  // Sees the path of every folder a reader opens (tests). With it, Ask returns only once the
+  // readers have done the request (unless the scan is paused or stopped), so that a test knows
+  // every folder asked for was read; a reader then never waits for room (what finds none is
+  // listed and let go).
   using Witness = std::function<void(const std::string& path)>;
 
   // `categories` (null: none) names the files whose size and time are read; it must outlive this.
@@ -68,7 +82,8 @@ class ReadAhead {
 
   bool Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
            std::string names);
-  void Entering(std::size_t depth, std::size_t index);
+  std::unique_ptr<platform::Directory> Take(std::size_t depth, std::size_t index, bool stale);
+  void Recycle(std::unique_ptr<platform::Directory> spent) noexcept;
   void Done(std::size_t depth);
   std::size_t Readers() const { return m_readerCount; }
 
@@ -80,23 +95,36 @@ class ReadAhead {
     std::string path;
     std::string names;  // NUL-separated
     std::vector<std::uint32_t> starts;
-    std::size_t next = 0;  // the first folder neither read nor passed by the walk
+    std::size_t next = 0;    // the first folder neither read nor passed by the walk
+    std::size_t passed = 0;  // the first folder the walk has not entered
     std::size_t reading = 0;
+    std::size_t held = 0;  // listings kept for the walk, and folders being read to be kept
+    bool dropped = false;
+    enum : std::uint8_t { kFree, kReading, kDone };
+    std::vector<std::uint8_t> state;                         // per folder
+    std::vector<std::unique_ptr<platform::Directory>> kept;  // per folder, listed and waiting
+    // The folder the walk waits for: its reader hands it over after the file it is on.
+    std::atomic<std::size_t> hurry{~std::size_t{0}};
   };
 
   void Start();
   void Run();
-  void Read(const Request& request, std::size_t index, platform::Directory& dir);
+  // Lists folder `index` of `request` in `dir`, with its matching files' facts when `facts`;
+  // false when it could not be opened.
+  bool Read(const Request& request, std::size_t index, platform::Directory& dir, bool facts);
+  void ReadFacts(const Request& request, std::size_t index, platform::Directory& dir);
   void DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped);
+  void Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped);
 
   const scan::CategoryTable* const m_categories;
   const Witness m_witness;
   const std::size_t m_readerCount;
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::condition_variable m_read;  // a reader has ended a folder (witnessed walks only)
+  std::condition_variable m_read;  // a reader has ended a folder
   std::vector<std::shared_ptr<Request>> m_requests;  // oldest first
   std::size_t m_idle = 0;
+  std::vector<std::unique_ptr<platform::Directory>> m_spare;  // objects to list the next ones in
   bool m_quit = false;
   std::vector<std::thread> m_readers;
 };

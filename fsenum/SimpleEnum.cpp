@@ -153,7 +153,7 @@ struct CSimpleEnum::Walk {
   enum class Step { kGoOn, kLeave, kStop };
   Step Next();
   void Run(std::size_t componentIndex, std::vector<int> live);
-  void Enter(std::string_view name);
+  void Enter(std::string_view name, std::unique_ptr<platform::Directory> listed);
   void CloseChild(std::size_t depth);
   void Leave(bool stopping = false);
   void GoWithoutHelpers();
@@ -275,9 +275,10 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   return !level.listed.empty();
 }
 
-// `path` ends in `name`, a subdirectory of the deepest open level: opens it as the next level, or
-// tells why it cannot be read. Either way `path` names the deepest level again afterwards.
-void CSimpleEnum::Walk::Enter(std::string_view name) {
+// `path` ends in `name`, a subdirectory of the deepest open level: opens it as the next level (or
+// takes over `listed`, the folder a reader listed for it, where it is still the folder at `path`),
+// or tells why it cannot be read. Either way `path` names the deepest level again afterwards.
+void CSimpleEnum::Walk::Enter(std::string_view name, std::unique_ptr<platform::Directory> listed) {
   const std::size_t depth = frames.size() - 1;
   const std::size_t parentLength = frames.back().pathLength;
   // The table's mount points are never even opened (a hung network mount must not hold the walk);
@@ -291,9 +292,10 @@ void CSimpleEnum::Walk::Enter(std::string_view name) {
   if (frames.size() == frames.capacity()) frames.reserve(frames.size() * 2);
   const std::size_t componentIndex = frames.back().componentIndex + 1;
   std::uint32_t error = 0;
-  if (levels.OpenChild(depth, path, &error)) {
+  if ((listed && levels.AdoptChild(depth, path, *listed)) || levels.OpenChild(depth, path, &error)) {
     frames.push_back(Frame{std::move(live), componentIndex, path.size()});
     frames.back().pausesAtOpen = pauses;
+    readAhead.Recycle(std::move(listed));
     return;
   }
   NotRead(error);
@@ -375,8 +377,10 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     path.append(name);
 
     if (l.kind == Listed::kDirectory) {
-      if (f.asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
-      Enter(name);  // `f` may be gone: the level it opens is the deepest now
+      // What a reader read before a pause is not used after it: the folder is listed again.
+      std::unique_ptr<platform::Directory> listed;
+      if (f.asked && l.ahead != Listed::kNotAhead) listed = readAhead.Take(depth, l.ahead, pauses != f.pausesAtList);
+      Enter(name, std::move(listed));  // `f` may be gone: the level it opens is the deepest now
       return Step::kGoOn;
     }
     const RestoreLength restore{path, f.pathLength};

@@ -26,10 +26,13 @@
 //     file's size and time are read again, from the system.
 //   - An exception while a directory level handles its entries ends that level as if the
 //     directory had ended; its parent goes on.
-//   - Cold folders: the folders a directory's batch will enter are read ahead by reader threads,
-//     one per usable processor and at least a few (fsenum/ReadAhead.h), which only fill the
-//     system's cache; the walk still opens,
-//     lists and decides everything itself.
+//   - Folders listed ahead: the folders a directory's batch will enter are opened and listed
+//     ahead by reader threads, one per usable processor and at least a few (fsenum/ReadAhead.h),
+//     with the walk's own rules; the walk takes such a folder over, whole listing and handle,
+//     when it enters it (and opens and lists it itself where no reader has, or where the scan
+//     was paused since). It still decides and reports everything itself, from the same listing,
+//     in the same order. (Where listings carry the facts, Windows, the walk lists every folder
+//     itself.)
 //   - Depth: the walk keeps its own stack of levels, not the call stack, so a tree may be as deep
 //     as the file system allows. Memory grows with the depth of the tree, not with the number of
 //     files.

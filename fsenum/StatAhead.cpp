@@ -97,19 +97,22 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
   if (s == Job::kHelper && !fresh) {
-    // A helper is in the one call that reads it, a matter of a microsecond or so: the walk looks
-    // again for a while rather than read it a second time. A helper that takes longer has lost its
-    // core to someone else; the walk then reads the file itself (it never sleeps on a helper) and
-    // the pool gives the next batches fewer helpers.
+    // A helper is in the one call that reads it, a matter of a microsecond or so: the walk waits
+    // for its answer rather than ask the system a second time (each file is read once). A helper
+    // that takes longer than kPatience has lost its core to someone else: the pool then gives the
+    // next batches fewer helpers, so that it happens less.
     const auto until = std::chrono::steady_clock::now() + kPatience;
+    bool slow = false;
     for (int look = 0; s == Job::kHelper; ++look) {
       if (look % 64 == 63) {
-        if (std::chrono::steady_clock::now() >= until) break;
+        if (!slow && std::chrono::steady_clock::now() >= until) {
+          slow = true;
+          m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
+        }
         std::this_thread::yield();
       }
       s = f.state.load(std::memory_order_acquire);
     }
-    if (s == Job::kHelper) m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
   }
   if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
     out = f.stat;

@@ -19,11 +19,11 @@
 //     carries them leaves the pool idle).
 //   - Take(i, dir, out): file i's attributes as StatAt reads them, without following a link.
 //     When a helper has read file i they are its reading; when a helper is reading it at that
-//     moment, the walk looks again for a few tens of microseconds (the one call it is in) and
-//     then, never sleeping on a helper, reads it itself (a helper that slow has lost its core:
-//     the next batches get fewer helpers, one more back for each batch where none was overtaken);
-//     otherwise the walk claims the file and reads it through `dir` itself, and the helpers pass
-//     it by (every file is read once, but for those overtaken). AddFile with
+//     moment, the walk waits for that one call to end and takes its reading (a helper that takes
+//     longer than a few tens of microseconds has lost its core: the next batches get fewer
+//     helpers, one more back for each batch where none was that slow); otherwise the walk claims
+//     the file and reads it through `dir` itself, and the helpers pass it by. Every file is read
+//     once, by the walk or by one helper, however the threads are scheduled. AddFile with
 //     `known` attributes makes Take give those. With `fresh` (the scan was paused since the batch
 //     was listed), Take reads the file through `dir` itself whatever was read before.
 //   - Pause and stop: a helper looks at the scan's events (scan/ScanEvents.h) before every file;

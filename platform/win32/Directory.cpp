@@ -249,6 +249,7 @@ bool Directory::OpenAt(const Directory& parent, std::string_view name) {
 }
 
 bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
+  entry_stats::CountOpen();
   if (!share.m_listing || !IsPlainName(name)) {
     ::SetLastError(ERROR_INVALID_NAME);
     return false;
@@ -262,6 +263,7 @@ bool Directory::ListingHasFacts() { return true; }
 bool Directory::IsCachedChild(std::string_view) const { return false; }
 
 bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  entry_stats::CountOpen();
   if (!ancestor.m_listing) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -312,6 +314,30 @@ bool Directory::StatAt(std::string_view name, FileStat& out) const {
 std::shared_ptr<const StatHandle> Directory::ShareForStat() {
   if (!m_listing || m_detached) return nullptr;
   return std::shared_ptr<const StatHandle>(new StatHandle(m_listing));
+}
+
+// The listing is whole in memory from the start.
+bool Directory::ListAll() { return m_listing != nullptr; }
+
+bool Directory::Rewind() {
+  if (!m_listing) return false;
+  m_next = 0;
+  return true;
+}
+
+bool Directory::ReattachAt(const Directory& parent, std::string_view name) {
+  return Reattach(parent, {name});
+}
+
+bool Directory::ReadFacts(const std::function<bool(const DirEntry&)>&, const std::function<bool()>&) {
+  return m_listing != nullptr;
+}
+
+void Directory::Swap(Directory& other) noexcept {
+  std::swap(m_listing, other.m_listing);
+  std::swap(m_next, other.m_next);
+  std::swap(m_detached, other.m_detached);
+  std::swap(m_id, other.m_id);
 }
 
 // The listing is in memory from the start and no system handle stays open, so detaching only

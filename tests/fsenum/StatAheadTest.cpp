@@ -233,7 +233,7 @@ TEST_F(StatAheadTest, APoolGivesEachFileWhatASequentialReadGivesAndReadsItOnce) 
     StatAhead::Batch batch;
     batch.Clear();
     for (int i = 0; i < kMany; ++i) batch.AddFile(batch.Add(Name(i)));
-    std::uint64_t calls = 0, overtaken = 0;
+    std::uint64_t calls = 0;
     {
       CountedStats counting;
       ahead.Publish(batch, dir);
@@ -249,15 +249,14 @@ TEST_F(StatAheadTest, APoolGivesEachFileWhatASequentialReadGivesAndReadsItOnce) 
         EXPECT_EQ(st.mtimeSeconds, e.mtimeSeconds) << Name(i);
         EXPECT_EQ(st.mtimeNanoseconds, e.mtimeNanoseconds) << Name(i);
       }
-      overtaken = StatAheadProbe::Overtaken(batch);
       ahead.Close(batch);
       ASSERT_TRUE(WaitIdle(ahead));
       calls = platform::testing::EntryStats();
     }
     // Where a share reads from the listing (Windows) it asks the system for nothing.
     if (!platform::Directory::ListingHasFacts()) {
-      EXPECT_EQ(calls, static_cast<std::uint64_t>(kMany) + overtaken)
-          << "each file asked of the system once (twice where the walk overtook a helper)";
+      EXPECT_EQ(calls, static_cast<std::uint64_t>(kMany))
+          << "each file asked of the system once, whichever thread got to it";
     }
   }
 }
