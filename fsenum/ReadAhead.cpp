@@ -13,10 +13,29 @@ std::size_t ReadAhead::DefaultReaders() {
   return std::clamp(platform::UsableProcessors(), kMinReaders, kMaxReaders);
 }
 
-ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness, std::size_t readers)
+ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness, std::size_t readers,
+                     bool othersBusy)
     : m_categories(categories),
       m_witness(std::move(witness)),
-      m_readerCount(std::clamp<std::size_t>(readers, 1, kMaxReaders)) {}
+      m_readerCount(std::clamp<std::size_t>(readers, 1, kMaxReaders)),
+      m_busy(othersBusy) {}
+
+bool ReadAhead::OthersKeepBusy() {
+  const std::size_t usable = platform::UsableProcessors();
+  const std::size_t running = platform::RunnableThreads();  // the caller among them
+  return running > 1 && (running - 1) * 2 > usable;
+}
+
+// Whether the next request's readers read facts: not for kListOnlyFor requests after a slow
+// handover, nor at all where the machine was busy as the walk began.
+bool ReadAhead::FactsNow() {
+  if (m_busy) return false;
+  if (m_listOnly > 0) {
+    --m_listOnly;
+    return false;
+  }
+  return true;
+}
 
 ReadAhead::~ReadAhead() {
   {
@@ -63,8 +82,14 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   auto request = std::make_shared<Request>();
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
     request->starts.push_back(static_cast<std::uint32_t>(at));
+  // On a busy machine, a warm tree is the walk's own: readers would only take turns with it for
+  // the cores left. (The last folder is the one the walk reaches last: when even that one is in
+  // the system's cache, the rest most likely are too.)
+  if (m_busy && !m_witness && dir.IsCachedChild(std::string_view(names.data() + request->starts.back())))
+    return false;
   request->kept.resize(request->starts.size());
   request->state.resize(request->starts.size(), Request::kFree);
+  request->facts = FactsNow();
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
@@ -98,11 +123,14 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
   for (auto& r : m_requests) {
     if (r->depth != depth) continue;
     r->next = std::max(r->next, index + 1);
-    if (!stale && index < r->state.size() && r->state[index] == Request::kReading) {
+    if (!stale && r->facts && index < r->state.size() && r->state[index] == Request::kReading) {
       // The reader stops after the file it is on and hands over what it has: one call's wait.
-      // (Only the walk drops requests, so `r` stays while it waits.)
+      // (Only the walk drops requests, so `r` stays while it waits.) Without facts, a folder
+      // still being listed is the walk's own: its reader's listing goes.
       r->hurry.store(index, std::memory_order_relaxed);
+      const auto since = std::chrono::steady_clock::now();
       m_read.wait(lock, [&] { return r->state[index] != Request::kReading; });
+      if (std::chrono::steady_clock::now() - since >= kSlowHandover) m_listOnly = kListOnlyFor;
     }
     const std::size_t end = std::min(index + 1, r->kept.size());
     for (std::size_t i = r->passed; i < end; ++i) {
@@ -180,7 +208,7 @@ void ReadAhead::Run() {
     lock.unlock();
     bool listed = false;
     try {
-      listed = Read(*request, index, *dir, keep);
+      listed = Read(*request, index, *dir, keep && request->facts);
     } catch (...) {
       // Reading ahead is only a favour to the walk: a folder that fails here is the walk's own.
     }

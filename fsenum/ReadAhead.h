@@ -19,7 +19,8 @@
 //   - Take(depth, index, stale): the walk enters the index-th of those folders. Readers leave it
 //     and the ones before it. Where a reader is on it, the walk waits for it to stop after the
 //     file it is reading (each file is read once: by the reader, or after the handover by the
-//     walk). When a reader has listed it, the detached folder with its whole listing and the
+//     walk; where the request is listed without facts, the walk does not wait). When a reader
+//     has listed it, the detached folder with its whole listing and the
 //     facts read so far is the walk's (Next starts at its first entry; the walk gives it its
 //     handle back, platform::Directory::ReattachAt); otherwise (not read yet, or
 //     `stale`: the scan was paused since the Ask, so nothing read before the pause is used) null,
@@ -34,6 +35,15 @@
 //   - Readers: `readers` threads, DefaultReaders() unless told: one per processor the process may
 //     use (platform::UsableProcessors), at least kMinReaders (a cold disk wants several requests
 //     at once even where few cores wait for them) and at most kMaxReaders.
+//   - Facts and a loaded machine: a reader that has its folder's facts to read can keep the walk
+//     waiting when its core is taken from it. Where the walk once waited kSlowHandover for a
+//     handover, the next kListOnlyFor requests are listed without facts, and so is every request
+//     where other threads kept more than half the usable processors busy as the walk began
+//     (`othersBusy`; then a request whose last folder is in the system's lookup cache is not
+//     made at all, Ask answering false: on a warm tree the readers would only take turns with
+//     the walk for the cores left). Without facts, a folder still being listed when the walk comes to it is then left to the
+//     walk (the reader's listing is dropped, no fact having been read), and the walk's helpers
+//     (fsenum/StatAhead.h) read its files.
 //   - No request is made where a listing brings every entry's attributes
 //     (platform::Directory::ListingHasFacts: Windows): the walk's own listing is already all a
 //     folder costs. While the scan is paused or stopped, readers start no folder and read no
@@ -42,6 +52,7 @@
 //   - Readers start with the first request; the object joins them when destroyed. One walk thread
 //     per object.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +75,15 @@ class ReadAhead {
   static constexpr std::size_t kMaxReaders = 16;
   static constexpr std::size_t kMaxRequests = 8;
   static constexpr std::size_t kKeptPerRequest = 8;
+  // A wait this long for a reader to hand a folder over means its core was taken from it: the
+  // next kListOnlyFor requests are listed without facts, so that the walk never waits for one.
+  static constexpr std::chrono::microseconds kSlowHandover{200};
+  static constexpr std::size_t kListOnlyFor = 16;
 
   static std::size_t DefaultReaders();
+  // Whether threads of other programs keep more than half the usable processors busy now
+  // (platform::RunnableThreads, the caller counted out).
+  static bool OthersKeepBusy();
 
   // Sees the path of every folder a reader opens (tests). With it, Ask returns only once the
   // readers have done the request (unless the scan is paused or stopped), so that a test knows
@@ -74,8 +92,9 @@ class ReadAhead {
   using Witness = std::function<void(const std::string& path)>;
 
   // `categories` (null: none) names the files whose size and time are read; it must outlive this.
+  // `othersBusy`: OthersKeepBusy() as the walk began, before any of its threads ran.
   explicit ReadAhead(const scan::CategoryTable* categories, Witness witness = nullptr,
-                     std::size_t readers = DefaultReaders());
+                     std::size_t readers = DefaultReaders(), bool othersBusy = false);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -99,6 +118,7 @@ class ReadAhead {
     std::size_t passed = 0;  // the first folder the walk has not entered
     std::size_t reading = 0;
     std::size_t held = 0;  // listings kept for the walk, and folders being read to be kept
+    bool facts = false;    // the readers read the matching files' facts too
     bool dropped = false;
     enum : std::uint8_t { kFree, kReading, kDone };
     std::vector<std::uint8_t> state;                         // per folder
@@ -107,6 +127,7 @@ class ReadAhead {
     std::atomic<std::size_t> hurry{~std::size_t{0}};
   };
 
+  bool FactsNow();
   void Start();
   void Run();
   // Lists folder `index` of `request` in `dir`, with its matching files' facts when `facts`;
@@ -125,6 +146,9 @@ class ReadAhead {
   std::vector<std::shared_ptr<Request>> m_requests;  // oldest first
   std::size_t m_idle = 0;
   std::vector<std::unique_ptr<platform::Directory>> m_spare;  // objects to list the next ones in
+  // The walk's own: requests still to be made without facts; whether the machine was busy.
+  std::size_t m_listOnly = 0;
+  const bool m_busy;
   bool m_quit = false;
   std::vector<std::thread> m_readers;
 };

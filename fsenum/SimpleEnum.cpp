@@ -92,15 +92,17 @@ HandlePlan PlanFor(std::size_t granted, std::size_t helperHandles) {
 struct CSimpleEnum::Walk {
   explicit Walk(CSimpleEnum& owner)
       : self(owner),
+        othersBusy(ReadAhead::OthersKeepBusy()),  // before any thread of the walk's runs
         readers(ReadAhead::DefaultReaders()),
         budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + HelperHandles(readers)),
         plan(PlanFor(budget.Granted(), HelperHandles(readers))),
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
         // Where the listing carries every file's facts there is nothing for a pool to read.
         stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
-        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers) {}
+        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {}
 
   CSimpleEnum& self;
+  bool othersBusy;
   std::size_t readers;
   std::string path;  // the current path, bytes
   platform::MountTable mounts;
