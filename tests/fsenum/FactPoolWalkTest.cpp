@@ -76,7 +76,15 @@ TEST_F(SimpleEnumTest, WithItsPoolTheWalkReportsWhatAWalkOnOneThreadReportsInThe
   SequentialWalk(root, expected);
   ASSERT_FALSE(HasFatalFailure());
 
-  Walk(walker);
+  std::uint64_t calls = 0;
+  {
+    CountedStats counting;
+    Walk(walker);
+    calls = platform::testing::EntryStats();
+  }
+  // However the walk, its readers and its helpers shared the files, each was asked of the system
+  // once (where the listing does not carry the facts).
+  if (!platform::Directory::ListingHasFacts()) EXPECT_EQ(calls, expected.size());
   ASSERT_EQ(records.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::string where = platform::ToFsBytes(expected[i].Path);
@@ -87,19 +95,28 @@ TEST_F(SimpleEnumTest, WithItsPoolTheWalkReportsWhatAWalkOnOneThreadReportsInThe
 }
 
 TEST_F(SimpleEnumTest, APausedWalksPoolReadsNothingUntilTheResume) {
-  // The walk lists the root's batch (and hands it to its pool) before its gate holds it at the
-  // first entry; nothing of the batch may be read until the scan resumes.
+  // The walk lists the root's batch (and hands its files to its pool, its folders to its
+  // readers) before its gate holds it at the first entry; nothing of the batch may be read, and
+  // no folder opened, until the scan resumes.
   CSimpleEnum oneByOne(kOneFileASend);
   AddBuiltInCategories(oneByOne);
-  constexpr int kFiles = 200;
+  constexpr int kFiles = 200, kFolders = 12, kInFolder = 40;
   for (int i = 0; i < kFiles; ++i) MakeFile("f" + std::to_string(i) + ".jpg", static_cast<std::size_t>(i + 1));
+  std::int64_t expectedBytes = static_cast<std::int64_t>(kFiles) * (kFiles + 1) / 2;
+  for (int d = 0; d < kFolders; ++d) {
+    for (int i = 0; i < kInFolder; ++i) {
+      MakeFile("d" + std::to_string(d) + "/g" + std::to_string(i) + ".mp3", static_cast<std::size_t>(d + 1));
+      expectedBytes += d + 1;
+    }
+  }
   const int sleepingBefore = platform::testing::SleepingThreads();
   bool resumed = false;
-  std::uint64_t whilePaused = 0;
+  std::uint64_t statsWhilePaused = 0, opensWhilePaused = 0;
   CountedStats counting;
   whilePumping = [&] {
     if (!resumed && scan::IsPaused() && platform::testing::SleepingThreads() > sleepingBefore) {
-      whilePaused = platform::testing::EntryStats();
+      statsWhilePaused = platform::testing::EntryStats();
+      opensWhilePaused = platform::testing::FolderOpens();
       resumed = true;
       scan::ResumeEvent.Set();
     }
@@ -107,11 +124,12 @@ TEST_F(SimpleEnumTest, APausedWalksPoolReadsNothingUntilTheResume) {
   scan::ResumeEvent.Reset();  // paused before the walk begins
   Walk(oneByOne);
   ASSERT_TRUE(resumed);
-  EXPECT_EQ(whilePaused, 0u) << "files read while the scan was paused";
-  ASSERT_EQ(records.size(), static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(statsWhilePaused, 0u) << "files read while the scan was paused";
+  EXPECT_EQ(opensWhilePaused, 0u) << "folders opened while the scan was paused";
+  ASSERT_EQ(records.size(), static_cast<std::size_t>(kFiles + kFolders * kInFolder));
   std::int64_t bytes = 0;
   for (const scan::FileProperty& r : records) bytes += r.Size;
-  EXPECT_EQ(bytes, static_cast<std::int64_t>(kFiles) * (kFiles + 1) / 2) << "each file with its own size";
+  EXPECT_EQ(bytes, expectedBytes) << "each file with its own size";
 }
 
 }  // namespace
