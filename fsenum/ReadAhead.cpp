@@ -85,8 +85,9 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   // On a busy machine, a warm tree is the walk's own: readers would only take turns with it for
   // the cores left. (The last folder is the one the walk reaches last: when even that one is in
   // the system's cache, the rest most likely are too.)
-  if (m_busy && !m_witness && dir.IsCachedChild(std::string_view(names.data() + request->starts.back())))
-    return false;
+  const bool cached = dir.IsCachedChild(std::string_view(names.data() + request->starts.back()));
+  if (m_busy && !m_witness && cached) return false;
+  request->cold = !cached;
   request->kept.resize(request->starts.size());
   request->state.resize(request->starts.size(), Request::kFree);
   request->facts = FactsNow();
@@ -127,10 +128,14 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
       // The reader stops after the file it is on and hands over what it has: one call's wait.
       // (Only the walk drops requests, so `r` stays while it waits.) Without facts, a folder
       // still being listed is the walk's own: its reader's listing goes.
-      r->hurry.store(index, std::memory_order_relaxed);
+      // On a cold tree the rest of the folder would be read from the disk all the same, one
+      // file after the other: the reader, which has its part of the disk's cache on its way,
+      // finishes it.
+      r->awaited = index;
+      if (!r->cold) r->hurry.store(index, std::memory_order_relaxed);
       const auto since = std::chrono::steady_clock::now();
       m_read.wait(lock, [&] { return r->state[index] != Request::kReading; });
-      if (std::chrono::steady_clock::now() - since >= kSlowHandover) m_listOnly = kListOnlyFor;
+      if (!r->cold && std::chrono::steady_clock::now() - since >= kSlowHandover) m_listOnly = kListOnlyFor;
     }
     const std::size_t end = std::min(index + 1, r->kept.size());
     for (std::size_t i = r->passed; i < end; ++i) {
@@ -184,7 +189,7 @@ void ReadAhead::Run() {
         // witnessed walk reads on (and lets go of what it read), so that its Ask can wait for
         // the readers. Each request has its own room: one level's folders listed far ahead
         // never keep the readers from the level the walk is in.
-        keep = r.held < kKeptPerRequest;
+        keep = r.held < (r.cold ? kMaxReaders : kKeptPerRequest);
         if (!keep && !m_witness) continue;
         request = *it;
         index = r.next++;
@@ -227,7 +232,7 @@ void ReadAhead::Run() {
         --request->held;
       }
     }
-    if (m_witness || request->hurry.load(std::memory_order_relaxed) == index) m_read.notify_all();
+    if (m_witness || request->awaited == index) m_read.notify_all();
     lock.unlock();
     if (dir) {
       dir->Close();

@@ -119,6 +119,8 @@ class ReadAhead {
     std::size_t reading = 0;
     std::size_t held = 0;  // listings kept for the walk, and folders being read to be kept
     bool facts = false;    // the readers read the matching files' facts too
+    bool cold = false;     // the last folder was not in the system's lookup cache
+    std::size_t awaited = ~std::size_t{0};  // the folder the walk waits for (the lock's)
     bool dropped = false;
     enum : std::uint8_t { kFree, kReading, kDone };
     std::vector<std::uint8_t> state;                         // per folder
