@@ -253,7 +253,9 @@ bool ReadAhead::Read(const Request& request, std::size_t index, platform::Direct
   const std::string_view name(request.names.data() + request.starts[index]);
   if (!dir.OpenAt(*request.handle, name)) return false;
   if (m_witness) m_witness(request.path + platform::kPathSeparatorByte + std::string(name));
-  if (!dir.ListAll()) {
+  // A folder of very many entries is left to the walk, which lists it a batch at a time: the
+  // readers' memory stays bounded by the folders they keep, not by the size of one.
+  if (!dir.ListAll(kMaxListingBytes)) {
     dir.Close();
     return false;
   }

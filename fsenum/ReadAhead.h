@@ -25,6 +25,8 @@
 //     handle back, platform::Directory::ReattachAt); otherwise (not read yet, or
 //     `stale`: the scan was paused since the Ask, so nothing read before the pause is used) null,
 //     and the walk opens it itself. Recycle gives the walk's spent object back for reuse.
+//   - A folder whose listing would take more than kMaxListingBytes is not kept (nor its facts
+//     read): the walk lists it itself, a batch at a time.
 //   - Done(depth): the walk has left level `depth`; its request and deeper ones are dropped, with
 //     the listings they kept.
 //   - The newest request is served first (it is the nearest to the walk), its folders in order.
@@ -41,9 +43,12 @@
 //     where other threads kept more than half the usable processors busy as the walk began
 //     (`othersBusy`; then a request whose last folder is in the system's lookup cache is not
 //     made at all, Ask answering false: on a warm tree the readers would only take turns with
-//     the walk for the cores left). Without facts, a folder still being listed when the walk comes to it is then left to the
-//     walk (the reader's listing is dropped, no fact having been read), and the walk's helpers
-//     (fsenum/StatAhead.h) read its files.
+//     the walk for the cores left). Without facts, a folder still being listed when the walk
+//     comes to it is left to the walk (the reader's listing is dropped, no fact having been
+//     read), and the walk's helpers (fsenum/StatAhead.h) read its files.
+//   - A cold tree (a request whose last folder is not in the system's lookup cache): every
+//     reader may work on the request, and the walk that comes to a folder being read waits
+//     for the reader to finish it (the rest would come from the disk one file after the other).
 //   - No request is made where a listing brings every entry's attributes
 //     (platform::Directory::ListingHasFacts: Windows): the walk's own listing is already all a
 //     folder costs. While the scan is paused or stopped, readers start no folder and read no
@@ -75,6 +80,9 @@ class ReadAhead {
   static constexpr std::size_t kMaxReaders = 16;
   static constexpr std::size_t kMaxRequests = 8;
   static constexpr std::size_t kKeptPerRequest = 8;
+  // A folder whose listing takes more memory than this is not listed ahead (about 16,000
+  // entries of common names).
+  static constexpr std::size_t kMaxListingBytes = 1 << 19;
   // A wait this long for a reader to hand a folder over means its core was taken from it: the
   // next kListOnlyFor requests are listed without facts, so that the walk never waits for one.
   static constexpr std::chrono::microseconds kSlowHandover{200};

@@ -41,10 +41,10 @@
 //     nothing from the disk itself.
 //   - OpenAt(share, name) opens a child through a share of another object's handle (so that
 //     another thread can read folders ahead of a walk), with OpenAt's rules.
-//   - ListAll reads the rest of the listing into memory and keeps the handle: Next goes on from
-//     memory, OpenAt/StatAt/ShareForStat work as before. Rewind makes a listing read whole
-//     straight after the open start again at its first entry. (A helper lists a folder ahead of
-//     the walk this way, and the walk takes the whole object over with Swap.)
+//   - ListAll(limit) reads the rest of the listing into memory and keeps the handle (false, the
+//     object then closed, where it would take more than `limit` bytes of memory): Next goes on from
+//     memory, OpenAt/StatAt/ShareForStat work as before. (A helper lists a folder ahead of the
+//     walk this way, and the walk takes the whole object over with Swap.)
 //   - ReadFacts(want, stop), on a listing held whole in memory with its handle (ListAll), from
 //     its first entry: reads the attributes of each entry `want` names, one after the other, as
 //     StatAt reads them, until the end or until `stop` says so (asked before each read); Next
@@ -128,8 +128,7 @@ class Directory {
   bool StatAt(std::string_view name, FileStat& out) const;
   std::shared_ptr<const StatHandle> ShareForStat();
   bool Detach();
-  bool ListAll();
-  bool Rewind();
+  bool ListAll(std::size_t limit = ~std::size_t{0});
   bool ReadFacts(const std::function<bool(const DirEntry&)>& want, const std::function<bool()>& stop);
   void Swap(Directory& other) noexcept;
   bool Reattach(const Directory& ancestor, const std::vector<std::string_view>& components);

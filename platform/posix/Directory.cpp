@@ -313,23 +313,22 @@ bool Directory::Detach() {
   return true;
 }
 
-bool Directory::ListAll() {
+bool Directory::ListAll(std::size_t limit) {
   if (m_inMemory) return true;
   if (m_fd < 0) return false;
   std::vector<char>& rest = m_rest;
   rest.assign(m_buffer.get() + m_pos, m_buffer.get() + m_end);
-  while (Fill()) rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
+  while (Fill()) {
+    if (rest.size() + m_end > limit) {
+      Close();
+      return false;
+    }
+    rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
+  }
   m_inMemory = true;
   m_pos = 0;
   m_end = rest.size();
   m_facts.clear();
-  m_ordinal = 0;
-  return true;
-}
-
-bool Directory::Rewind() {
-  if (!m_inMemory) return false;
-  m_pos = 0;
   m_ordinal = 0;
   return true;
 }

@@ -317,13 +317,7 @@ std::shared_ptr<const StatHandle> Directory::ShareForStat() {
 }
 
 // The listing is whole in memory from the start.
-bool Directory::ListAll() { return m_listing != nullptr; }
-
-bool Directory::Rewind() {
-  if (!m_listing) return false;
-  m_next = 0;
-  return true;
-}
+bool Directory::ListAll(std::size_t) { return m_listing != nullptr; }
 
 bool Directory::ReattachAt(const Directory& parent, std::string_view name) {
   return Reattach(parent, {name});

@@ -84,7 +84,9 @@ TEST_F(SimpleEnumTest, WithItsPoolTheWalkReportsWhatAWalkOnOneThreadReportsInThe
   }
   // However the walk, its readers and its helpers shared the files, each was asked of the system
   // once (where the listing does not carry the facts).
-  if (!platform::Directory::ListingHasFacts()) EXPECT_EQ(calls, expected.size());
+  if (!platform::Directory::ListingHasFacts()) {
+    EXPECT_EQ(calls, expected.size());
+  }
   ASSERT_EQ(records.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const std::string where = platform::ToFsBytes(expected[i].Path);

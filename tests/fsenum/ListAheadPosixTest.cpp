@@ -156,9 +156,19 @@ TEST_F(ListAheadPosixTest, AListingIsNotTakenOverWhereAnotherFolderTookItsPlace)
     EXPECT_FALSE(levels.Level(1).IsOpen());
     levels.CloseChild(0, path);
     // Put back for the next case.
-    std::system(("rm -rf '" + path + "'").c_str());
+    ASSERT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0);
     ASSERT_EQ(rename((root + "/gone").c_str(), path.c_str()), 0);
   }
+}
+
+TEST_F(ListAheadPosixTest, AListingLargerThanItsLimitIsNotHeldInMemory) {
+  platform::Directory dir;
+  ASSERT_TRUE(dir.OpenPath(Abs("a")));
+  EXPECT_FALSE(dir.ListAll(64)) << "65 entries held in 64 bytes";
+  EXPECT_FALSE(dir.IsOpen());
+  ASSERT_TRUE(dir.OpenPath(Abs("a")));
+  ASSERT_TRUE(dir.ListAll(64 * 1024));
+  EXPECT_EQ(Entries(dir).size(), expected.size());
 }
 
 TEST_F(ListAheadPosixTest, AListingInMemoryGivesFactsForTheEntriesReadBeforeAStop) {
@@ -190,8 +200,11 @@ TEST_F(ListAheadPosixTest, AListingInMemoryGivesFactsForTheEntriesReadBeforeASto
     for (const Seen& g : got) withFacts[g.name] = g.hasFacts;
     for (std::size_t i = 0; i < matches.size(); ++i)
       EXPECT_EQ(withFacts[matches[i]], i < stopAfter) << matches[i];
-    for (const Seen& g : got)
-      if (!Matches(g.name)) EXPECT_FALSE(g.hasFacts) << g.name;
+    for (const Seen& g : got) {
+      if (!Matches(g.name)) {
+        EXPECT_FALSE(g.hasFacts) << g.name;
+      }
+    }
   }
 }
 
