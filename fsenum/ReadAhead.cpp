@@ -18,12 +18,11 @@ ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness, std
     : m_categories(categories),
       m_witness(std::move(witness)),
       m_readerCount(std::clamp<std::size_t>(readers, 1, kMaxReaders)),
+      m_warmReaders(std::max<std::size_t>(1, platform::UsableProcessors() - 1)),
       m_busy(othersBusy) {}
 
 bool ReadAhead::OthersKeepBusy() {
-  const std::size_t usable = platform::UsableProcessors();
-  const std::size_t running = platform::RunnableThreads();  // the caller among them
-  return running > 1 && (running - 1) * 2 > usable;
+  return platform::OthersRunningHere() * 2 > platform::UsableProcessors();
 }
 
 // Whether the next request's readers read facts: not for kListOnlyFor requests after a slow
@@ -191,6 +190,10 @@ void ReadAhead::Run() {
         // never keep the readers from the level the walk is in.
         keep = r.held < (r.cold ? kMaxReaders : kKeptPerRequest);
         if (!keep && !m_witness) continue;
+        // A warm folder costs processor time, not waiting for the disk: no more readers on such
+        // folders than there are processors besides the walk's.
+        if (!r.cold && m_warmReading >= m_warmReaders) continue;
+        if (!r.cold) ++m_warmReading;
         request = *it;
         index = r.next++;
         if (keep) ++r.held;
@@ -220,6 +223,7 @@ void ReadAhead::Run() {
     std::unique_ptr<platform::Directory> spent;  // closed after the lock
     lock.lock();
     --request->reading;
+    if (!request->cold) --m_warmReading;
     request->state[index] = Request::kDone;
     if (keep) {
       if (listed && !request->dropped && index >= request->passed) {

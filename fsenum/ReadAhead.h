@@ -36,7 +36,8 @@
 //     at most kMaxRequests + Readers() handles (a listing that waits holds none).
 //   - Readers: `readers` threads, DefaultReaders() unless told: one per processor the process may
 //     use (platform::UsableProcessors), at least kMinReaders (a cold disk wants several requests
-//     at once even where few cores wait for them) and at most kMaxReaders.
+//     at once even where few cores wait for them) and at most kMaxReaders. On a warm tree no
+//     more of them read at once than the processors besides the walk's (at least one).
 //   - Facts and a loaded machine: a reader that has its folder's facts to read can keep the walk
 //     waiting when its core is taken from it. Where the walk once waited kSlowHandover for a
 //     handover, the next kListOnlyFor requests are listed without facts, and so is every request
@@ -89,8 +90,8 @@ class ReadAhead {
   static constexpr std::size_t kListOnlyFor = 16;
 
   static std::size_t DefaultReaders();
-  // Whether threads of other programs keep more than half the usable processors busy now
-  // (platform::RunnableThreads, the caller counted out).
+  // Whether threads of others keep more than half the usable processors busy now
+  // (platform::OthersRunningHere).
   static bool OthersKeepBusy();
 
   // Sees the path of every folder a reader opens (tests). With it, Ask returns only once the
@@ -158,6 +159,8 @@ class ReadAhead {
   std::vector<std::unique_ptr<platform::Directory>> m_spare;  // objects to list the next ones in
   // The walk's own: requests still to be made without facts; whether the machine was busy.
   std::size_t m_listOnly = 0;
+  const std::size_t m_warmReaders;  // readers on warm folders at once, at most
+  std::size_t m_warmReading = 0;
   const bool m_busy;
   bool m_quit = false;
   std::vector<std::thread> m_readers;

@@ -124,10 +124,10 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
 std::size_t StatAhead::DefaultHelpers() {
   const std::size_t usable = platform::UsableProcessors();
   if (usable <= 1) return 0;
-  // The cores other programs keep busy now are left to them: a helper there would only take
-  // turns with them, and the walk would wait for it. One helper stays, as on two cores.
-  const std::size_t others = platform::RunnableThreads();
-  const std::size_t free = others == 0 ? usable - 1 : usable - std::min(usable, others);
+  // The cores others keep busy now are left to them: a helper there would only take turns with
+  // them, and the walk would wait for it. One helper stays, as on two cores.
+  const std::size_t others = platform::OthersRunningHere();
+  const std::size_t free = usable - 1 - std::min(usable - 1, others);
   return std::clamp<std::size_t>(free, 1, std::min(usable - 1, kMaxHelpers));
 }
 

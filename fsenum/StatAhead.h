@@ -34,8 +34,8 @@
 //   - Release(): the helpers let go of every published batch they have not started on (their
 //     handle shares with them); the walk reads their files itself. For a walk short of handles.
 //   - The pool: `helpers` threads (DefaultHelpers(): one less than the processors the process may
-//     use, platform::UsableProcessors, less those other threads of the system are running on as
-//     the walk starts, platform::RunnableThreads; at least one, at most kMaxHelpers; none on one
+//     use, platform::UsableProcessors, less those other threads are running on as the walk
+//     starts, platform::OthersRunningHere; at least one, at most kMaxHelpers; none on one
 //     processor). The object
 //     joins them when destroyed. At most kMaxShared published batches are waiting for the pool,
 //     the oldest being dropped first, so the walk's handles grow by at most kMaxShared + 1.

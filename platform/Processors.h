@@ -10,11 +10,16 @@
 //   - RunnableThreads(): how many threads of the whole system are running or ready to run at
 //     this moment (Linux: procs_running of /proc/stat, the caller included), so that a pool can
 //     leave out the cores others keep busy; 0 where the system cannot tell (Windows).
+//   - OthersRunningHere(): of those, the caller left out, the share that falls on the processors
+//     this process may use, taking them as spread evenly over the machine's online processors
+//     (the system tells no count per processor): a scan held to two cores of a busy machine is
+//     not told the whole machine's load. 0 where the system cannot tell.
 #include <cstddef>
 
 namespace platform {
 
 std::size_t UsableProcessors();
 std::size_t RunnableThreads();
+std::size_t OthersRunningHere();
 
 }  // namespace platform

@@ -44,4 +44,13 @@ std::size_t RunnableThreads() {
   return static_cast<std::size_t>(std::strtoul(at + std::strlen("\nprocs_running "), nullptr, 10));
 }
 
+std::size_t OthersRunningHere() {
+  const std::size_t running = RunnableThreads();
+  if (running <= 1) return 0;
+  const std::size_t usable = UsableProcessors();
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  const std::size_t all = std::max(usable, online > 0 ? static_cast<std::size_t>(online) : usable);
+  return ((running - 1) * usable + all / 2) / all;
+}
+
 }  // namespace platform

@@ -17,4 +17,6 @@ std::size_t UsableProcessors() {
 
 std::size_t RunnableThreads() { return 0; }  // not told; the walk runs no fact pool here anyway
 
+std::size_t OthersRunningHere() { return 0; }
+
 }  // namespace platform
