@@ -101,15 +101,18 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
     // for its answer rather than ask the system a second time (each file is read once). A helper
     // that takes longer than kPatience has lost its core to someone else: the pool then gives the
     // next batches fewer helpers, so that it happens less.
+    // It looks for a while, then sleeps until the helper is done: on a machine whose cores
+    // others keep busy, giving its core away by turns would hand it to them for their whole
+    // share of time.
     const auto until = std::chrono::steady_clock::now() + kPatience;
-    bool slow = false;
     for (int look = 0; s == Job::kHelper; ++look) {
-      if (look % 64 == 63) {
-        if (!slow && std::chrono::steady_clock::now() >= until) {
-          slow = true;
-          m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
+      if (look % 64 == 63 && std::chrono::steady_clock::now() >= until) {
+        m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
+        while (s == Job::kHelper) {
+          f.state.wait(Job::kHelper, std::memory_order_acquire);
+          s = f.state.load(std::memory_order_acquire);
         }
-        std::this_thread::yield();
+        break;
       }
       s = f.state.load(std::memory_order_acquire);
     }
@@ -290,6 +293,7 @@ void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
     if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) continue;
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
     f.state.store(Job::kRead, std::memory_order_release);
+    f.state.notify_all();  // the walk may sleep on it (costs nothing where none does)
   }
   job.spent.store(true, std::memory_order_relaxed);
 }
