@@ -135,5 +135,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUORVEX_PRODUCT_URL})
 # Depends: worked out by dpkg-shlibdeps from the libraries the programs are linked with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The banner's address and the details window's Open reach the desktop through xdg-open; without
+# it the banner shows its address to copy, so it is wanted, not required.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

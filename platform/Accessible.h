@@ -5,8 +5,10 @@
 // as an opaque pointer; a null handle is ignored.
 //
 // On Linux this is the widget's accessible object of the desktop's accessibility bus (ATK, read
-// through AT-SPI). On Windows nothing is set yet: the controls keep what the system's own
-// accessibility gives a plain child window (its window class, no name).
+// through AT-SPI). On Windows it is the window's MSAA object (what AccessibleObjectFromWindow
+// gives): the window answers WM_GETOBJECT with an object of ours that says what is set here and
+// leaves the rest (its place, its parent, its focus) to the system's own object of the window.
+// A list's rows: AccessibleTable.h.
 #include <string>
 
 namespace platform {

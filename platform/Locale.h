@@ -6,6 +6,7 @@
 // LC_COLLATE, then LANG) on Linux, and the user's default locale on Windows; it does not follow
 // setlocale() calls in the process, so a text never changes while the program runs.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ int CompareNames(std::wstring_view a, std::wstring_view b);
 // rank, and rank(a) < rank(b) exactly when CompareNames(a, b) < 0. Much faster than sorting with
 // CompareNames for many texts, most of all when many are equal or share their pieces.
 std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts);
+
+// The same for `count` texts handed over one at a time, so that a caller need not keep them all
+// at once: text(i, buffer) gives the i-th, as a view of `buffer` (which it may fill as it likes)
+// or of anything else that stays as it is until the call after it has returned. Each text is
+// asked for once; for many texts, calls for different texts come from several threads at the
+// same time (each with its own buffer), so `text` must be safe for that.
+using NameSource = std::function<std::wstring_view(std::size_t index, std::wstring& buffer)>;
+std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text);
 
 // For tests: GroupDigits, FormatLocaleDateFullYear, CompareNames and RankNames answer from now on
 // in the locale named `name` (Linux: a name such as "en_US.UTF-8", found through LOCPATH like any

@@ -1,5 +1,6 @@
 # Sourced by scripts that show windows on a private X server (bash only), as the Linux window
-# tests do: Xvfb at 1280x800x24 with openbox as the window manager.
+# tests do: Xvfb at 1280x800x24 (or $X_SESSION_SCREEN, e.g. 2560x1600x24 for a scale of 2) with
+# openbox as the window manager.
 #
 #     source scripts/x-session.bash
 #     x_session_start            # sets DISPLAY (exported) for what follows
@@ -11,7 +12,7 @@ x_session_start() {
   local out
   out=$(mktemp)
   # -displayfd: Xvfb picks a free display number and writes it once it accepts connections.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${X_SESSION_SCREEN:-1280x800x24}" -nolisten tcp 3>"$out" >/dev/null 2>&1 &
   X_SESSION_XVFB=$!
   local i
   for i in $(seq 1 300); do [ -s "$out" ] && break; sleep 0.1; done

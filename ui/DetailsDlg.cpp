@@ -1,5 +1,11 @@
 #include "ui/DetailsDlg.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <wx/display.h>
+
+#include "platform/Accessible.h"
 #include "res/Artwork.h"
 #include "res/StringTable.h"
 #include "ui/BitmapButtonEx.h"
@@ -18,6 +24,17 @@ CDetailsDlg::CDetailsDlg(const output::RecordList* records, wxWindow* parent,
       m_closeButton(new CBitmapButtonEx(this, kIdCancel, L"&Close")),
       m_fileList(new CListDetails(this, IDC_FILE_LIST, std::move(actionHook))),
       m_records(records) {
+  // The window has no picture behind it, only text: like a dialog whose units follow its font, it
+  // opens larger where the desktop draws text larger, so that names and paths keep their room
+  // beside the columns that grow with the text. Never past the screen's work area.
+  if (const double scale = platform::TextScale(); scale > 1) {
+    const wxSize client = GetClientSize();
+    const wxSize frame = GetSize() - client;
+    const int screen = parent != nullptr ? wxDisplay::GetFromWindow(parent) : wxNOT_FOUND;
+    const wxRect work = wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea();
+    SetClientSize(std::min(static_cast<int>(std::lround(client.x * scale)), work.width - frame.x),
+                  std::min(static_cast<int>(std::lround(client.y * scale)), work.height - frame.y));
+  }
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, kIdCancel);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     if (IsInitialized()) SetupControls();

@@ -101,12 +101,93 @@ int CompareItems(const DetailsRow& firstRow, const DetailsRow& secondRow, std::u
   return ascending ? r : -r;
 }
 
+namespace {
+
+// The rank of each record's text for a Name, Path or Type sort (the column), records read in
+// their own order: records of one folder (or one kind) follow each other, which the ranking of
+// texts exploits.
+std::vector<std::uint32_t> TextRanks(const output::ScanResults& store,
+                                     const std::vector<const output::Record*>& records, const RowTypes& types,
+                                     int column) {
+  if (column == kColumnName) {
+    // The names' wide forms, one at a time: the locale's order is a matter of characters. Asked
+    // for from several threads at once: this only reads the records.
+    return platform::RankNames(records.size(), [&](std::size_t i, std::wstring& wide) -> std::wstring_view {
+      const std::string_view name = records[i]->Name();
+      // ASCII bytes are their characters; a name with any other byte is decoded whole.
+      wide.resize(name.size());
+      for (std::size_t n = 0; n < name.size(); ++n) {
+        if (static_cast<unsigned char>(name[n]) >= 0x80) {
+          wide = platform::FromFsBytes(name);
+          break;
+        }
+        wide[n] = static_cast<wchar_t>(name[n]);
+      }
+      return wide;
+    });
+  }
+  if (column == kColumnType) {
+    // Type names are kept per kind: the few kinds are ranked, and each row takes its kind's rank.
+    const std::vector<std::wstring>& names = types.Names();
+    const std::vector<std::uint32_t> rankOfKind =
+        RankTexts(names.size(), [&](std::size_t k) -> std::wstring_view { return names[k]; });
+    std::vector<std::uint32_t> ranks(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) ranks[i] = rankOfKind[types.KindOf(i)];
+    return ranks;
+  }
+  // GetFolder of a path depends on its folder alone when it has a name: it is made once per
+  // folder. A record without a name (no path a walk reports) takes its own. A deque keeps its
+  // strings in place as it grows.
+  std::deque<std::wstring> made;
+  std::unordered_map<std::uint32_t, std::wstring_view> folderText;
+  std::uint32_t lastFolder = output::kNoFolder;
+  std::wstring_view last;
+  auto text = [&](std::size_t i) -> std::wstring_view {
+    const output::Record& r = *records[i];
+    if (r.nameLength == 0) {
+      made.push_back(store.Property(r).GetFolder());
+      return made.back();
+    }
+    if (r.folder == lastFolder) return last;
+    auto [it, added] = folderText.try_emplace(r.folder);
+    if (added) {
+      FileProperty probe;
+      probe.Path = platform::FromFsBytes(store.FolderText(r.folder)) + L"x";
+      made.push_back(probe.GetFolder());
+      it->second = made.back();
+    }
+    lastFolder = r.folder;
+    last = it->second;
+    return last;
+  };
+  std::vector<std::wstring_view> folders(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) folders[i] = text(i);
+  return platform::RankNames(folders);
+}
+
+}  // namespace
+
 void SortRecords(const output::ScanResults& store, const std::vector<const output::Record*>& records,
                  const RowTypes& types, std::vector<std::uint32_t>& order, int column, bool ascending) {
   if (column < 0 || column >= kDetailsColumns || order.size() != records.size()) return;
   if (column == kColumnType && types.Rows() != records.size()) return;
-  // One row per record, in the records' own order: the walk through memory stays sequential, and
-  // records of one folder (or one kind) follow each other, which the ranking of texts exploits.
+  if (column == kColumnName || column == kColumnPath || column == kColumnType) {
+    const std::vector<std::uint32_t> ranks = TextRanks(store, records, types, column);
+    // Ranks are dense and below the number of texts ranked: one counting pass over the rows in
+    // their present order keeps equal rows in that order, where a comparison sort would cost
+    // n log n more.
+    std::uint32_t top = 0;
+    for (const std::uint32_t r : ranks) top = std::max(top, r);
+    auto key = [&](std::uint32_t index) { return ascending ? ranks[index] : top - ranks[index]; };
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(top) + 2, 0);
+    for (std::uint32_t index = 0; index < ranks.size(); ++index) ++next[key(index) + 1];
+    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
+    std::vector<std::uint32_t> sorted(order.size());
+    for (const std::uint32_t index : order) sorted[next[key(index)]++] = index;
+    order = std::move(sorted);
+    return;
+  }
+  // One row per record, in the records' own order: the walk through memory stays sequential.
   // `position` is the row's present place, so that equal rows keep their order.
   struct Row {
     std::uint64_t high = 0, low = 0;
@@ -117,66 +198,7 @@ void SortRecords(const output::ScanResults& store, const std::vector<const outpu
     rows[order[position]].index = order[position];
     rows[order[position]].position = position;
   }
-  if (column == kColumnName) {
-    // The names' wide forms, in one piece: the locale's order is a matter of characters.
-    std::wstring text;
-    std::vector<std::pair<std::size_t, std::size_t>> spans(records.size());
-    // A name has no more characters than bytes: the piece never moves as it fills.
-    std::size_t bytes = 0;
-    for (const output::Record* r : records) bytes += r->Name().size();
-    text.reserve(bytes);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const std::string_view name = records[i]->Name();
-      const std::size_t at = text.size();
-      // ASCII bytes are their characters; a name with any other byte is decoded whole.
-      if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        text.append(name.begin(), name.end());
-      else
-        text += platform::FromFsBytes(name);
-      spans[i] = {at, text.size() - at};
-    }
-    std::vector<std::wstring_view> names(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-      names[i] = std::wstring_view(text).substr(spans[i].first, spans[i].second);
-    const std::vector<std::uint32_t> ranks = platform::RankNames(names);
-    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
-  } else if (column == kColumnType) {
-    // Type names are kept per kind: the few kinds are ranked, and each row takes its kind's rank.
-    const std::vector<std::wstring>& names = types.Names();
-    const std::vector<std::uint32_t> rankOfKind =
-        RankTexts(names.size(), [&](std::size_t k) -> std::wstring_view { return names[k]; });
-    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = rankOfKind[types.KindOf(i)];
-  } else if (column == kColumnPath) {
-    // GetFolder of a path depends on its folder alone when it has a name: it is made once per
-    // folder. A record without a name (no path a walk reports) takes its own. A deque keeps its
-    // strings in place as it grows.
-    std::deque<std::wstring> made;
-    std::unordered_map<std::uint32_t, std::wstring_view> folderText;
-    std::uint32_t lastFolder = output::kNoFolder;
-    std::wstring_view last;
-    auto text = [&](std::size_t i) -> std::wstring_view {
-      const output::Record& r = *records[i];
-      if (r.nameLength == 0) {
-        made.push_back(store.Property(r).GetFolder());
-        return made.back();
-      }
-      if (r.folder == lastFolder) return last;
-      auto [it, added] = folderText.try_emplace(r.folder);
-      if (added) {
-        FileProperty probe;
-        probe.Path = platform::FromFsBytes(store.FolderText(r.folder)) + L"x";
-        made.push_back(probe.GetFolder());
-        it->second = made.back();
-      }
-      lastFolder = r.folder;
-      last = it->second;
-      return last;
-    };
-    std::vector<std::wstring_view> folders(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) folders[i] = text(i);
-    const std::vector<std::uint32_t> ranks = platform::RankNames(folders);
-    for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = ranks[i];
-  } else if (column == kColumnSize) {
+  if (column == kColumnSize) {
     for (std::size_t i = 0; i < records.size(); ++i) rows[i].high = OrderedBits(records[i]->size);
   } else {
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -185,22 +207,6 @@ void SortRecords(const output::ScanResults& store, const std::vector<const outpu
       rows[i].high = IsValidTime(t) ? 0 : 1;
       rows[i].low = IsValidTime(t) ? OrderedBits(t.TimeValue()) : 0;
     }
-  }
-
-  if (column == kColumnName || column == kColumnPath || column == kColumnType) {
-    // Ranks are dense and below the number of texts ranked: one counting pass over the rows in
-    // their present order keeps equal rows in that order, where a comparison sort would cost
-    // n log n more.
-    std::uint64_t top = 0;
-    for (const Row& r : rows) top = std::max(top, r.high);
-    auto key = [&](const Row& r) { return ascending ? r.high : top - r.high; };
-    std::vector<std::uint32_t> next(static_cast<std::size_t>(top) + 2, 0);
-    for (const Row& r : rows) ++next[key(r) + 1];
-    for (std::size_t k = 1; k < next.size(); ++k) next[k] += next[k - 1];
-    std::vector<std::uint32_t> sorted(order.size());
-    for (const std::uint32_t index : order) sorted[next[key(rows[index])]++] = index;
-    order = std::move(sorted);
-    return;
   }
   auto columnOrder = [](const Row& a, const Row& b) -> int {
     if (a.high != b.high) return a.high < b.high ? -1 : 1;

@@ -49,8 +49,8 @@ int CompareItems(const DetailsRow& first, const DetailsRow& second, std::uint32_
 // them (name bytes, folder, size, date): no FileProperty is made but for a path of an unusual form.
 // `records` is best in the order the records lie in memory (the store's): each is read once, in
 // that order. `order` holds every position once; a Type sort needs a type for every record and
-// leaves `order` as it is otherwise. Needs about 24 bytes per record while it runs, and for Name
-// and Path also the ranking of the distinct texts (Name: their wide forms as well).
+// leaves `order` as it is otherwise. Needs about 24 bytes per record while it runs (a Name, Path or
+// Type sort about 12), and for Name and Path also what platform::RankNames needs.
 void SortRecords(const output::ScanResults& store, const std::vector<const output::Record*>& records,
                  const RowTypes& types, std::vector<std::uint32_t>& order, int column, bool ascending);
 

@@ -11,6 +11,7 @@
 #include <wx/vector.h>
 
 #include "platform/Accessible.h"
+#include "platform/AccessibleTable.h"
 #include "platform/FileManager.h"
 #include "platform/ListHeader.h"
 #include "platform/Path.h"
@@ -20,6 +21,7 @@
 #include "ui/CellText.h"
 #include "ui/DateText.h"
 #include "ui/DetailsSort.h"
+#include "ui/ListDetailsAccessible.h"
 #include "ui/TypeIcons.h"
 
 namespace ui {
@@ -119,12 +121,24 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
 #endif
   Bind(wxEVT_LIST_ITEM_ACTIVATED, &CListDetails::OnActivated, this);
   Bind(wxEVT_LIST_ITEM_FOCUSED, [this](wxListEvent& event) {
-    DescribeFocusedRow();
+    m_accessible->FocusMoved(event.GetIndex());
+    AnnounceFocus();
     event.Skip();
   });
   // The toolkit's list draws its header and rows itself and tells assistive technologies nothing
-  // of them: the rows' window and the header say what they show.
-  platform::SetAccessibleRole(RowsWindow()->GetHandle(), platform::AccessibleRole::Table);
+  // of them: the rows' window answers as a table of the rows, and the header says what it shows.
+  m_accessible = std::make_unique<AccessibleRows>(*this);
+  platform::SetAccessibleTable(RowsWindow()->GetHandle(), m_accessible.get());
+  for (auto focus : {wxEVT_SET_FOCUS, wxEVT_KILL_FOCUS})
+    RowsWindow()->Bind(focus, [this](wxFocusEvent& event) {
+      event.Skip();
+      // Told once the focus has landed, so the table sees where it is; the list may have put
+      // the keyboard on its first row without a word.
+      CallAfter([this] {
+        m_accessible->FocusMoved();
+        AnnounceFocus();
+      });
+    });
   if (wxWindow* header = HeaderWindow())
     platform::SetAccessibleRole(header->GetHandle(), platform::AccessibleRole::ColumnHeader);
   Bind(wxEVT_KEY_DOWN, &CListDetails::OnKeyDown, this);
@@ -134,6 +148,14 @@ CListDetails::CListDetails(wxWindow* parent, int id, DetailsActionHook actionHoo
   Bind(wxEVT_MENU, [this](wxCommandEvent&) { CopySelectedPaths(); }, wxID_COPY);
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { SortByKeyboard(event.GetId() - ID_SORT_FIRST); }, ID_SORT_FIRST,
        ID_SORT_FIRST + kDetailsColumns - 1);
+}
+
+CListDetails::~CListDetails() {
+  // Readers may hold the table longer than the list lives: it stops asking the list now.
+  platform::SetAccessibleTable(RowsWindow()->GetHandle(), nullptr);
+  // The toolkit's list still tells of its rows while it takes its windows down, after this
+  // class's members are gone: nothing of ours answers then.
+  SetEvtHandlerEnabled(false);
 }
 
 void CListDetails::SortByKeyboard(int column) {
@@ -149,6 +171,8 @@ void CListDetails::ShowFiles(const output::RecordList* records) {
   m_types.ClearRows();
   if (records == nullptr) {
     SetItemCount(0);
+    m_accessible->FocusMoved();
+    AnnounceRows();
     Refresh();
     return;
   }
@@ -177,6 +201,7 @@ void CListDetails::ShowFiles(const output::RecordList* records) {
   for (std::uint32_t i = 0; i < m_rows.size(); ++i) m_rows[i] = i;
   if (m_icons.size() != iconsBefore) SetSmallImages(m_icons);
   SetItemCount(static_cast<long>(m_rows.size()));
+  m_accessible->FocusMoved();
   FitColumns();
   Sort(kColumnName, true);
 }
@@ -267,7 +292,7 @@ void CListDetails::Sort(int column, bool ascending) {
   // Rows are positions: the selection follows its records to their new places.
   std::unordered_set<const output::Record*> selected;
   for (long row = NextSelected(-1); row != -1; row = NextSelected(row)) selected.insert(StoredAt(row));
-  const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+  const long focused = m_accessible->FocusedRow();
   const output::Record* focusedRecord = focused >= 0 && focused < GetItemCount() ? StoredAt(focused) : nullptr;
   if (!selected.empty()) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 
@@ -279,7 +304,10 @@ void CListDetails::Sort(int column, bool ascending) {
     const output::Record* record = m_records[m_rows[row]];
     if (!selected.empty() && selected.count(record) != 0)
       SetItemState(static_cast<long>(row), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    if (record == focusedRecord) SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+    if (record == focusedRecord) {
+      SetItemState(static_cast<long>(row), wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+      m_accessible->FocusMoved(static_cast<long>(row));
+    }
   }
   UpdateSortArrows();
   // A sort is read from the top: the view goes to the first row, wherever the selection landed.
@@ -300,23 +328,15 @@ void CListDetails::UpdateSortArrows() {
     platform::SetAccessibleName(header->GetHandle(), headings);
     platform::SetAccessibleDescription(header->GetHandle(), sort);
   }
-  platform::SetAccessibleName(RowsWindow()->GetHandle(),
-                              std::to_wstring(m_rows.size()) + (m_rows.size() == 1 ? L" file, " : L" files, ") +
-                                  L"s" + sort.substr(1));
-  DescribeFocusedRow();
+  AnnounceRows();
 }
 
-void CListDetails::DescribeFocusedRow() {
-  // The focused row's cells, heading by heading: what a reader says as the focus moves.
-  const long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-  std::wstring text;
-  if (row >= 0 && row < GetItemCount()) {
-    text = L"Row " + std::to_wstring(row + 1) + L" of " + std::to_wstring(GetItemCount());
-    for (int c = 0; c < kDetailsColumns; ++c)
-      text += L"; " + res::LoadString(kHeadings[c]) + L": " + OnGetItemText(row, c).ToStdWstring();
-  }
-  platform::SetAccessibleDescription(RowsWindow()->GetHandle(), text);
+void CListDetails::AnnounceRows() {
+  platform::NotifyAccessibleTableChanged(RowsWindow()->GetHandle());
+  AnnounceFocus();
 }
+
+void CListDetails::AnnounceFocus() { platform::NotifyAccessibleTableFocus(RowsWindow()->GetHandle()); }
 
 wxWindow* CListDetails::RowsWindow() {
 #ifndef __WXMSW__

@@ -20,8 +20,13 @@
 // click on its heading does. Given an action hook, the list tells it of each action ("open", "show",
 // "copy") with its paths, and leaves opening and showing to it (a test program reports them
 // instead of starting anything); the clipboard is filled either way.
+//
+// Assistive technologies read the rows as a table (platform/AccessibleTable.h): the headings with
+// the sort, each row's cells as shown, the selection, and the keyboard's row as it moves; nothing
+// is made per row until a reader asks for it.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,7 @@
 #include <wx/vector.h>
 
 #include "output/ScanResults.h"
+#include "platform/AccessibleTable.h"
 #include "ui/RowTypes.h"
 
 namespace ui {
@@ -43,6 +49,7 @@ class CListDetails : public wxListCtrl {
  public:
   // Without `actionHook` the files are opened and shown by the desktop.
   CListDetails(wxWindow* parent, int id, DetailsActionHook actionHook = {});
+  ~CListDetails() override;
 
   // Lists `records` (nothing for nullptr), sorted by Name ascending.
   void ShowFiles(const output::RecordList* records);
@@ -79,7 +86,9 @@ class CListDetails : public wxListCtrl {
   void OnKeyDown(wxKeyEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void SortByKeyboard(int column);
-  void DescribeFocusedRow();
+  // Tells assistive technologies that the rows changed, and where the keyboard is.
+  void AnnounceRows();
+  void AnnounceFocus();
   // The windows that show the rows and the column headings (nullptr: none of its own).
   wxWindow* RowsWindow();
   wxWindow* HeaderWindow();
@@ -98,6 +107,9 @@ class CListDetails : public wxListCtrl {
   DetailsActionHook m_actionHook;
   // The width each column needs for its texts and heading (0 until measured).
   int m_fitted[5] = {};
+  // The rows as a table for assistive technologies (ListDetailsAccessible.cpp).
+  class AccessibleRows;
+  std::unique_ptr<AccessibleRows> m_accessible;
 };
 
 }  // namespace ui

@@ -6,8 +6,30 @@
 #include <limits>
 
 #include "platform/Text.h"
+#include "platform/posix/CalendarFormat.h"
 
 namespace platform {
+
+std::optional<std::wstring> posix::FormatCalendar(const CalendarTime& t, const char* format, locale_t loc) {
+  struct tm tm {};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_isdst = -1;
+  // The weekday and day of the year, in case the locale's format names them.
+  struct tm probe = tm;
+  if (timegm(&probe) != static_cast<time_t>(-1)) {
+    tm.tm_wday = probe.tm_wday;
+    tm.tm_yday = probe.tm_yday;
+  }
+  char buf[256];
+  const size_t n = strftime_l(buf, sizeof buf, format, &tm, loc);
+  if (n == 0) return std::nullopt;
+  return FromFsBytes(std::string_view(buf, n));
+}
 
 bool UtcToLocal(std::int64_t seconds, std::int32_t nanoseconds, CalendarTime& local) {
   if (seconds < std::numeric_limits<time_t>::min() || seconds > std::numeric_limits<time_t>::max())
@@ -37,26 +59,9 @@ locale_t UserLocale() {
 }
 
 std::optional<std::wstring> Format(const CalendarTime& t, const char* format) {
-  struct tm tm {};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  // The weekday and day of the year, in case the locale's format names them.
-  struct tm probe = tm;
-  if (timegm(&probe) != static_cast<time_t>(-1)) {
-    tm.tm_wday = probe.tm_wday;
-    tm.tm_yday = probe.tm_yday;
-  }
-  locale_t loc = UserLocale();
+  const locale_t loc = UserLocale();
   if (!loc) return std::nullopt;
-  char buf[256];
-  const size_t n = strftime_l(buf, sizeof buf, format, &tm, loc);
-  if (n == 0) return std::nullopt;
-  return FromFsBytes(std::string_view(buf, n));
+  return posix::FormatCalendar(t, format, loc);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/Text.h"
+#include "platform/win32/SystemTime.h"
 
 namespace platform {
 
@@ -56,18 +57,7 @@ bool UtcToLocal(std::int64_t seconds, std::int32_t nanoseconds, CalendarTime& lo
   return true;
 }
 
-namespace {
-SYSTEMTIME ToSystemTime(const CalendarTime& t) {
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(t.year);
-  st.wMonth = static_cast<WORD>(t.month);
-  st.wDay = static_cast<WORD>(t.day);
-  st.wHour = static_cast<WORD>(t.hour);
-  st.wMinute = static_cast<WORD>(t.minute);
-  st.wSecond = static_cast<WORD>(t.second);
-  return st;
-}
-}  // namespace
+using win32::ToSystemTime;
 
 // The user's short date and long time formats, as the shell shows them.
 std::optional<std::wstring> FormatLocaleDate(const CalendarTime& t) {

@@ -4,9 +4,11 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/common/DigitGrouping.h"
+#include "platform/win32/SystemTime.h"
 
 namespace platform {
 
@@ -60,13 +62,7 @@ std::optional<std::wstring> FormatLocaleDateFullYear(const CalendarTime& t) {
     pattern += c;
     ++i;
   }
-  SYSTEMTIME st{};
-  st.wYear = static_cast<WORD>(t.year);
-  st.wMonth = static_cast<WORD>(t.month);
-  st.wDay = static_cast<WORD>(t.day);
-  st.wHour = static_cast<WORD>(t.hour);
-  st.wMinute = static_cast<WORD>(t.minute);
-  st.wSecond = static_cast<WORD>(t.second);
+  const SYSTEMTIME st = win32::ToSystemTime(t);
   wchar_t buf[128];
   const int n = ::GetDateFormatEx(LOCALE_NAME_USER_DEFAULT, pattern.empty() ? DATE_SHORTDATE : 0, &st,
                                   pattern.empty() ? nullptr : pattern.c_str(), buf, 128, nullptr);
@@ -81,17 +77,30 @@ int CompareNames(std::wstring_view a, std::wstring_view b) {
 }
 
 std::vector<std::uint32_t> RankNames(const std::vector<std::wstring_view>& texts) {
-  // The shell's order is only known as a comparison: the distinct texts are sorted with it.
+  return RankNames(texts.size(), [&](std::size_t i, std::wstring&) { return texts[i]; });
+}
+
+std::vector<std::uint32_t> RankNames(std::size_t count, const NameSource& text) {
+  // The shell's order is only known as a comparison: the distinct texts are sorted with it. Each
+  // is kept once; a deque keeps them in place for the views the table holds.
   std::unordered_map<std::wstring_view, std::uint32_t> ids;
-  std::vector<std::wstring> distinct;
-  std::vector<std::uint32_t> idOf(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0 && texts[i] == texts[i - 1]) {
+  std::deque<std::wstring> distinct;
+  std::vector<std::uint32_t> idOf(count);
+  std::wstring buffers[2];
+  std::wstring_view previous;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::wstring_view t = text(i, buffers[i % 2]);
+    if (i > 0 && t == previous) {
       idOf[i] = idOf[i - 1];
+      previous = t;
       continue;
     }
-    auto [it, added] = ids.try_emplace(texts[i], static_cast<std::uint32_t>(distinct.size()));
-    if (added) distinct.emplace_back(texts[i]);
+    previous = t;
+    auto it = ids.find(t);
+    if (it == ids.end()) {
+      distinct.emplace_back(t);
+      it = ids.emplace(distinct.back(), static_cast<std::uint32_t>(distinct.size() - 1)).first;
+    }
     idOf[i] = it->second;
   }
   auto compare = [&](std::uint32_t x, std::uint32_t y) {

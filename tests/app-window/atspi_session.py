@@ -92,12 +92,16 @@ class Program:
             return []
 
     def application(self):
+        return Program.find_application(self.process.pid)
+
+    @staticmethod
+    def find_application(pid):
         def find():
             desktop = pyatspi.Registry.getDesktop(0)
             for i in range(desktop.childCount):
                 app = desktop.getChildAtIndex(i)
                 try:
-                    if app is not None and app.get_process_id() == self.process.pid:
+                    if app is not None and app.get_process_id() == pid:
                         return app
                 except Exception:
                     pass

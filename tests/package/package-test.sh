@@ -56,6 +56,7 @@ make)
   for lib in libc6 libstdc\\+\\+6 libboost-program-options; do
     field Depends | grep -Eq "(^|, )$lib" || fail "Depends lacks $lib: $(field Depends)"
   done
+  field Recommends | grep -Eq '(^|, )xdg-utils($|,)' || fail "Recommends lacks xdg-utils: $(field Recommends)"
   [ -x "$root/usr/bin/quorvex-scan" ] || fail "no usr/bin/quorvex-scan"
   ;;
 

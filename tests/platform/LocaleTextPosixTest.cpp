@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Locale.h"
+#include "tests/platform/NameSamples.h"
 #include "tests/support/HostFiles.h"
 
 namespace {
@@ -100,6 +101,19 @@ TEST_F(LocaleText, NamesFollowTheLocalesCollationBetweenTheNumbers) {
     EXPECT_EQ((r > 0) - (r < 0), c.r) << c.locale;
     const auto ranks = platform::RankNames({c.first, c.second});
     EXPECT_EQ((ranks[0] > ranks[1]) - (ranks[0] < ranks[1]), c.r) << c.locale << " (ranks)";
+  }
+}
+
+// Ranking many names weighs each distinct piece of text once by the start of its collation key,
+// and collates in full only where those starts agree: the ranks must still be exactly the order
+// of CompareNames, which collates every time, for hard names in the C locales and in real ones.
+TEST_F(LocaleText, RanksAgreeWithCompareNamesInEachLocale) {
+  const std::vector<std::wstring> tricky = name_samples::Tricky();
+  const std::vector<std::wstring> many = name_samples::Generated(5000);
+  for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+    Use(locale);
+    name_samples::ExpectRanksAgreePairwise(tricky, name_samples::RankAll(tricky), locale);
+    name_samples::ExpectRanksFollowCompareNames(many, name_samples::RankAll(many), locale);
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "platform/Locale.h"
 #include "platform/common/DigitGrouping.h"
+#include "tests/platform/NameSamples.h"
 
 namespace {
 
@@ -62,6 +64,39 @@ TEST(RankNames, AgreesWithCompareNames) {
     }
   }
   EXPECT_TRUE(platform::RankNames({}).empty());
+}
+
+// Hard names, and many names at once (long rows that tie in their first pieces; so many that
+// they are read in several pieces side by side), rank as CompareNames orders them.
+TEST(RankNames, HardAndManyNamesAgreeWithCompareNames) {
+  const std::vector<std::wstring> tricky = name_samples::Tricky();
+  name_samples::ExpectRanksAgreePairwise(tricky, name_samples::RankAll(tricky), "hard names");
+  for (const std::size_t count : {300, 6000, 40000}) {
+    const std::vector<std::wstring> many = name_samples::Generated(count);
+    name_samples::ExpectRanksFollowCompareNames(many, name_samples::RankAll(many),
+                                                std::to_string(many.size()) + " names");
+  }
+}
+
+// Names handed over one at a time, each written into the buffer the ranking lends, rank as the
+// same names given all at once: also a name that is the one before again, and names of one length
+// one after another (a name in one buffer must not be taken for the one before in the other), and
+// so many that the ranking asks for several at the same time.
+TEST(RankNames, NamesHandedOverOneAtATimeRankAsAllAtOnce) {
+  std::vector<std::wstring> names = {L"a1", L"a2", L"a2", L"A2", L"b1", L"a1", L"a1", L"a10", L"", L"", L"z", L"a2"};
+  const std::vector<std::wstring> generated = name_samples::Generated(40000);
+  names.insert(names.end(), generated.begin(), generated.end());
+  std::atomic<std::size_t> calls = 0;
+  const std::vector<std::uint32_t> ranks =
+      platform::RankNames(names.size(), [&](std::size_t i, std::wstring& buffer) -> std::wstring_view {
+        ++calls;
+        buffer = names[i];
+        return buffer;
+      });
+  EXPECT_EQ(calls, names.size());
+  EXPECT_EQ(ranks, name_samples::RankAll(names));
+  name_samples::ExpectRanksFollowCompareNames(names, ranks, "one at a time");
+  EXPECT_TRUE(platform::RankNames(0, [](std::size_t, std::wstring& b) -> std::wstring_view { return b; }).empty());
 }
 
 TEST(GroupDigits, ByTheGroupsOfTheLocale) {
