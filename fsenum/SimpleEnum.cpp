@@ -391,8 +391,8 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     if (!level.batch.Take(l.file, dir, st, fresh)) continue;
     if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
     // The category table's own name: it outlives the walk, no copy needed.
-    self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
-                                                              {st.mtimeSeconds, st.mtimeNanoseconds}));
+    const std::string_view folder = std::string_view(path).substr(0, path.size() - name.size());
+    self.ReportFound(*l.category, folder, name, st.size, {st.mtimeSeconds, st.mtimeNanoseconds});
   }
 }
 
