@@ -63,7 +63,8 @@ void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_p
 
 void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped) {
   for (auto it = m_requests.begin(); it != m_requests.end();) {
-    if ((*it)->depth >= depth) {
+    // A request a level ahead goes with the level whose folder it reads the children of.
+    if ((*it)->speculative ? (*it)->ownerDepth >= depth : (*it)->depth >= depth) {
       Drop(std::move(*it), dropped);
       it = m_requests.erase(it);
     } else {
@@ -73,11 +74,32 @@ void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>
 }
 
 bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
-                    std::string names) {
+                    std::string names, std::uint64_t pauses) {
   if (names.empty() || !dir.HasHandle()) return false;
   // Where a listing brings every entry's attributes, a reader would list each folder in full
   // once more, the very work the walk does when it opens it: one listing per folder is cheaper.
   if (!m_witness && dir.ListingHasFacts()) return false;
+  {
+    // The readers may have begun on these folders a level ahead: the request becomes the walk's
+    // where it is the folder the walk has just entered, asked for alike, with no pause since.
+    std::vector<std::shared_ptr<Request>> dropped;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
+      Request& r = **it;
+      if (!r.speculative || !r.entered || r.ownerDepth + 1 != depth) continue;
+      std::shared_ptr<Request> ahead = std::move(*it);
+      m_requests.erase(it);
+      if (ahead->pauses != pauses || ahead->names != names) {
+        Drop(std::move(ahead), dropped);
+        break;
+      }
+      DropFrom(depth, dropped);
+      ahead->speculative = false;
+      m_requests.push_back(std::move(ahead));
+      if (m_idle > 0) m_wake.notify_all();
+      return true;
+    }
+  }
   auto request = std::make_shared<Request>();
   for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
     request->starts.push_back(static_cast<std::uint32_t>(at));
@@ -116,16 +138,38 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   return true;
 }
 
-std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::size_t index, bool stale) {
+std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::size_t index, bool stale,
+                                                     std::uint64_t pauses) {
+  std::vector<std::shared_ptr<Request>> dropped;             // let go of after the lock
   std::vector<std::unique_ptr<platform::Directory>> passed;  // closed after the lock
   std::unique_ptr<platform::Directory> taken;
   std::unique_lock<std::mutex> lock(m_mutex);
-  for (auto& r : m_requests) {
-    if (r->depth != depth) continue;
+  m_pauses = pauses;
+  // Requests a level ahead for folders the walk has passed by go; the one for the folder it
+  // enters waits for the walk's Ask, unless the scan was paused since it was made.
+  for (auto it = m_requests.begin(); it != m_requests.end();) {
+    Request& r = **it;
+    if (r.speculative && r.ownerDepth == depth &&
+        (r.parentIndex < index || (r.parentIndex == index && (stale || r.pauses != pauses)))) {
+      Drop(std::move(*it), dropped);
+      it = m_requests.erase(it);
+      continue;
+    }
+    if (r.speculative && r.ownerDepth == depth && r.parentIndex == index) r.entered = true;
+    ++it;
+  }
+  // Readers add requests a level ahead while the walk waits below: the walk's own are held
+  // here, not looked up in the queue again.
+  std::shared_ptr<Request> atDepth[kMaxRequests];
+  std::size_t count = 0;
+  for (const auto& r : m_requests)
+    if (!r->speculative && r->depth == depth && count < kMaxRequests) atDepth[count++] = r;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::shared_ptr<Request>& r = atDepth[k];
     r->next = std::max(r->next, index + 1);
     if (!stale && r->facts && index < r->state.size() && r->state[index] == Request::kReading) {
       // The reader stops after the file it is on and hands over what it has: one call's wait.
-      // (Only the walk drops requests, so `r` stays while it waits.) Without facts, a folder
+      // (Only the walk drops requests, and `r` is held, so it stays while it waits.) Without facts, a folder
       // still being listed is the walk's own: its reader's listing goes.
       // On a cold tree the rest of the folder would be read from the disk all the same, one
       // file after the other: the reader, which has its part of the disk's cache on its way,
@@ -213,10 +257,15 @@ void ReadAhead::Run() {
     if (m_quit) return;
     ++request->reading;
     request->state[index] = Request::kReading;
+    // A cold folder kept for the walk also names its child folders, for a request a level ahead.
+    const bool ahead = keep && request->cold && !request->speculative && m_batchEntries > 0 && !m_witness;
     lock.unlock();
     bool listed = false;
+    std::shared_ptr<const platform::StatHandle> share;
+    std::string children;
     try {
-      listed = Read(*request, index, *dir, keep && request->facts);
+      listed = Read(*request, index, *dir, keep && request->facts, ahead ? &share : nullptr,
+                    ahead ? &children : nullptr);
     } catch (...) {
       // Reading ahead is only a favour to the walk: a folder that fails here is the walk's own.
     }
@@ -228,6 +277,7 @@ void ReadAhead::Run() {
     if (keep) {
       if (listed && !request->dropped && index >= request->passed) {
         request->kept[index] = std::move(dir);
+        if (share) Speculate(request, index, share, std::move(children));
         if (!m_spare.empty()) {
           dir = std::move(m_spare.back());
           m_spare.pop_back();
@@ -249,11 +299,42 @@ void ReadAhead::Run() {
       }
     }
     request.reset();  // may close the last share of a handle: not under the lock
+    share.reset();
     lock.lock();
   }
 }
 
-bool ReadAhead::Read(const Request& request, std::size_t index, platform::Directory& dir, bool facts) {
+// Under the lock: a request for the child folders (`names`) of folder `index` of `from`, read
+// through `handle`, which it takes (otherwise the caller lets go of it after the lock).
+void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t index,
+                          std::shared_ptr<const platform::StatHandle>& handle, std::string names) {
+  if (names.empty() || m_requests.size() >= kMaxRequests) return;
+  try {
+    auto ahead = std::make_shared<Request>();
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
+      ahead->starts.push_back(static_cast<std::uint32_t>(at));
+    ahead->kept.resize(ahead->starts.size());
+    ahead->state.resize(ahead->starts.size(), Request::kFree);
+    ahead->names = std::move(names);
+    ahead->facts = from->facts;
+    ahead->cold = true;
+    ahead->speculative = true;
+    ahead->ownerDepth = from->depth;
+    ahead->depth = from->depth + 1;
+    ahead->parentIndex = index;
+    ahead->pauses = m_pauses;
+    // The oldest place: served only when the walk's own requests have no folder left to start,
+    // and dropped first when the walk wants room.
+    m_requests.insert(m_requests.begin(), ahead);
+    ahead->handle = std::move(handle);
+    if (m_idle > 0) m_wake.notify_one();
+  } catch (...) {
+    // No memory for it: the walk asks when it comes to the folder.
+  }
+}
+
+bool ReadAhead::Read(const Request& request, std::size_t index, platform::Directory& dir, bool facts,
+                     std::shared_ptr<const platform::StatHandle>* share, std::string* children) {
   const std::string_view name(request.names.data() + request.starts[index]);
   if (!dir.OpenAt(*request.handle, name)) return false;
   if (m_witness) m_witness(request.path + platform::kPathSeparatorByte + std::string(name));
@@ -264,15 +345,27 @@ bool ReadAhead::Read(const Request& request, std::size_t index, platform::Direct
     return false;
   }
   // Patterns on the whole path are the walk's to test: only extensions are matched here.
-  if (facts && m_categories && !m_categories->NeedsFullText()) ReadFacts(request, index, dir);
+  const bool withFacts = facts && m_categories && !m_categories->NeedsFullText();
+  if (withFacts || children) ReadFacts(request, index, dir, withFacts, children);
+  if (children && !children->empty()) *share = dir.ShareForStat();
   // The listing waits for the walk without a handle: the walk opens the folder again (one call)
   // and takes the listing only where it is the folder that was listed.
   return dir.Detach();
 }
 
-void ReadAhead::ReadFacts(const Request& request, std::size_t index, platform::Directory& dir) {
+void ReadAhead::ReadFacts(const Request& request, std::size_t index, platform::Directory& dir, bool facts,
+                          std::string* children) {
+  // The child folders among the entries of the walk's first batch of this folder, as it will
+  // name them when it asks (an entry of unknown type it would look at first: the names differ,
+  // and the walk asks anew).
+  std::size_t entries = 0;
   const auto want = [&](const platform::DirEntry& entry) {
-    if (entry.type != platform::EntryType::File) return false;
+    if (children && entry.name != "." && entry.name != ".." && entries++ < m_batchEntries &&
+        entry.type == platform::EntryType::Directory) {
+      children->append(entry.name);
+      children->push_back('\0');
+    }
+    if (!facts || entry.type != platform::EntryType::File) return false;
     const auto dot = entry.name.rfind('.');
     return dot != std::string_view::npos && m_categories->MatchExtensionBytes(entry.name.substr(dot + 1));
   };

@@ -54,6 +54,17 @@
 //     (platform::Directory::ListingHasFacts: Windows): the walk's own listing is already all a
 //     folder costs. While the scan is paused or stopped, readers start no folder and read no
 //     further file.
+//   - Cold trees, a level ahead (SetBatchEntries(n), n > 0, and no witness): where a reader has
+//     listed a folder of a cold request, it also makes a request of its own for that folder's
+//     child folders among its first n entries (the walk's batch), served only when no request
+//     of the walk's has a folder left to start, and only while fewer than kMaxRequests requests
+//     are kept. When the walk enters that folder (Take) and then asks for the same names, in the
+//     same order, with no pause in between (`pauses`, the walk's count, the same at the Take and
+//     the Ask), that request becomes the walk's, with what its readers did; otherwise it is
+//     dropped. So the first folders of the next level are on their way before the walk comes to
+//     them, where otherwise the walk would wait for the disk at every level's start. Each child
+//     folder's listing is still taken only where it is the folder at its path (the walk's own
+//     check), and its facts were read through it.
 //   - Take is for levels whose Ask answered true.
 //   - Readers start with the first request; the object joins them when destroyed. One walk thread
 //     per object.
@@ -109,8 +120,10 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   bool Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
-           std::string names);
-  std::unique_ptr<platform::Directory> Take(std::size_t depth, std::size_t index, bool stale);
+           std::string names, std::uint64_t pauses = 0);
+  std::unique_ptr<platform::Directory> Take(std::size_t depth, std::size_t index, bool stale,
+                                            std::uint64_t pauses = 0);
+  void SetBatchEntries(std::size_t entries) { m_batchEntries = entries; }
   void Recycle(std::unique_ptr<platform::Directory> spent) noexcept;
   void Done(std::size_t depth);
   std::size_t Readers() const { return m_readerCount; }
@@ -131,6 +144,14 @@ class ReadAhead {
     bool cold = false;     // the last folder was not in the system's lookup cache
     std::size_t awaited = ~std::size_t{0};  // the folder the walk waits for (the lock's)
     bool dropped = false;
+    // A request a reader made for the child folders of folder `parentIndex` of the walk's
+    // request at `ownerDepth` (depth is then ownerDepth + 1); the walk has entered that folder
+    // (`entered`), at its pause count `pauses`.
+    bool speculative = false;
+    bool entered = false;
+    std::size_t ownerDepth = 0;
+    std::size_t parentIndex = 0;
+    std::uint64_t pauses = 0;
     enum : std::uint8_t { kFree, kReading, kDone };
     std::vector<std::uint8_t> state;                         // per folder
     std::vector<std::unique_ptr<platform::Directory>> kept;  // per folder, listed and waiting
@@ -143,9 +164,13 @@ class ReadAhead {
   void Run();
   // Lists folder `index` of `request` in `dir`, with its matching files' facts when `facts`;
   // false when it could not be opened.
-  bool Read(const Request& request, std::size_t index, platform::Directory& dir, bool facts);
-  void ReadFacts(const Request& request, std::size_t index, platform::Directory& dir);
+  bool Read(const Request& request, std::size_t index, platform::Directory& dir, bool facts,
+            std::shared_ptr<const platform::StatHandle>* share = nullptr, std::string* children = nullptr);
+  void ReadFacts(const Request& request, std::size_t index, platform::Directory& dir, bool facts,
+                 std::string* children);
   void DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped);
+  void Speculate(const std::shared_ptr<Request>& from, std::size_t index,
+                 std::shared_ptr<const platform::StatHandle>& handle, std::string names);
   void Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped);
 
   const scan::CategoryTable* const m_categories;
@@ -162,6 +187,8 @@ class ReadAhead {
   const std::size_t m_warmReaders;  // readers on warm folders at once, at most
   std::size_t m_warmReading = 0;
   const bool m_busy;
+  std::size_t m_batchEntries = 0;  // the walk's batch, for requests a level ahead (0: none)
+  std::uint64_t m_pauses = 0;      // the walk's pause count at its last Take (the lock's)
   bool m_quit = false;
   std::vector<std::thread> m_readers;
 };

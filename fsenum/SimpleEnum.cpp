@@ -99,7 +99,11 @@ struct CSimpleEnum::Walk {
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
         // Where the listing carries every file's facts there is nothing for a pool to read.
         stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
-        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {}
+        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {
+    // Readers of a cold tree may begin on the folders of the walk's next level: they know its
+    // batch.
+    readAhead.SetBatchEntries(kListAhead);
+  }
 
   CSimpleEnum& self;
   bool othersBusy;
@@ -359,7 +363,7 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     // when its turn comes.
     f.pausesAtList = pauses;
     f.asked = plan.helpers && level.aheadCount > 0 &&
-              readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
+              readAhead.Ask(depth, dir, path, std::move(level.aheadNames), pauses);
     f.askedEver = f.askedEver || f.asked;
   }
   // The level's files one after the other, up to its next folder or the batch's end.
@@ -381,7 +385,8 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     if (l.kind == Listed::kDirectory) {
       // What a reader read before a pause is not used after it: the folder is listed again.
       std::unique_ptr<platform::Directory> listed;
-      if (f.asked && l.ahead != Listed::kNotAhead) listed = readAhead.Take(depth, l.ahead, pauses != f.pausesAtList);
+      if (f.asked && l.ahead != Listed::kNotAhead)
+        listed = readAhead.Take(depth, l.ahead, pauses != f.pausesAtList, pauses);
       Enter(name, std::move(listed));  // `f` may be gone: the level it opens is the deepest now
       return Step::kGoOn;
     }
