@@ -122,9 +122,14 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     DropFrom(depth, dropped);
-    if (m_requests.size() >= kMaxRequests) {
-      Drop(std::move(m_requests.front()), dropped);
-      m_requests.erase(m_requests.begin());
+    // The walk's own requests: at most kMaxRequests, the oldest going first.
+    std::size_t walks = 0;
+    for (const auto& r : m_requests) walks += r->speculative ? 0 : 1;
+    if (walks >= kMaxRequests) {
+      const auto oldest = std::find_if(m_requests.begin(), m_requests.end(),
+                                       [](const std::shared_ptr<Request>& r) { return !r->speculative; });
+      Drop(std::move(*oldest), dropped);
+      m_requests.erase(oldest);
     }
     m_requests.push_back(request);
     if (m_idle > 0) m_wake.notify_all();
@@ -308,7 +313,10 @@ void ReadAhead::Run() {
 // through `handle`, which it takes (otherwise the caller lets go of it after the lock).
 void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t index,
                           std::shared_ptr<const platform::StatHandle>& handle, std::string names) {
-  if (names.empty() || m_requests.size() >= kMaxRequests) return;
+  if (names.empty()) return;
+  std::size_t aheadNow = 0;
+  for (const auto& r : m_requests) aheadNow += r->speculative ? 1 : 0;
+  if (aheadNow >= kMaxAhead) return;
   try {
     auto ahead = std::make_shared<Request>();
     for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)

@@ -33,7 +33,7 @@
 //     At most kMaxRequests requests are kept (the oldest dropped first), at most kKeptPerRequest
 //     listings of a request are read or wait for the walk (a reader goes to an older request, or
 //     waits, where there is no room), and Readers() folders are read at once, so the readers hold
-//     at most kMaxRequests + Readers() handles (a listing that waits holds none).
+//     at most kMaxRequests + kMaxAhead + Readers() handles (a listing that waits holds none).
 //   - Readers: `readers` threads, DefaultReaders() unless told: one per processor the process may
 //     use (platform::UsableProcessors), at least kMinReaders (a cold disk wants several requests
 //     at once even where few cores wait for them) and at most kMaxReaders. On a warm tree no
@@ -57,8 +57,8 @@
 //   - Cold trees, a level ahead (SetBatchEntries(n), n > 0, and no witness): where a reader has
 //     listed a folder of a cold request, it also makes a request of its own for that folder's
 //     child folders among its first n entries (the walk's batch), served only when no request
-//     of the walk's has a folder left to start, and only while fewer than kMaxRequests requests
-//     are kept. When the walk enters that folder (Take) and then asks for the same names, in the
+//     of the walk's has a folder left to start, at most kMaxAhead of them at once (each holds a
+//     handle on its folder). When the walk enters that folder (Take) and then asks for the same names, in the
 //     same order, with no pause in between (`pauses`, the walk's count, the same at the Take and
 //     the Ask), that request becomes the walk's, with what its readers did; otherwise it is
 //     dropped. So the first folders of the next level are on their way before the walk comes to
@@ -91,6 +91,9 @@ class ReadAhead {
   static constexpr std::size_t kMinReaders = 4;
   static constexpr std::size_t kMaxReaders = 16;
   static constexpr std::size_t kMaxRequests = 8;
+  // Requests a level ahead at once: as many as the cold listings a request may keep waiting, so
+  // that each of them can have one.
+  static constexpr std::size_t kMaxAhead = kMaxReaders;
   static constexpr std::size_t kKeptPerRequest = 8;
   // A folder whose listing takes more memory than this is not listed ahead (about 16,000
   // entries of common names).

@@ -64,7 +64,7 @@ constexpr std::size_t kLevelSlack = 4;
 // The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h) with `readers` folder
 // readers; the fact pool's helpers share the walk's handles, however many they are.
 static std::size_t HelperHandles(std::size_t readers) {
-  return StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + readers;
+  return StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + ReadAhead::kMaxAhead + readers;
 }
 // Below this many kept levels the helpers' handles serve the walk better as kept levels.
 constexpr std::size_t kKeptWithHelpers = 8;
