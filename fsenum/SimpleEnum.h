@@ -31,8 +31,10 @@
 //     with the walk's own rules; the walk takes such a folder over, whole listing and handle,
 //     when it enters it (and opens and lists it itself where no reader has, or where the scan
 //     was paused since). It still decides and reports everything itself, from the same listing,
-//     in the same order. (Where listings carry the facts, Windows, the walk lists every folder
-//     itself.)
+//     in the same order. On a cold tree the readers also begin on the child folders of the
+//     folders they list, a level ahead, which the walk takes over as its own request when it
+//     enters such a folder and asks for the same folders with no pause since. (Where listings
+//     carry the facts, Windows, the walk lists every folder itself.)
 //   - Depth: the walk keeps its own stack of levels, not the call stack, so a tree may be as deep
 //     as the file system allows. Memory grows with the depth of the tree, not with the number of
 //     files.
