@@ -35,18 +35,7 @@ bench/make-scan-tree.pl "$all" 1230 244 100
 gdu=$(command -v gdu || true)
 [ -n "$gdu" ] || { echo "gdu missing: apt-get install -y gdu" >&2; exit 1; }
 
-medians() {
-  python3 - "$1" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-for k, v in r.items(): print(f"median {k}: {v*1000:.1f} ms")
-for s in ("quorvex-scan", "base"):
-    if s not in r: continue
-    for k, v in r.items():
-        if k not in ("quorvex-scan", "base"): print(f"ratio {s}/{k}: {r[s]/v:.3f}")
-if "base" in r: print(f"ratio quorvex-scan/base: {r['quorvex-scan']/r['base']:.3f}")
-PY
-}
+medians() { python3 bench/ratios.py "$1"; }  # medians and ratios of hyperfine JSON $1
 
 echo "== the disk: 1 and 16 requests at once, cold (load: $(uptime))"
 "$build/cold-depth" "$tree" 1 16 1 16 1 16

@@ -52,18 +52,7 @@ scanners() {  # hyperfine arguments for the scanner (and the base build) on fold
   [ -n "$BASE" ] && printf '%s\0' -n base "$(q "${PIN[@]}" "$BASE" --root "$1")"
   return 0
 }
-ratios() {  # each scanner's median against each peer's, in hyperfine JSON $1
-  python3 - "$1" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-for k, v in r.items(): print(f"median {k}: {v*1000:.1f} ms")
-for s in ("quorvex-scan", "base"):
-    if s not in r: continue
-    for k, v in r.items():
-        if k not in ("quorvex-scan", "base"): print(f"ratio {s}/{k}: {r[s]/v:.3f}")
-if "base" in r: print(f"ratio quorvex-scan/base: {r['quorvex-scan']/r['base']:.3f}")
-PY
-}
+ratios() { python3 bench/ratios.py "$1"; }  # medians and ratios of hyperfine JSON $1
 median() {  # median of command $2 in hyperfine JSON $1
   python3 -c 'import json,sys; print([r["median"] for r in json.load(open(sys.argv[1]))["results"] if r["command"]==sys.argv[2]][0])' "$1" "$2"
 }
