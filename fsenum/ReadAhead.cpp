@@ -111,7 +111,9 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   request->cold = !cached;
   request->kept.resize(request->starts.size());
   request->state.resize(request->starts.size(), Request::kFree);
-  request->facts = FactsNow();
+  // Waiting for the disk takes no processor from anyone: a cold request reads its facts however
+  // busy the machine is.
+  request->facts = request->cold || FactsNow();
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
