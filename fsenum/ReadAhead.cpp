@@ -25,16 +25,9 @@ bool ReadAhead::OthersKeepBusy() {
   return platform::OthersRunningHere() * 2 > platform::UsableProcessors();
 }
 
-// Whether the next request's readers read facts: not for kListOnlyFor requests after a slow
-// handover, nor at all where the machine was busy as the walk began.
-bool ReadAhead::FactsNow() {
-  if (m_busy) return false;
-  if (m_listOnly > 0) {
-    --m_listOnly;
-    return false;
-  }
-  return true;
-}
+// Whether the next request's readers read facts: not where the machine was busy as the walk
+// began. (After a slow handover its next folders are listed without them, folder by folder.)
+bool ReadAhead::FactsNow() { return !m_busy; }
 
 ReadAhead::~ReadAhead() {
   {
@@ -111,6 +104,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   request->cold = !cached;
   request->kept.resize(request->starts.size());
   request->state.resize(request->starts.size(), Request::kFree);
+  request->listOnly.resize(request->starts.size(), 0);
   // Waiting for the disk takes no processor from anyone: a cold request reads its facts however
   // busy the machine is.
   request->facts = request->cold || FactsNow();
@@ -174,7 +168,8 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
   for (std::size_t k = 0; k < count; ++k) {
     const std::shared_ptr<Request>& r = atDepth[k];
     r->next = std::max(r->next, index + 1);
-    if (!stale && r->facts && index < r->state.size() && r->state[index] == Request::kReading) {
+    if (!stale && r->facts && index < r->state.size() && r->state[index] == Request::kReading &&
+        !r->listOnly[index]) {
       // The reader stops after the file it is on and hands over what it has: one call's wait.
       // (Only the walk drops requests, and `r` is held, so it stays while it waits.) Without facts, a folder
       // still being listed is the walk's own: its reader's listing goes.
@@ -248,6 +243,12 @@ void ReadAhead::Run() {
         request = *it;
         index = r.next++;
         if (keep) ++r.held;
+        // The folders after a slow handover are listed without facts, so that the walk does not
+        // wait for them.
+        if (keep && r.facts && !r.cold && m_listOnly > 0) {
+          --m_listOnly;
+          r.listOnly[index] = 1;
+        }
         return true;
       }
       return false;
@@ -265,13 +266,14 @@ void ReadAhead::Run() {
     ++request->reading;
     request->state[index] = Request::kReading;
     // A cold folder kept for the walk also names its child folders, for a request a level ahead.
+    const bool facts = keep && request->facts && !request->listOnly[index];
     const bool ahead = keep && request->cold && !request->speculative && m_batchEntries > 0 && !m_witness;
     lock.unlock();
     bool listed = false;
     std::shared_ptr<const platform::StatHandle> share;
     std::string children;
     try {
-      listed = Read(*request, index, *dir, keep && request->facts, ahead ? &share : nullptr,
+      listed = Read(*request, index, *dir, facts, ahead ? &share : nullptr,
                     ahead ? &children : nullptr);
     } catch (...) {
       // Reading ahead is only a favour to the walk: a folder that fails here is the walk's own.
@@ -325,6 +327,7 @@ void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t inde
       ahead->starts.push_back(static_cast<std::uint32_t>(at));
     ahead->kept.resize(ahead->starts.size());
     ahead->state.resize(ahead->starts.size(), Request::kFree);
+    ahead->listOnly.resize(ahead->starts.size(), 0);
     ahead->names = std::move(names);
     ahead->facts = from->facts;
     ahead->cold = true;

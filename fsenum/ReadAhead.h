@@ -40,11 +40,11 @@
 //     more of them read at once than the processors besides the walk's (at least one).
 //   - Facts and a loaded machine: a reader that has its folder's facts to read can keep the walk
 //     waiting when its core is taken from it. Where the walk once waited kSlowHandover for a
-//     handover, the next kListOnlyFor requests are listed without facts, and so is every request
-//     where other threads kept more than half the usable processors busy as the walk began
-//     (`othersBusy`; then a request whose last folder is in the system's lookup cache is not
-//     made at all, Ask answering false: on a warm tree the readers would only take turns with
-//     the walk for the cores left). Without facts, a folder still being listed when the walk
+//     handover, the next kListOnlyFor folders readers begin are listed without facts, and so is
+//     every request where other threads kept more than half the usable processors busy as the
+//     walk began (`othersBusy`; then a request whose last folder is in the system's lookup
+//     cache is not made at all, Ask answering false: on a warm tree the readers would only take
+//     turns with the walk for the cores left; a cold request reads its facts all the same). Without facts, a folder still being listed when the walk
 //     comes to it is left to the walk (the reader's listing is dropped, no fact having been
 //     read), and the walk's helpers (fsenum/StatAhead.h) read its files.
 //   - A cold tree (a request whose last folder is not in the system's lookup cache): every
@@ -99,7 +99,7 @@ class ReadAhead {
   // entries of common names).
   static constexpr std::size_t kMaxListingBytes = 1 << 19;
   // A wait this long for a reader to hand a folder over means its core was taken from it: the
-  // next kListOnlyFor requests are listed without facts, so that the walk never waits for one.
+  // next kListOnlyFor folders are listed without facts, so that the walk never waits for one.
   static constexpr std::chrono::microseconds kSlowHandover{200};
   static constexpr std::size_t kListOnlyFor = 16;
 
@@ -157,6 +157,7 @@ class ReadAhead {
     std::uint64_t pauses = 0;
     enum : std::uint8_t { kFree, kReading, kDone };
     std::vector<std::uint8_t> state;                         // per folder
+    std::vector<std::uint8_t> listOnly;                      // per folder: read without facts
     std::vector<std::unique_ptr<platform::Directory>> kept;  // per folder, listed and waiting
     // The folder the walk waits for: its reader hands it over after the file it is on.
     std::atomic<std::size_t> hurry{~std::size_t{0}};
@@ -185,7 +186,7 @@ class ReadAhead {
   std::vector<std::shared_ptr<Request>> m_requests;  // oldest first
   std::size_t m_idle = 0;
   std::vector<std::unique_ptr<platform::Directory>> m_spare;  // objects to list the next ones in
-  // The walk's own: requests still to be made without facts; whether the machine was busy.
+  // Folders still to be read without facts (the lock's); whether the machine was busy.
   std::size_t m_listOnly = 0;
   const std::size_t m_warmReaders;  // readers on warm folders at once, at most
   std::size_t m_warmReading = 0;
