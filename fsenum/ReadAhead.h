@@ -44,9 +44,10 @@
 //     every request where other threads kept more than half the usable processors busy as the
 //     walk began (`othersBusy`; then a request whose last folder is in the system's lookup
 //     cache is not made at all, Ask answering false: on a warm tree the readers would only take
-//     turns with the walk for the cores left; a cold request reads its facts all the same). Without facts, a folder still being listed when the walk
-//     comes to it is left to the walk (the reader's listing is dropped, no fact having been
-//     read), and the walk's helpers (fsenum/StatAhead.h) read its files.
+//     turns with the walk for the cores left; a cold request reads its facts all the same).
+//     Without facts, a folder still being listed when the walk comes to it is left to the walk
+//     (the reader's listing is dropped, no fact having been read), and the walk's helpers
+//     (fsenum/StatAhead.h) read its files.
 //   - A cold tree (a request whose last folder is not in the system's lookup cache): every
 //     reader may work on the request, and the walk that comes to a folder being read waits
 //     for the reader to finish it (the rest would come from the disk one file after the other).
