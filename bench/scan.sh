@@ -98,10 +98,12 @@ stress=$!
 trap 'kill $stress 2>/dev/null || true' EXIT
 sleep 1
 echo "load: $(uptime)"
-hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/all-loaded.json" "${cmds[@]}"
+hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$DATA/all-loaded.json" "${cmds[@]}" \
+  -n gdu "$(q "$GDU" -n -p "$ALL")"
 kill $stress; wait $stress 2>/dev/null || true
 trap - EXIT
-for s in quorvex-scan ${BASE:+base}; do
+ratios "$DATA/all-loaded.json"
+for s in quorvex-scan ${BASE:+base} gdu; do
   perl -e "printf \"%s loaded: %.0f matches/s, share of the quiet speed kept: %.2f\\n\", '$s', $ALL_FILES / $(median "$DATA/all-loaded.json" $s), $(median "$DATA/all.json" $s) / $(median "$DATA/all-loaded.json" $s)"
 done
 
