@@ -46,12 +46,25 @@ void ReadAhead::Start() {
   }
 }
 
+// Under the lock: wakes as many idle readers as there are `folders` to start.
+void ReadAhead::WakeFor(std::size_t folders) {
+  for (std::size_t n = std::min(folders, m_idle); n > 0; --n) m_wake.notify_one();
+}
+
 // Under the lock: `request` leaves the queue with the listings it kept (destroyed with `dropped`,
 // after the lock).
 void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped) {
   request->dropped = true;
   dropped.push_back(std::move(request));
-  if (m_idle > 0) m_wake.notify_all();  // room for the other requests' folders
+  // Its room goes to the other requests: a reader is woken where one has a folder left to start
+  // (not every reader for every folder the walk leaves: in a tree of small folders that alone
+  // kept the walk waiting for the lock).
+  if (m_idle == 0) return;
+  for (const auto& r : m_requests)  // (the one being dropped may be moved out of it already)
+    if (r && r->next < r->starts.size()) {
+      m_wake.notify_one();
+      return;
+    }
 }
 
 void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped) {
@@ -67,7 +80,7 @@ void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>
 }
 
 bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
-                    std::string names, std::uint64_t pauses) {
+                    std::string names, std::uint64_t pauses, bool smallFolders) {
   if (names.empty() || !dir.HasHandle()) return false;
   // Where a listing brings every entry's attributes, a reader would list each folder in full
   // once more, the very work the walk does when it opens it: one listing per folder is cheaper.
@@ -88,8 +101,8 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
       }
       DropFrom(depth, dropped);
       ahead->speculative = false;
+      WakeFor(ahead->starts.size() - std::min(ahead->next, ahead->starts.size()));
       m_requests.push_back(std::move(ahead));
-      if (m_idle > 0) m_wake.notify_all();
       return true;
     }
   }
@@ -100,7 +113,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   // the cores left. (The last folder is the one the walk reaches last: when even that one is in
   // the system's cache, the rest most likely are too.)
   const bool cached = dir.IsCachedChild(std::string_view(names.data() + request->starts.back()));
-  if (m_busy && !m_witness && cached) return false;
+  if ((m_busy || smallFolders) && !m_witness && cached) return false;
   request->cold = !cached;
   request->kept.resize(request->starts.size());
   request->state.resize(request->starts.size(), Request::kFree);
@@ -128,7 +141,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
       m_requests.erase(oldest);
     }
     m_requests.push_back(request);
-    if (m_idle > 0) m_wake.notify_all();
+    WakeFor(request->starts.size());
   }
   if (!m_witness || m_readers.empty()) return true;
   std::unique_lock<std::mutex> lock(m_mutex);

@@ -66,6 +66,9 @@
 //     them, where otherwise the walk would wait for the disk at every level's start. Each child
 //     folder's listing is still taken only where it is the folder at its path (the walk's own
 //     check), and its facts were read through it.
+//   - Small folders: with `smallFolders` (the walk's recent folders were small), a warm request
+//     is not made (Ask answers false): listing a few entries costs the walk less than handing
+//     the listing over (a wake-up, a lock, an open again).
 //   - Take is for levels whose Ask answered true.
 //   - Readers start with the first request; the object joins them when destroyed. One walk thread
 //     per object.
@@ -124,7 +127,7 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   bool Ask(std::size_t depth, platform::Directory& dir, std::string_view dirPath,
-           std::string names, std::uint64_t pauses = 0);
+           std::string names, std::uint64_t pauses = 0, bool smallFolders = false);
   std::unique_ptr<platform::Directory> Take(std::size_t depth, std::size_t index, bool stale,
                                             std::uint64_t pauses = 0);
   void SetBatchEntries(std::size_t entries) { m_batchEntries = entries; }
@@ -174,6 +177,7 @@ class ReadAhead {
   void ReadFacts(const Request& request, std::size_t index, platform::Directory& dir, bool facts,
                  std::string* children);
   void DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped);
+  void WakeFor(std::size_t folders);
   void Speculate(const std::shared_ptr<Request>& from, std::size_t index,
                  std::shared_ptr<const platform::StatHandle>& handle, std::string names);
   void Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped);

@@ -136,6 +136,10 @@ struct CSimpleEnum::Walk {
   std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
   std::vector<Frame> frames;                  // the open levels, the root first
   std::uint64_t pauses = 0;                   // how often the gate has held the walk
+  // Entries of the batches listed lately, a moving sum (eight times their mean): below
+  // kSmallFolder entries a folder costs the walk less to list than to be handed over.
+  std::size_t entriesSeen = 8 * CSimpleEnum::kListAhead;
+  static constexpr std::size_t kSmallFolder = 32;
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
@@ -362,8 +366,11 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     // Attributes read ahead before a pause are read again after it: a file is reported as it is
     // when its turn comes.
     f.pausesAtList = pauses;
+    // The folders the walk has listed lately tell what their siblings and children are like.
+    entriesSeen = entriesSeen - entriesSeen / 8 + level.listed.size();
     f.asked = plan.helpers && level.aheadCount > 0 &&
-              readAhead.Ask(depth, dir, path, std::move(level.aheadNames), pauses);
+              readAhead.Ask(depth, dir, path, std::move(level.aheadNames), pauses,
+                            entriesSeen < kSmallFolder * 8);
     f.askedEver = f.askedEver || f.asked;
   }
   // The level's files one after the other, up to its next folder or the batch's end.

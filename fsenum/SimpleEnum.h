@@ -31,7 +31,9 @@
 //     with the walk's own rules; the walk takes such a folder over, whole listing and handle,
 //     when it enters it (and opens and lists it itself where no reader has, or where the scan
 //     was paused since). It still decides and reports everything itself, from the same listing,
-//     in the same order. On a cold tree the readers also begin on the child folders of the
+//     in the same order. On a warm tree nothing is listed ahead while the folders the walk lists
+//     are small (fewer than 32 entries, on a moving mean): there a handover costs more than the
+//     listing. On a cold tree the readers also begin on the child folders of the
 //     folders they list, a level ahead, which the walk takes over as its own request when it
 //     enters such a folder and asks for the same folders with no pause since. (Where listings
 //     carry the facts, Windows, the walk lists every folder itself.)

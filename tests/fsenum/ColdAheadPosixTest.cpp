@@ -170,4 +170,27 @@ TEST_F(ColdAheadPosixTest, AColdWalkReportsWhatAWarmOneDoes) {
   }
 }
 
+// Where the walk's folders have been small, a warm tree's folders are not asked for (the walk
+// lists them for less than a handover costs), a cold tree's are: the disk gains from many
+// requests at once whatever their size.
+TEST_F(ColdAheadPosixTest, SmallFoldersAreListedAheadOnlyWhereTheTreeIsCold) {
+  Cool();
+  std::vector<std::string> folders;
+  {
+    platform::Directory plain;
+    ASSERT_TRUE(plain.OpenPath(Abs("top")));
+    folders = Folders(plain);
+  }
+  platform::Directory top;
+  ASSERT_TRUE(top.OpenPath(Abs("top")));
+  {
+    ReadAhead readers(&categories, nullptr, 4);
+    EXPECT_TRUE(readers.Ask(0, top, Abs("top"), Joined(folders), 0, true)) << "cold";
+    ASSERT_TRUE(Rested(readers));
+  }
+  ReadAhead readers(&categories, nullptr, 4);
+  EXPECT_FALSE(readers.Ask(0, top, Abs("top"), Joined(folders), 0, true)) << "warm, small folders";
+  EXPECT_TRUE(readers.Ask(0, top, Abs("top"), Joined(folders), 0, false)) << "warm";
+}
+
 }  // namespace
