@@ -139,7 +139,7 @@ struct CSimpleEnum::Walk {
   // Entries of the batches listed lately, a moving sum (eight times their mean): below
   // kSmallFolder entries a folder costs the walk less to list than to be handed over.
   std::size_t entriesSeen = 8 * CSimpleEnum::kListAhead;
-  static constexpr std::size_t kSmallFolder = 32;
+  static constexpr std::size_t kSmallFolder = 64;
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,

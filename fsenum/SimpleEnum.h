@@ -32,7 +32,7 @@
 //     when it enters it (and opens and lists it itself where no reader has, or where the scan
 //     was paused since). It still decides and reports everything itself, from the same listing,
 //     in the same order. On a warm tree nothing is listed ahead while the folders the walk lists
-//     are small (fewer than 32 entries, on a moving mean): there a handover costs more than the
+//     are small (fewer than 64 entries, on a moving mean): there a handover costs more than the
 //     listing. On a cold tree the readers also begin on the child folders of the
 //     folders they list, a level ahead, which the walk takes over as its own request when it
 //     enters such a folder and asks for the same folders with no pause since. (Where listings
