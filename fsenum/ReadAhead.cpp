@@ -69,12 +69,29 @@ void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_p
 
 void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped) {
   for (auto it = m_requests.begin(); it != m_requests.end();) {
-    // A request a level ahead goes with the level whose folder it reads the children of.
-    if ((*it)->speculative ? (*it)->ownerDepth >= depth : (*it)->depth >= depth) {
+    if (!(*it)->speculative && (*it)->depth >= depth) {
       Drop(std::move(*it), dropped);
       it = m_requests.erase(it);
     } else {
       ++it;
+    }
+  }
+  Sweep(dropped);
+}
+
+// Under the lock: a request made ahead goes with the request whose folder it reads the children
+// of, and so on down.
+void ReadAhead::Sweep(std::vector<std::shared_ptr<Request>>& dropped) {
+  for (bool again = true; again;) {
+    again = false;
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+      if ((*it)->parent && (*it)->parent->dropped) {
+        Drop(std::move(*it), dropped);
+        it = m_requests.erase(it);
+        again = true;
+      } else {
+        ++it;
+      }
     }
   }
 }
@@ -97,10 +114,13 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
       m_requests.erase(it);
       if (ahead->pauses != pauses || ahead->names != names) {
         Drop(std::move(ahead), dropped);
+        Sweep(dropped);
         break;
       }
       DropFrom(depth, dropped);
       ahead->speculative = false;
+      ahead->parent.reset();
+      ahead->level = 0;
       WakeFor(ahead->starts.size() - std::min(ahead->next, ahead->starts.size()));
       m_requests.push_back(std::move(ahead));
       return true;
@@ -139,6 +159,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
                                        [](const std::shared_ptr<Request>& r) { return !r->speculative; });
       Drop(std::move(*oldest), dropped);
       m_requests.erase(oldest);
+      Sweep(dropped);
     }
     m_requests.push_back(request);
     WakeFor(request->starts.size());
@@ -159,25 +180,28 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
   std::unique_ptr<platform::Directory> taken;
   std::unique_lock<std::mutex> lock(m_mutex);
   m_pauses = pauses;
-  // Requests a level ahead for folders the walk has passed by go; the one for the folder it
-  // enters waits for the walk's Ask, unless the scan was paused since it was made.
-  for (auto it = m_requests.begin(); it != m_requests.end();) {
-    Request& r = **it;
-    if (r.speculative && r.ownerDepth == depth &&
-        (r.parentIndex < index || (r.parentIndex == index && (stale || r.pauses != pauses)))) {
-      Drop(std::move(*it), dropped);
-      it = m_requests.erase(it);
-      continue;
-    }
-    if (r.speculative && r.ownerDepth == depth && r.parentIndex == index) r.entered = true;
-    ++it;
-  }
-  // Readers add requests a level ahead while the walk waits below: the walk's own are held
-  // here, not looked up in the queue again.
+  // Readers add requests ahead while the walk waits below: the walk's own are held here, not
+  // looked up in the queue again.
   std::shared_ptr<Request> atDepth[kMaxRequests];
   std::size_t count = 0;
   for (const auto& r : m_requests)
     if (!r->speculative && r->depth == depth && count < kMaxRequests) atDepth[count++] = r;
+  const auto ofThisLevel = [&](const Request& r) {
+    return r.speculative && std::find(atDepth, atDepth + count, r.parent) != atDepth + count;
+  };
+  // Requests ahead for folders of this level the walk has passed by go; the one for the folder
+  // it enters waits for the walk's Ask, unless the scan was paused since it was made.
+  for (auto it = m_requests.begin(); it != m_requests.end();) {
+    Request& r = **it;
+    if (ofThisLevel(r) && (r.parentIndex < index || (r.parentIndex == index && (stale || r.pauses != pauses)))) {
+      Drop(std::move(*it), dropped);
+      it = m_requests.erase(it);
+      continue;
+    }
+    if (ofThisLevel(r) && r.parentIndex == index) r.entered = true;
+    ++it;
+  }
+  Sweep(dropped);
   for (std::size_t k = 0; k < count; ++k) {
     const std::shared_ptr<Request>& r = atDepth[k];
     r->next = std::max(r->next, index + 1);
@@ -280,7 +304,7 @@ void ReadAhead::Run() {
     request->state[index] = Request::kReading;
     // A cold folder kept for the walk also names its child folders, for a request a level ahead.
     const bool facts = keep && request->facts && !request->listOnly[index];
-    const bool ahead = keep && request->cold && !request->speculative && m_batchEntries > 0 && !m_witness;
+    const bool ahead = keep && request->cold && request->level < kLevelsAhead && m_batchEntries > 0 && !m_witness;
     lock.unlock();
     bool listed = false;
     std::shared_ptr<const platform::StatHandle> share;
@@ -333,7 +357,7 @@ void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t inde
   if (names.empty()) return;
   std::size_t aheadNow = 0;
   for (const auto& r : m_requests) aheadNow += r->speculative ? 1 : 0;
-  if (aheadNow >= kMaxAhead) return;
+  if (aheadNow >= m_maxAhead) return;
   try {
     auto ahead = std::make_shared<Request>();
     for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
@@ -346,6 +370,8 @@ void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t inde
     ahead->cold = true;
     ahead->speculative = true;
     ahead->ownerDepth = from->depth;
+    ahead->parent = from;
+    ahead->level = from->level + 1;
     ahead->depth = from->depth + 1;
     ahead->parentIndex = index;
     ahead->pauses = m_pauses;

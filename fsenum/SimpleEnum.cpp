@@ -64,7 +64,7 @@ constexpr std::size_t kLevelSlack = 4;
 // The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h) with `readers` folder
 // readers; the fact pool's helpers share the walk's handles, however many they are.
 static std::size_t HelperHandles(std::size_t readers) {
-  return StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + ReadAhead::kMaxAhead + readers;
+  return StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + readers;
 }
 // Below this many kept levels the helpers' handles serve the walk better as kept levels.
 constexpr std::size_t kKeptWithHelpers = 8;
@@ -94,7 +94,7 @@ struct CSimpleEnum::Walk {
       : self(owner),
         othersBusy(ReadAhead::OthersKeepBusy()),  // before any thread of the walk's runs
         readers(ReadAhead::DefaultReaders()),
-        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + HelperHandles(readers)),
+        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + HelperHandles(readers) + ReadAhead::kMaxAhead),
         plan(PlanFor(budget.Granted(), HelperHandles(readers))),
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
         // Where the listing carries every file's facts there is nothing for a pool to read.
@@ -102,7 +102,9 @@ struct CSimpleEnum::Walk {
         readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {
     // Readers of a cold tree may begin on the folders of the walk's next level: they know its
     // batch.
-    readAhead.SetBatchEntries(kListAhead);
+    // What the share has beyond the kept levels and the helpers goes to requests made ahead.
+    const std::size_t used = plan.keptDepth + 1 + kLevelSlack + HelperHandles(readers);
+    readAhead.SetBatchEntries(kListAhead, plan.helpers && budget.Granted() > used ? budget.Granted() - used : 0);
   }
 
   CSimpleEnum& self;

@@ -44,8 +44,9 @@
 //     HandleBudget.h) and fits itself to it: levels down to a kept depth (kOpenHandleDepth at
 //     most) hold their handles, deeper directories are read into memory and their handles given
 //     back (fsenum/DirectoryLevels.h); the helpers hold a few handles more (StatAhead::kMaxShared
-//     + 1, ReadAhead::kMaxRequests + ReadAhead::kMaxAhead + its readers) and are left out of a share too small
-//     for them. When an open fails all the same for want of a handle, the helpers let go of
+//     + 1, ReadAhead::kMaxRequests + its readers; on a cold tree also what the share has to
+//     spare, up to ReadAhead::kMaxAhead, for folders read levels ahead) and are left out of a
+//     share too small for them. When an open fails all the same for want of a handle, the helpers let go of
 //     theirs, the kept depth shrinks and the open is tried again; a folder that still cannot be
 //     opened, or taken up again, is told to the sink as not read (IFsEnum::SetUnreadFolderSink),
 //     never passed over in silence.
