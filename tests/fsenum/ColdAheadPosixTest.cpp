@@ -43,7 +43,7 @@ std::string Joined(const std::vector<std::string>& names) {
 }
 
 // The tree's root is an ext4 file system of its own: top/{a,b}/{c0,c1,c2}/ with three pictures
-// each; Cool() mounts it afresh.
+// each and a folder e/ with one more; Cool() mounts it afresh.
 class ColdAheadPosixTest : public treetest::TreeFixture {
  protected:
   void SetUp() override {
@@ -59,8 +59,11 @@ class ColdAheadPosixTest : public treetest::TreeFixture {
       GTEST_SKIP() << "a loop mount is impossible here: " << test_support::ReadAll(log);
     for (const char* a : {"a", "b"})
       for (const char* c : {"c0", "c1", "c2"})
+      {
         for (int i = 0; i < 3; ++i)
           MakeFile(std::string("top/") + a + "/" + c + "/f" + std::to_string(i) + ".jpg", static_cast<std::size_t>(i + 1));
+        MakeFile(std::string("top/") + a + "/" + c + "/e/g.jpg", 7);
+      }
     categories.Add(L"Images", L"*.jpg");
   }
   void TearDown() override {
@@ -85,8 +88,9 @@ struct Counting {
 };
 
 // How the walk comes to the first folder's children, and how many folders the readers open from
-// then on: none where it takes over the work begun a level ahead, all of them where it may not.
-TEST_F(ColdAheadPosixTest, AFoldersChildrenReadALevelAheadAreTakenOverOnlyAsTheyWereAsked) {
+// then on: none where it takes over the work begun levels ahead (also a level further down), all
+// of them where it may not.
+TEST_F(ColdAheadPosixTest, FoldersReadLevelsAheadAreTakenOverOnlyAsTheyWereAsked) {
   struct Case {
     const char* what;
     std::uint64_t pausesAtTake, pausesAtAsk;
@@ -117,7 +121,8 @@ TEST_F(ColdAheadPosixTest, AFoldersChildrenReadALevelAheadAreTakenOverOnlyAsThey
       const Counting counting;
       ASSERT_TRUE(readers.Ask(0, top, Abs("top"), Joined(folders)));
       ASSERT_TRUE(Rested(readers));
-      EXPECT_EQ(platform::testing::FolderOpens(), 2u + 6u) << "both folders, then their children a level ahead";
+      EXPECT_EQ(platform::testing::FolderOpens(), 2u + 6u + 6u)
+          << "both folders, then their children and grandchildren, levels ahead";
       std::unique_ptr<platform::Directory> first = readers.Take(0, 0, false, c.pausesAtTake);
       ASSERT_TRUE(first);
       ASSERT_TRUE(first->ReattachAt(top, folders[0]));
@@ -144,6 +149,15 @@ TEST_F(ColdAheadPosixTest, AFoldersChildrenReadALevelAheadAreTakenOverOnlyAsThey
           EXPECT_EQ(e.stat->mtimeSeconds, now.mtimeSeconds) << e.name;
         }
         EXPECT_EQ(pictures, 3) << children[i];
+        if (i > 0 || c.opensAfterAsk > 0) continue;
+        // A level further down, taken over the same way.
+        const std::vector<std::string> below = {"e"};
+        const std::uint64_t before = platform::testing::FolderOpens();
+        ASSERT_TRUE(readers.Ask(2, *child, Abs("top/" + folders[0] + "/" + children[i]), Joined(below), c.pausesAtAsk));
+        std::unique_ptr<platform::Directory> grandchild = readers.Take(2, 0, false, c.pausesAtAsk);
+        ASSERT_TRUE(grandchild) << "read two levels ahead";
+        ASSERT_TRUE(Rested(readers));
+        EXPECT_EQ(platform::testing::FolderOpens(), before) << "nothing read again";
       }
     }
   }
@@ -161,7 +175,7 @@ TEST_F(ColdAheadPosixTest, AColdWalkReportsWhatAWarmOneDoes) {
   fsenum::CSimpleEnum warm;
   AddBuiltInCategories(warm);
   const treetest::Reports second = Walk(warm);
-  ASSERT_EQ(first.size(), 18u);
+  ASSERT_EQ(first.size(), 24u);
   EXPECT_EQ(first, second);
   ASSERT_EQ(firstRecords.size(), records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
