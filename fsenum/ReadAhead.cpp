@@ -184,6 +184,7 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
   // looked up in the queue again.
   std::shared_ptr<Request> atDepth[kMaxRequests];
   std::size_t count = 0;
+  bool wanted = false;
   for (const auto& r : m_requests)
     if (!r->speculative && r->depth == depth && count < kMaxRequests) atDepth[count++] = r;
   const auto ofThisLevel = [&](const Request& r) {
@@ -229,8 +230,10 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
         passed.push_back(std::move(r->kept[i]));
     }
     r->passed = std::max(r->passed, index + 1);
+    // The room given back serves this request's folders not begun yet, if any.
+    wanted = wanted || r->next < r->starts.size();
   }
-  if (m_idle > 0 && (taken || !passed.empty())) m_wake.notify_one();
+  if (m_idle > 0 && wanted && (taken || !passed.empty())) m_wake.notify_one();
   lock.unlock();
   return taken;
 }
