@@ -56,15 +56,8 @@ void ReadAhead::WakeFor(std::size_t folders) {
 void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped) {
   request->dropped = true;
   dropped.push_back(std::move(request));
-  // Its room goes to the other requests: a reader is woken where one has a folder left to start
-  // (not every reader for every folder the walk leaves: in a tree of small folders that alone
-  // kept the walk waiting for the lock).
-  if (m_idle == 0) return;
-  for (const auto& r : m_requests)  // (the one being dropped may be moved out of it already)
-    if (r && r->next < r->starts.size()) {
-      m_wake.notify_one();
-      return;
-    }
+  // No reader is woken: each request has room of its own, so the others gain nothing by it (a
+  // wake-up for every folder the walk leaves kept the walk waiting in a tree of small folders).
 }
 
 void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>>& dropped) {
