@@ -55,6 +55,7 @@ void ReadAhead::WakeFor(std::size_t folders) {
 // after the lock).
 void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped) {
   request->dropped = true;
+  if (request->speculative) --m_aheadCount;
   dropped.push_back(std::move(request));
   // No reader is woken: each request has room of its own, so the others gain nothing by it (a
   // wake-up for every folder the walk leaves kept the walk waiting in a tree of small folders).
@@ -75,7 +76,7 @@ void ReadAhead::DropFrom(std::size_t depth, std::vector<std::shared_ptr<Request>
 // Under the lock: a request made ahead goes with the request whose folder it reads the children
 // of, and so on down.
 void ReadAhead::Sweep(std::vector<std::shared_ptr<Request>>& dropped) {
-  for (bool again = true; again;) {
+  for (bool again = m_aheadCount > 0; again;) {
     again = false;
     for (auto it = m_requests.begin(); it != m_requests.end();) {
       if ((*it)->parent && (*it)->parent->dropped) {
@@ -112,6 +113,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
       }
       DropFrom(depth, dropped);
       ahead->speculative = false;
+      --m_aheadCount;
       ahead->parent.reset();
       ahead->level = 0;
       WakeFor(ahead->starts.size() - std::min(ahead->next, ahead->starts.size()));
@@ -351,9 +353,7 @@ void ReadAhead::Run() {
 void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t index,
                           std::shared_ptr<const platform::StatHandle>& handle, std::string names) {
   if (names.empty()) return;
-  std::size_t aheadNow = 0;
-  for (const auto& r : m_requests) aheadNow += r->speculative ? 1 : 0;
-  if (aheadNow >= m_maxAhead) return;
+  if (m_aheadCount >= m_maxAhead) return;
   try {
     auto ahead = std::make_shared<Request>();
     for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
@@ -374,6 +374,7 @@ void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t inde
     // The oldest place: served only when the walk's own requests have no folder left to start,
     // and dropped first when the walk wants room.
     m_requests.insert(m_requests.begin(), ahead);
+    ++m_aheadCount;
     ahead->handle = std::move(handle);
     if (m_idle > 0) m_wake.notify_one();
   } catch (...) {

@@ -212,6 +212,7 @@ class ReadAhead {
   const bool m_busy;
   std::size_t m_batchEntries = 0;  // the walk's batch, for requests a level ahead (0: none)
   std::size_t m_maxAhead = 0;      // requests made ahead at once, at most
+  std::size_t m_aheadCount = 0;    // requests made ahead now (the lock's)
   std::uint64_t m_pauses = 0;      // the walk's pause count at its last Take (the lock's)
   bool m_quit = false;
   std::vector<std::thread> m_readers;
