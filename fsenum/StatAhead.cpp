@@ -22,7 +22,8 @@ constexpr std::chrono::microseconds kPatience{50};
 // taken itself: the pool is many times faster than the walk, so it soon reads ahead of it, and
 // the walk then finds each file read or being read.
 struct StatAhead::Job {
-  enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown };
+  // kAhead: read by the walk before its turn, while a helper was on an earlier file.
+  enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown, kAhead };
   struct File {
     std::uint32_t name = 0;
     platform::FileStat stat;
@@ -39,6 +40,7 @@ struct StatAhead::Job {
   std::atomic<std::size_t> unclaimed{0};  // the first file no helper has looked at
   std::atomic<bool> spent{false};         // a helper has met the end, a pause or a stop
   std::atomic<std::uint32_t> overtaken{0};  // files the walk found a helper too slow on
+  std::size_t ahead = 0;  // the walk's own: no file before it is free to read ahead
   std::size_t helpers = 0;                // on it now (the pool's lock)
   std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
@@ -97,10 +99,29 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
   if (s == Job::kHelper && !fresh) {
-    // A helper is in the one call that reads it, a matter of a microsecond or so: the walk waits
-    // for its answer rather than ask the system a second time (each file is read once). A helper
-    // that takes longer than kPatience has lost its core to someone else: the pool then gives the
-    // next batches fewer helpers, so that it happens less.
+    // A helper is in the one call that reads it: the walk does not ask the system a second time
+    // (each file is read once). Meanwhile it reads the next files no helper has claimed, which
+    // it will want anyway: where the helpers are no faster than the walk (one helper on two
+    // cores) it would otherwise wait on every file, and the two would read in lockstep, one call
+    // at a time, instead of side by side.
+    Job& job = *m_job;
+    job.ahead = std::max<std::size_t>(job.ahead, file + 1);
+    while (s == Job::kHelper && job.ahead < job.count) {
+      Job::File& g = job.files[job.ahead++];
+      std::uint8_t free = Job::kFree;
+      if (g.state.load(std::memory_order_relaxed) != Job::kFree ||
+          !g.state.compare_exchange_strong(free, Job::kWalk, std::memory_order_acquire))
+        continue;
+      g.ok = dir.StatAt(job.Name(g.name), g.stat);
+      g.state.store(Job::kAhead, std::memory_order_relaxed);  // only the walk reads it now
+      s = f.state.load(std::memory_order_acquire);
+    }
+  }
+  if (s == Job::kHelper && !fresh) {
+    // The helper is still in that call, a matter of a microsecond or so, and nothing is left to
+    // read meanwhile: the walk waits for its answer. A helper that takes longer than kPatience has
+    // lost its core to someone else: the pool then gives the next batches fewer helpers, so that
+    // it happens less.
     // It looks for a while, then sleeps until the helper is done: on a machine whose cores
     // others keep busy, giving its core away by turns would hand it to them for their whole
     // share of time.
@@ -117,7 +138,7 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
       s = f.state.load(std::memory_order_acquire);
     }
   }
-  if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
+  if (!fresh && (s == Job::kRead || s == Job::kKnown || s == Job::kAhead)) {
     out = f.stat;
     return f.ok;
   }
@@ -163,6 +184,7 @@ void StatAhead::Publish(Batch& batch, platform::Directory& dir) {
   job.spent.store(false, std::memory_order_relaxed);
   job.overtaken.store(0, std::memory_order_relaxed);
   job.unclaimed.store(0, std::memory_order_relaxed);
+  job.ahead = 0;
   Shared dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
