@@ -55,6 +55,7 @@ void StatAhead::Batch::Clear() {
   m_job->names.clear();
   m_job->count = 0;
   m_job->toRead = 0;
+  m_job->ahead = 0;
 }
 
 std::uint32_t StatAhead::Batch::Add(std::string_view name) {
@@ -184,7 +185,6 @@ void StatAhead::Publish(Batch& batch, platform::Directory& dir) {
   job.spent.store(false, std::memory_order_relaxed);
   job.overtaken.store(0, std::memory_order_relaxed);
   job.unclaimed.store(0, std::memory_order_relaxed);
-  job.ahead = 0;
   Shared dropped;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -241,6 +241,27 @@ void StatAhead::Release() {
 
 std::uint64_t StatAhead::Overtaken(const Batch& batch) {
   return batch.m_job->overtaken.load(std::memory_order_relaxed);
+}
+
+bool StatAhead::ClaimAsHelper(Batch& batch, std::uint32_t file) {
+  std::uint8_t free = Job::kFree;
+  return batch.m_job->files[file].state.compare_exchange_strong(free, Job::kHelper, std::memory_order_acquire);
+}
+
+void StatAhead::FinishAsHelper(Batch& batch, std::uint32_t file, const platform::FileStat& read) {
+  Job::File& f = batch.m_job->files[file];
+  f.stat = read;
+  f.ok = true;
+  f.state.store(Job::kRead, std::memory_order_release);
+  f.state.notify_all();
+}
+
+std::size_t StatAhead::ReadAheadByWalk(const Batch& batch) {
+  const Job& job = *batch.m_job;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < job.count; ++i)
+    n += job.files[i].state.load(std::memory_order_relaxed) == Job::kAhead;
+  return n;
 }
 
 StatAhead::Shared* StatAhead::Wanted() {

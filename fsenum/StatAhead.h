@@ -91,6 +91,7 @@ class StatAhead {
 
    private:
     friend class StatAhead;
+    friend class StatAheadProbe;
     std::shared_ptr<Job> m_job;
   };
 
@@ -111,6 +112,11 @@ class StatAhead {
   };
 
   static std::uint64_t Overtaken(const Batch& batch);
+  // For tests (StatAheadProbe): a helper's part played by the caller, and the files the walk read
+  // before their turn.
+  static bool ClaimAsHelper(Batch& batch, std::uint32_t file);
+  static void FinishAsHelper(Batch& batch, std::uint32_t file, const platform::FileStat& read);
+  static std::size_t ReadAheadByWalk(const Batch& batch);
   void Run();
   // The newest waiting batch that wants another helper; null when none does.
   Shared* Wanted();
