@@ -19,8 +19,10 @@ constexpr std::chrono::microseconds kPatience{50};
 // the names and count and claim files through their state, so a file's attributes are written by
 // whoever claimed it and read by the walk only once its state says they are complete. Helpers
 // take the files in the walk's order, one at a time (`unclaimed`), passing those the walk has
-// taken itself: the pool is many times faster than the walk, so it soon reads ahead of it, and
-// the walk then finds each file read or being read.
+// taken itself: a pool of several is many times faster than the walk, so it soon reads ahead of
+// it, and the walk then finds each file read or being read. One helper is not: the walk catches
+// up with it and reads the files after the helper's own meanwhile (`ahead`), so the two take
+// turns at the front of the batch.
 struct StatAhead::Job {
   // kAhead: read by the walk before its turn, while a helper was on an earlier file.
   enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown, kAhead };
