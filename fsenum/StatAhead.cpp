@@ -43,6 +43,10 @@ struct StatAhead::Job {
   std::atomic<bool> spent{false};         // a helper has met the end, a pause or a stop
   std::atomic<std::uint32_t> overtaken{0};  // files the walk found a helper too slow on
   std::size_t ahead = 0;  // the walk's own: no file before it is free to read ahead
+  // The walk sleeping until a helper is done with the file it wants.
+  std::atomic<bool> walkWaits{false};
+  std::mutex doneMutex;
+  std::condition_variable done;
   std::size_t helpers = 0;                // on it now (the pool's lock)
   std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
@@ -97,7 +101,8 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
 
 bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out,
                             bool fresh) {
-  Job::File& f = m_job->files[file];
+  Job& job = *m_job;
+  Job::File& f = job.files[file];
   std::uint8_t s = f.state.load(std::memory_order_acquire);
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
@@ -107,7 +112,6 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
     // it will want anyway: where the helpers are no faster than the walk (one helper on two
     // cores) it would otherwise wait on every file, and the two would read in lockstep, one call
     // at a time, instead of side by side.
-    Job& job = *m_job;
     job.ahead = std::max<std::size_t>(job.ahead, file + 1);
     while (s == Job::kHelper && job.ahead < job.count) {
       Job::File& g = job.files[job.ahead++];
@@ -131,11 +135,15 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
     const auto until = std::chrono::steady_clock::now() + kPatience;
     for (int look = 0; s == Job::kHelper; ++look) {
       if (look % 64 == 63 && std::chrono::steady_clock::now() >= until) {
-        m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
-        while (s == Job::kHelper) {
-          f.state.wait(Job::kHelper, std::memory_order_acquire);
-          s = f.state.load(std::memory_order_acquire);
-        }
+        job.overtaken.fetch_add(1, std::memory_order_relaxed);
+        // The walk says it sleeps before it looks again, a helper stores its reading before it
+        // looks whether the walk sleeps: one of the two sees the other (both sequentially
+        // consistent), so no reading goes untold. (std::atomic::wait lost such a wake-up in
+        // MinGW's library, under Wine: the walk slept for ever.)
+        std::unique_lock<std::mutex> lock(job.doneMutex);
+        job.walkWaits.store(true, std::memory_order_seq_cst);
+        job.done.wait(lock, [&] { return (s = f.state.load(std::memory_order_seq_cst)) != Job::kHelper; });
+        job.walkWaits.store(false, std::memory_order_relaxed);
         break;
       }
       s = f.state.load(std::memory_order_acquire);
@@ -145,7 +153,7 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
     out = f.stat;
     return f.ok;
   }
-  return dir.StatAt(m_job->Name(f.name), out);
+  return dir.StatAt(job.Name(f.name), out);
 }
 
 std::size_t StatAhead::DefaultHelpers() {
@@ -254,8 +262,11 @@ void StatAhead::FinishAsHelper(Batch& batch, std::uint32_t file, const platform:
   Job::File& f = batch.m_job->files[file];
   f.stat = read;
   f.ok = true;
-  f.state.store(Job::kRead, std::memory_order_release);
-  f.state.notify_all();
+  f.state.store(Job::kRead, std::memory_order_seq_cst);
+  if (batch.m_job->walkWaits.load(std::memory_order_seq_cst)) {
+    std::lock_guard<std::mutex> lock(batch.m_job->doneMutex);
+    batch.m_job->done.notify_all();
+  }
 }
 
 std::size_t StatAhead::ReadAheadByWalk(const Batch& batch) {
@@ -337,8 +348,11 @@ void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
     // Taken by the walk already (the pool soon passes it), or known from the listing.
     if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) continue;
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
-    f.state.store(Job::kRead, std::memory_order_release);
-    f.state.notify_all();  // the walk may sleep on it (costs nothing where none does)
+    f.state.store(Job::kRead, std::memory_order_seq_cst);
+    if (job.walkWaits.load(std::memory_order_seq_cst)) {  // rare: the walk sleeps on some file
+      std::lock_guard<std::mutex> lock(job.doneMutex);
+      job.done.notify_all();
+    }
   }
   job.spent.store(true, std::memory_order_relaxed);
 }
