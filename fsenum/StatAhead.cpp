@@ -11,8 +11,10 @@
 namespace fsenum {
 
 namespace {
-// How long the walk looks for a helper's reading of a file before it reads the file itself.
+// How long the walk looks for a helper's reading of a file before it sleeps until the helper is
+// done, and how often it looks again meanwhile in case the helper did not see it sleep.
 constexpr std::chrono::microseconds kPatience{50};
+constexpr std::chrono::milliseconds kNudge{1};
 }  // namespace
 
 // A batch's data. Until it is published only the walk touches it; once published the helpers read
@@ -43,13 +45,14 @@ struct StatAhead::Job {
   std::atomic<bool> spent{false};         // a helper has met the end, a pause or a stop
   std::atomic<std::uint32_t> overtaken{0};  // files the walk found a helper too slow on
   std::size_t ahead = 0;  // the walk's own: no file before it is free to read ahead
-  // The walk sleeping until a helper is done with the file it wants.
-  std::atomic<bool> walkWaits{false};
-  std::mutex doneMutex;
-  std::condition_variable done;
   std::size_t helpers = 0;                // on it now (the pool's lock)
   std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
+  // The walk sleeping until a helper is done with the file it wants (a line of its own: the
+  // helpers look at it after every file, and the walk writes the fields about it).
+  alignas(64) std::atomic<bool> walkWaits{false};
+  std::mutex doneMutex;
+  std::condition_variable done;
 
   std::string_view Name(std::uint32_t added) const { return std::string_view(names.data() + added); }
 };
@@ -136,13 +139,14 @@ bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, 
     for (int look = 0; s == Job::kHelper; ++look) {
       if (look % 64 == 63 && std::chrono::steady_clock::now() >= until) {
         job.overtaken.fetch_add(1, std::memory_order_relaxed);
-        // The walk says it sleeps before it looks again, a helper stores its reading before it
-        // looks whether the walk sleeps: one of the two sees the other (both sequentially
-        // consistent), so no reading goes untold. (std::atomic::wait lost such a wake-up in
-        // MinGW's library, under Wine: the walk slept for ever.)
+        // A helper that has stored its reading tells the walk when it sees it sleeping. It looks
+        // without a fence (one per file would cost the pool more than the rare sleep saves), so
+        // it may not see a walk that began to sleep that very moment: the walk looks again each
+        // kNudge. (std::atomic::wait lost such wake-ups in MinGW's library under Wine: the walk
+        // slept for ever.)
         std::unique_lock<std::mutex> lock(job.doneMutex);
-        job.walkWaits.store(true, std::memory_order_seq_cst);
-        job.done.wait(lock, [&] { return (s = f.state.load(std::memory_order_seq_cst)) != Job::kHelper; });
+        job.walkWaits.store(true, std::memory_order_relaxed);
+        while ((s = f.state.load(std::memory_order_acquire)) == Job::kHelper) job.done.wait_for(lock, kNudge);
         job.walkWaits.store(false, std::memory_order_relaxed);
         break;
       }
@@ -262,8 +266,8 @@ void StatAhead::FinishAsHelper(Batch& batch, std::uint32_t file, const platform:
   Job::File& f = batch.m_job->files[file];
   f.stat = read;
   f.ok = true;
-  f.state.store(Job::kRead, std::memory_order_seq_cst);
-  if (batch.m_job->walkWaits.load(std::memory_order_seq_cst)) {
+  f.state.store(Job::kRead, std::memory_order_release);
+  if (batch.m_job->walkWaits.load(std::memory_order_relaxed)) {
     std::lock_guard<std::mutex> lock(batch.m_job->doneMutex);
     batch.m_job->done.notify_all();
   }
@@ -348,8 +352,8 @@ void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
     // Taken by the walk already (the pool soon passes it), or known from the listing.
     if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) continue;
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
-    f.state.store(Job::kRead, std::memory_order_seq_cst);
-    if (job.walkWaits.load(std::memory_order_seq_cst)) {  // rare: the walk sleeps on some file
+    f.state.store(Job::kRead, std::memory_order_release);
+    if (job.walkWaits.load(std::memory_order_relaxed)) {  // rare: the walk sleeps on some file
       std::lock_guard<std::mutex> lock(job.doneMutex);
       job.done.notify_all();
     }
