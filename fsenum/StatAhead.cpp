@@ -11,18 +11,23 @@
 namespace fsenum {
 
 namespace {
-// How long the walk looks for a helper's reading of a file before it reads the file itself.
+// How long the walk looks for a helper's reading of a file before it sleeps until the helper is
+// done, and how often it looks again meanwhile in case the helper did not see it sleep.
 constexpr std::chrono::microseconds kPatience{50};
+constexpr std::chrono::milliseconds kNudge{1};
 }  // namespace
 
 // A batch's data. Until it is published only the walk touches it; once published the helpers read
 // the names and count and claim files through their state, so a file's attributes are written by
 // whoever claimed it and read by the walk only once its state says they are complete. Helpers
 // take the files in the walk's order, one at a time (`unclaimed`), passing those the walk has
-// taken itself: the pool is many times faster than the walk, so it soon reads ahead of it, and
-// the walk then finds each file read or being read.
+// taken itself: a pool of several is many times faster than the walk, so it soon reads ahead of
+// it, and the walk then finds each file read or being read. One helper is not: the walk catches
+// up with it and reads the files after the helper's own meanwhile (`ahead`), so the two take
+// turns at the front of the batch.
 struct StatAhead::Job {
-  enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown };
+  // kAhead: read by the walk before its turn, while a helper was on an earlier file.
+  enum : std::uint8_t { kFree, kHelper, kRead, kWalk, kKnown, kAhead };
   struct File {
     std::uint32_t name = 0;
     platform::FileStat stat;
@@ -39,9 +44,15 @@ struct StatAhead::Job {
   std::atomic<std::size_t> unclaimed{0};  // the first file no helper has looked at
   std::atomic<bool> spent{false};         // a helper has met the end, a pause or a stop
   std::atomic<std::uint32_t> overtaken{0};  // files the walk found a helper too slow on
+  std::size_t ahead = 0;  // the walk's own: no file before it is free to read ahead
   std::size_t helpers = 0;                // on it now (the pool's lock)
   std::size_t wanted = 0;                 // helpers worth having on it
   bool published = false;  // the walk's own note
+  // The walk sleeping until a helper is done with the file it wants (a line of its own: the
+  // helpers look at it after every file, and the walk writes the fields about it).
+  alignas(64) std::atomic<bool> walkWaits{false};
+  std::mutex doneMutex;
+  std::condition_variable done;
 
   std::string_view Name(std::uint32_t added) const { return std::string_view(names.data() + added); }
 };
@@ -53,6 +64,7 @@ void StatAhead::Batch::Clear() {
   m_job->names.clear();
   m_job->count = 0;
   m_job->toRead = 0;
+  m_job->ahead = 0;
 }
 
 std::uint32_t StatAhead::Batch::Add(std::string_view name) {
@@ -92,36 +104,60 @@ std::uint32_t StatAhead::Batch::AddFile(std::uint32_t added, const platform::Fil
 
 bool StatAhead::Batch::Take(std::uint32_t file, const platform::Directory& dir, platform::FileStat& out,
                             bool fresh) {
-  Job::File& f = m_job->files[file];
+  Job& job = *m_job;
+  Job::File& f = job.files[file];
   std::uint8_t s = f.state.load(std::memory_order_acquire);
   if (s == Job::kFree && f.state.compare_exchange_strong(s, Job::kWalk, std::memory_order_acquire))
     s = Job::kWalk;
   if (s == Job::kHelper && !fresh) {
-    // A helper is in the one call that reads it, a matter of a microsecond or so: the walk waits
-    // for its answer rather than ask the system a second time (each file is read once). A helper
-    // that takes longer than kPatience has lost its core to someone else: the pool then gives the
-    // next batches fewer helpers, so that it happens less.
+    // A helper is in the one call that reads it: the walk does not ask the system a second time
+    // (each file is read once). Meanwhile it reads the next files no helper has claimed, which
+    // it will want anyway: where the helpers are no faster than the walk (one helper on two
+    // cores) it would otherwise wait on every file, and the two would read in lockstep, one call
+    // at a time, instead of side by side.
+    job.ahead = std::max<std::size_t>(job.ahead, file + 1);
+    while (s == Job::kHelper && job.ahead < job.count) {
+      Job::File& g = job.files[job.ahead++];
+      std::uint8_t free = Job::kFree;
+      if (g.state.load(std::memory_order_relaxed) != Job::kFree ||
+          !g.state.compare_exchange_strong(free, Job::kWalk, std::memory_order_acquire))
+        continue;
+      g.ok = dir.StatAt(job.Name(g.name), g.stat);
+      g.state.store(Job::kAhead, std::memory_order_relaxed);  // only the walk reads it now
+      s = f.state.load(std::memory_order_acquire);
+    }
+  }
+  if (s == Job::kHelper && !fresh) {
+    // The helper is still in that call, a matter of a microsecond or so, and nothing is left to
+    // read meanwhile: the walk waits for its answer. A helper that takes longer than kPatience has
+    // lost its core to someone else: the pool then gives the next batches fewer helpers, so that
+    // it happens less.
     // It looks for a while, then sleeps until the helper is done: on a machine whose cores
     // others keep busy, giving its core away by turns would hand it to them for their whole
     // share of time.
     const auto until = std::chrono::steady_clock::now() + kPatience;
     for (int look = 0; s == Job::kHelper; ++look) {
       if (look % 64 == 63 && std::chrono::steady_clock::now() >= until) {
-        m_job->overtaken.fetch_add(1, std::memory_order_relaxed);
-        while (s == Job::kHelper) {
-          f.state.wait(Job::kHelper, std::memory_order_acquire);
-          s = f.state.load(std::memory_order_acquire);
-        }
+        job.overtaken.fetch_add(1, std::memory_order_relaxed);
+        // A helper that has stored its reading tells the walk when it sees it sleeping. It looks
+        // without a fence (one per file would cost the pool more than the rare sleep saves), so
+        // it may not see a walk that began to sleep that very moment: the walk looks again each
+        // kNudge. (std::atomic::wait lost such wake-ups in MinGW's library under Wine: the walk
+        // slept for ever.)
+        std::unique_lock<std::mutex> lock(job.doneMutex);
+        job.walkWaits.store(true, std::memory_order_relaxed);
+        while ((s = f.state.load(std::memory_order_acquire)) == Job::kHelper) job.done.wait_for(lock, kNudge);
+        job.walkWaits.store(false, std::memory_order_relaxed);
         break;
       }
       s = f.state.load(std::memory_order_acquire);
     }
   }
-  if (!fresh && (s == Job::kRead || s == Job::kKnown)) {
+  if (!fresh && (s == Job::kRead || s == Job::kKnown || s == Job::kAhead)) {
     out = f.stat;
     return f.ok;
   }
-  return dir.StatAt(m_job->Name(f.name), out);
+  return dir.StatAt(job.Name(f.name), out);
 }
 
 std::size_t StatAhead::DefaultHelpers() {
@@ -221,6 +257,30 @@ std::uint64_t StatAhead::Overtaken(const Batch& batch) {
   return batch.m_job->overtaken.load(std::memory_order_relaxed);
 }
 
+bool StatAhead::ClaimAsHelper(Batch& batch, std::uint32_t file) {
+  std::uint8_t free = Job::kFree;
+  return batch.m_job->files[file].state.compare_exchange_strong(free, Job::kHelper, std::memory_order_acquire);
+}
+
+void StatAhead::FinishAsHelper(Batch& batch, std::uint32_t file, const platform::FileStat& read) {
+  Job::File& f = batch.m_job->files[file];
+  f.stat = read;
+  f.ok = true;
+  f.state.store(Job::kRead, std::memory_order_release);
+  if (batch.m_job->walkWaits.load(std::memory_order_relaxed)) {
+    std::lock_guard<std::mutex> lock(batch.m_job->doneMutex);
+    batch.m_job->done.notify_all();
+  }
+}
+
+std::size_t StatAhead::ReadAheadByWalk(const Batch& batch) {
+  const Job& job = *batch.m_job;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < job.count; ++i)
+    n += job.files[i].state.load(std::memory_order_relaxed) == Job::kAhead;
+  return n;
+}
+
 StatAhead::Shared* StatAhead::Wanted() {
   // The newest batch is the one the walk is in now.
   for (auto it = m_waiting.rbegin(); it != m_waiting.rend(); ++it) {
@@ -293,7 +353,10 @@ void StatAhead::Work(Job& job, const platform::StatHandle& handle) {
     if (!f.state.compare_exchange_strong(s, Job::kHelper, std::memory_order_acquire)) continue;
     f.ok = handle.StatAt(job.Name(f.name), f.stat);
     f.state.store(Job::kRead, std::memory_order_release);
-    f.state.notify_all();  // the walk may sleep on it (costs nothing where none does)
+    if (job.walkWaits.load(std::memory_order_relaxed)) {  // rare: the walk sleeps on some file
+      std::lock_guard<std::mutex> lock(job.doneMutex);
+      job.done.notify_all();
+    }
   }
   job.spent.store(true, std::memory_order_relaxed);
 }

@@ -19,10 +19,14 @@
 //     carries them leaves the pool idle).
 //   - Take(i, dir, out): file i's attributes as StatAt reads them, without following a link.
 //     When a helper has read file i they are its reading; when a helper is reading it at that
-//     moment, the walk waits for that one call to end and takes its reading (a helper that takes
-//     longer than a few tens of microseconds has lost its core: the next batches get fewer
-//     helpers, one more back for each batch where none was that slow); otherwise the walk claims
-//     the file and reads it through `dir` itself, and the helpers pass it by. Every file is read
+//     moment, the walk first reads through `dir`, in order, the batch's next files that no helper
+//     has claimed (it will want them anyway, and the helpers pass them by: where they are no
+//     faster than the walk, one helper on two cores, the two read side by side rather than one
+//     waiting for the other on every file), and then, if the helper is still in that call, waits
+//     for it to end and takes its reading (a helper that takes longer than a few tens of
+//     microseconds more has lost its core: the next batches get fewer helpers, one more back for
+//     each batch where none was that slow); otherwise the walk claims the file and reads it
+//     through `dir` itself, and the helpers pass it by. Every file is read
 //     once, by the walk or by one helper, however the threads are scheduled. AddFile with
 //     `known` attributes makes Take give those. With `fresh` (the scan was paused since the batch
 //     was listed), Take reads the file through `dir` itself whatever was read before.
@@ -91,6 +95,7 @@ class StatAhead {
 
    private:
     friend class StatAhead;
+    friend class StatAheadProbe;
     std::shared_ptr<Job> m_job;
   };
 
@@ -111,6 +116,11 @@ class StatAhead {
   };
 
   static std::uint64_t Overtaken(const Batch& batch);
+  // For tests (StatAheadProbe): a helper's part played by the caller, and the files the walk read
+  // before their turn.
+  static bool ClaimAsHelper(Batch& batch, std::uint32_t file);
+  static void FinishAsHelper(Batch& batch, std::uint32_t file, const platform::FileStat& read);
+  static std::size_t ReadAheadByWalk(const Batch& batch);
   void Run();
   // The newest waiting batch that wants another helper; null when none does.
   Shared* Wanted();

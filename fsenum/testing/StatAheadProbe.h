@@ -25,6 +25,15 @@ class StatAheadProbe {
   // The files of a batch the walk read itself because the helper on them was too slow for it.
   static std::uint64_t Overtaken(const StatAhead::Batch& b) { return StatAhead::Overtaken(b); }
 
+  // The caller plays a helper that has claimed `file` and is in the call that reads it (false
+  // where the file was not free), until FinishAsHelper hands over `read` as what that call gave.
+  static bool ClaimAsHelper(StatAhead::Batch& b, std::uint32_t file) { return StatAhead::ClaimAsHelper(b, file); }
+  static void FinishAsHelper(StatAhead::Batch& b, std::uint32_t file, const platform::FileStat& read) {
+    StatAhead::FinishAsHelper(b, file, read);
+  }
+  // The files of a batch the walk read itself before their turn came.
+  static std::size_t ReadAheadByWalk(const StatAhead::Batch& b) { return StatAhead::ReadAheadByWalk(b); }
+
   // Every helper waits for work.
   static bool AllHelpersWaiting(StatAhead& s) {
     std::lock_guard<std::mutex> lock(s.m_mutex);

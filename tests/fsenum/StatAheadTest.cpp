@@ -261,6 +261,51 @@ TEST_F(StatAheadTest, APoolGivesEachFileWhatASequentialReadGivesAndReadsItOnce) 
   }
 }
 
+// A walk that comes to a file while a helper is in the call that reads it (one helper on two
+// cores catches up with the walk all the time) does not stand by: it reads the next files no
+// helper has claimed, each once, and then takes the helper's reading of its own file, not one of
+// its own. Here the test plays the helpers, on files 0 and 5.
+TEST_F(StatAheadTest, TheWalkReadsTheNextFreeFilesWhileAHelperIsOnItsFile) {
+  StatAhead none(0);  // no helper of the pool's own: the test's are the only ones
+  platform::Directory dir;
+  ASSERT_TRUE(dir.OpenPath(Folder("a")));
+  StatAhead::Batch batch;
+  Fill(batch, kFiles);
+  ASSERT_TRUE(StatAheadProbe::ClaimAsHelper(batch, 0));
+  ASSERT_TRUE(StatAheadProbe::ClaimAsHelper(batch, 5));
+  platform::FileStat byHelper;
+  byHelper.type = platform::EntryType::File;
+  std::uint64_t calls = 0;
+  bool readMeanwhile = false;
+  platform::FileStat first;
+  bool firstOk = false;
+  {
+    CountedStats counting;
+    std::thread walk([&] { firstOk = batch.Take(0, dir, first); });
+    readMeanwhile = test_support::WaitUntil(
+        [&] { return StatAheadProbe::ReadAheadByWalk(batch) == static_cast<std::size_t>(kFiles - 2); });
+    // The files are gone: what the walk gets from here on was read before.
+    RemoveFiles("a");
+    byHelper.size = 4242;
+    StatAheadProbe::FinishAsHelper(batch, 5, byHelper);
+    byHelper.size = 4141;
+    StatAheadProbe::FinishAsHelper(batch, 0, byHelper);
+    walk.join();
+    calls = platform::testing::EntryStats();
+  }
+  EXPECT_TRUE(readMeanwhile) << "the walk waited for the helper without reading the files after it";
+  ASSERT_TRUE(firstOk);
+  EXPECT_EQ(first.size, 4141) << "the walk read its file itself rather than take the helper's reading";
+  platform::FileStat st;
+  for (int i = 1; i < kFiles; ++i) {
+    ASSERT_TRUE(batch.Take(static_cast<std::uint32_t>(i), dir, st)) << Name(i);
+    EXPECT_EQ(st.size, i == 5 ? 4242 : Size("a", i)) << Name(i);
+  }
+  if (!platform::Directory::ListingHasFacts()) {
+    EXPECT_EQ(calls, static_cast<std::uint64_t>(kFiles - 2)) << "a file read twice, or one the helpers had";
+  }
+}
+
 // While the scan is paused, or once it is stopped, the pool reads nothing it is given: the batch
 // is left to the walk, which reads each file itself when (and if) it comes to it.
 TEST_F(StatAheadTest, APausedOrStoppedScanHoldsEveryHelper) {
