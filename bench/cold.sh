@@ -2,9 +2,11 @@
 # bench/cold.sh: the first scan after a restart, when nothing of the tree is in memory.
 #   1. What the disk gives: bench/cold-depth reads the tree's folders (open + getdents) and the
 #      size and time of every 10th file, cold, with 1 and with 16 requests at once.
-#   2. Cold: quorvex-scan --root against the bare walk (bfs TREE -false) and fd -u . on a tree of
-#      2,000 folders x 100 files, 10 % matching; the page cache is dropped before every run.
-#   3. Warm, same tree: quorvex-scan and walk-bench against the bare walk.
+#   2. Cold: quorvex-scan --root against the bare walk (bfs TREE -false), fd -u . and gdu -n -p
+#      on a tree of 3,000 folders x 80 files, 10 % matching, and on 1,230 folders x 244 files, all
+#      matching; the page cache is dropped before every run. Then the same held to two cores
+#      (taskset -c 0,1).
+#   3. Warm, the 10 % tree: quorvex-scan and walk-bench against the bare walk and gdu.
 #   4. The NTFS bench image of 100,000 files (made as bench/ntfs.sh makes it): quorvex-scan reading
 #      its file table from the device, cold, against the bare walk of its mount and fd.
 # Environment: QUORVEX_BENCH_DATA (default /work/bench-data), BUILD (default build), RUNS
@@ -25,20 +27,15 @@ PATH=$PATH:/usr/sbin:/sbin
 [ -x "$scan" ] || cmake --build "$build" --target quorvex-scan walk-bench
 g++ -O2 -std=c++20 bench/cold-depth.cpp -o "$build/cold-depth" -luring -pthread
 
-tree=$data/cold-2000x100-10
+tree=$data/cold-3000x80-10
+all=$data/all-1230x244
 mkdir -p "$data"
-bench/make-scan-tree.pl "$tree" 2000 100 10
+bench/make-scan-tree.pl "$tree" 3000 80 10
+bench/make-scan-tree.pl "$all" 1230 244 100
+gdu=$(command -v gdu || true)
+[ -n "$gdu" ] || { echo "gdu missing: apt-get install -y gdu" >&2; exit 1; }
 
-medians() {
-  python3 - "$1" <<'PY'
-import json, sys
-r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
-for k, v in r.items(): print(f"median {k}: {v*1000:.1f} ms")
-s = r["quorvex-scan"]
-for k, v in r.items():
-    if k != "quorvex-scan": print(f"ratio quorvex-scan/{k}: {s/v:.3f}")
-PY
-}
+medians() { python3 bench/ratios.py "$1"; }  # medians and ratios of hyperfine JSON $1
 
 echo "== the disk: 1 and 16 requests at once, cold (load: $(uptime))"
 "$build/cold-depth" "$tree" 1 16 1 16 1 16
@@ -63,13 +60,27 @@ for r in range(runs):
 med = {n: statistics.median(t) for n, t in times.items()}
 for n in names:
     print(f"median {n}: {med[n]*1000:.1f} ms   (runs: {', '.join(f'{t*1000:.0f}' for t in times[n])})")
-for n in names[1:]:
-    print(f"ratio {names[0]}/{n}: {med[names[0]]/med[n]:.3f}")
+scanners = [n for n in ("quorvex-scan", "base") if n in med]
+for s in scanners:
+    for n in names:
+        if n not in scanners: print(f"ratio {s}/{n}: {med[s]/med[n]:.3f}")
+if "base" in med: print(f"ratio quorvex-scan/base: {med['quorvex-scan']/med['base']:.3f}")
 PY
 }
-extra=()
-[ -n "$base" ] && extra=(base "$base --root $tree")
-cold quorvex-scan "$scan --root $tree" "${extra[@]}" bare-walk "bfs $tree -false" fd "$fd -u . $tree"
+coldTree() {  # $1: the tree; $2: a prefix for every command (taskset), may be empty
+  local t=$1 pin=$2 extra=()
+  [ -n "$base" ] && extra=(base "$pin $base --root $t")
+  cold quorvex-scan "$pin $scan --root $t" "${extra[@]}" bare-walk "$pin bfs $t -false" \
+    fd "$pin $fd -u . $t" gdu "$pin $gdu -n -p $t"
+}
+for cores in all two; do
+  pin=
+  [ $cores = two ] && pin="taskset -c 0,1"
+  echo "-- $tree, 10 % matching, $cores cores"
+  coldTree "$tree" "$pin"
+  echo "-- $all, all matching, $cores cores"
+  coldTree "$all" "$pin"
+done
 
 echo "== warm"
 extra=()
@@ -78,7 +89,8 @@ extra=()
 hyperfine -N --warmup 3 --runs $((runs * 3)) --export-json /tmp/quorvex-warm.json \
   -n quorvex-scan "$scan --root $tree" "${extra[@]}" \
   -n walk-bench "$build/walk-bench $tree" \
-  -n bare-walk "bfs $tree -false"
+  -n bare-walk "bfs $tree -false" \
+  -n gdu "$gdu -n -p $tree"
 medians /tmp/quorvex-warm.json
 
 image=$data/ntfs-100000.img

@@ -72,6 +72,21 @@ bool DirectoryLevels::OpenChild(std::size_t depth, const std::string& path, std:
   return true;
 }
 
+bool DirectoryLevels::AdoptChild(std::size_t depth, const std::string& path, platform::Directory& listed) {
+  platform::Directory& parent = Level(depth);
+  platform::Directory& child = Level(depth + 1);
+  if (!parent.HasHandle()) return false;
+  const std::string_view name = std::string_view(path).substr(path.rfind(platform::kPathSeparatorByte) + 1);
+  child.Close();
+  child.Swap(listed);
+  if (!child.ReattachAt(parent, name)) {
+    child.Close();
+    return false;
+  }
+  if (GivesHandleBack(depth)) parent.Detach();
+  return true;
+}
+
 bool DirectoryLevels::CloseChild(std::size_t depth, const std::string& path, std::uint32_t* error) {
   platform::Directory& parent = Level(depth);
   platform::Directory& child = Level(depth + 1);

@@ -18,6 +18,14 @@
 //   - OpenChild(depth, path, error): opens the child (the last name of `path`) of the open level
 //     `depth` as level depth + 1, without following a link. False when it cannot be opened; then
 //     level depth + 1 is left closed and `error`, when given, holds the system's error code.
+//   - AdoptChild(depth, path, listed): level depth + 1 becomes `listed`, the child (the last name
+//     of `path`) of level `depth` listed by another thread and detached (Directory::Swap), once
+//     it has its handle back through level `depth` with OpenAt's rules and is still the folder
+//     that was listed (Directory::ReattachAt); `listed` is left with level depth + 1's old, closed
+//     object. False, with level depth + 1 closed, when level `depth` has no handle or the child
+//     cannot be taken back (moved, replaced, or no handle left): the caller opens it instead.
+//     As OpenChild otherwise (level `depth` gives its handle back where OpenChild would), and
+//     followed by one CloseChild as well.
 //   - CloseChild(depth, path, error): closes level depth + 1 and gives level `depth` its handle
 //     back where it gave it up: through the child's ".." when that is still the same directory
 //     (one step), otherwise by opening the chain of names again below level keptDepth. False when
@@ -52,6 +60,7 @@ class DirectoryLevels {
   platform::Directory& Level(std::size_t depth);
 
   bool OpenChild(std::size_t depth, const std::string& path, std::uint32_t* error = nullptr);
+  bool AdoptChild(std::size_t depth, const std::string& path, platform::Directory& listed);
   bool CloseChild(std::size_t depth, const std::string& path, std::uint32_t* error = nullptr);
   std::size_t KeptDepth() const { return m_keptDepth; }
 

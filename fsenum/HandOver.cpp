@@ -19,6 +19,15 @@ void HandOver::Add(const std::wstring& category, scan::FileProperty&& record) {
   if (m_batch.size() >= m_settings.files || now - m_firstAt >= m_settings.delayMs) Send();
 }
 
+void HandOver::Add(const std::wstring& category, std::string_view folder, std::string_view name,
+                   std::int64_t size, scan::OleDateTime modified) {
+  if (!Collecting()) return;
+  const std::int64_t now = platform::CoarseMilliseconds();
+  if (m_batch.empty()) m_firstAt = now;
+  m_batch.Add(category, folder, name, size, modified);
+  if (m_batch.size() >= m_settings.files || now - m_firstAt >= m_settings.delayMs) Send();
+}
+
 void HandOver::SendIfDue() {
   if (platform::CoarseMilliseconds() - m_firstAt >= m_settings.delayMs) Send();
 }

@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "platform/MessageTarget.h"
 #include "scan/FileProperty.h"
 #include "scan/ScanEvents.h"
 
@@ -51,6 +53,11 @@ class HandOver {
   HandOver& operator=(const HandOver&) = delete;
 
   void Add(const std::wstring& category, scan::FileProperty&& record);
+  // The same for a file given as its folder's and its name's bytes (scan/FoundBatch.h).
+  void Add(const std::wstring& category, std::string_view folder, std::string_view name, std::int64_t size,
+           scan::OleDateTime modified);
+  // Whether Add would keep a file now: false while no target was ever named.
+  static bool Collecting() { return scan::NotifyWindow.load(std::memory_order_relaxed) != platform::kNoTarget; }
   void Poll() {
     // The clock is read only every few entries: a gate costs less than a clock read.
     if (!m_batch.empty() && (++m_polls & (kPollsPerCheck - 1)) == 0) SendIfDue();

@@ -68,6 +68,12 @@ void IFsEnum::ReportFile(const std::wstring& category, scan::FileProperty record
   m_handOver.Add(KeptName(category), std::move(record));
 }
 
+void IFsEnum::ReportFound(const std::wstring& category, std::string_view folder, std::string_view name,
+                          std::int64_t size, scan::UtcTime modified) {
+  if (!HandOver::Collecting()) return;
+  m_handOver.Add(KeptName(category), folder, name, size, scan::FileProperty::ModifiedAt(modified, &m_times));
+}
+
 // The enumerators pass the table's own names: the first loop settles almost every call.
 const std::wstring& IFsEnum::KeptName(const std::wstring& category) {
   for (const auto& entry : m_categories.Entries())

@@ -32,6 +32,9 @@
 //     an exception of the window's handler reaches the caller. The batch names the category by
 //     the enumerator's own copy of the name (the category table's, or one kept for a name the
 //     table does not hold), so the caller's string may go right after the call.
+//   - ReportFound(category, folder, name, size, modified): ReportFile of the file whose path's bytes
+//     are folder + name (the folder ends in its separator), with FileProperty::FromFile's record,
+//     made without the wide path (the walk has the bytes, the batch keeps bytes).
 //   - FlushReports(): sends what ReportFile has collected. Every enumeration ends with it, on
 //     every path, so its last files reach the window before the enumerator returns.
 //   - EnumerateRoot(root): enumerates the tree under `root` (a mount point, or any folder treated
@@ -45,6 +48,7 @@
 // A drive is named by its root path on every system ("/media/data", "C:\"), and a chosen folder
 // is scanned like a drive, so the worker always calls EnumerateRoot: an operation that takes a
 // drive letter alone could name neither.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -78,6 +82,8 @@ class IFsEnum {
   bool WaitForRunOrStop();
   bool WaitForRunOrStop(bool& paused);
   void ReportFile(const std::wstring& category, scan::FileProperty record);
+  void ReportFound(const std::wstring& category, std::string_view folder, std::string_view name,
+                   std::int64_t size, scan::UtcTime modified);
   void FlushReports();
 
  protected:
@@ -93,6 +99,7 @@ class IFsEnum {
   std::vector<std::wstring> m_exclusions;
   std::deque<std::wstring> m_otherNames;  // names reported that the table does not hold
   HandOver m_handOver;
+  platform::LocalTimeCache m_times;  // the reports' times made local
   UnreadFolderSink m_unreadFolderSink;
 };
 

@@ -370,7 +370,8 @@ bool CMftEnum::UnderOtherMount(std::string_view directory) const {
   return false;
 }
 
-bool CMftEnum::ReadAttributes(std::size_t file, const std::wstring& path, scan::FileProperty& out) {
+bool CMftEnum::ReadAttributes(std::size_t file, const std::wstring& path, std::int64_t& size,
+                              scan::UtcTime& modified) {
   platform::FileFacts facts;
   const std::uint32_t error = volume->QueryFileFacts(fileReferences[file], facts);
   if (error == platform::kErrorNotSupported) {
@@ -383,17 +384,15 @@ bool CMftEnum::ReadAttributes(std::size_t file, const std::wstring& path, scan::
   } else if (error != 0) {
     return false;
   }
-  scan::UtcTime modified;
+  size = facts.size;
   modified.seconds = facts.modifiedSeconds;
   modified.nanoseconds = facts.modifiedNanoseconds;
-  out = scan::FileProperty::FromFile(path, facts.size, modified);
   return true;
 }
 
 void CMftEnum::ResolveAndReport() {
   const std::size_t n = fileNames.size();
   std::string bytes;
-  scan::FileProperty record;
   // The device may read the attributes of the next files together; a pause in between means
   // reading them again, so that each file is reported as it is when its turn comes.
   std::size_t expected = 0;  // files from i on that the device was told of
@@ -408,11 +407,16 @@ void CMftEnum::ResolveAndReport() {
     if (!BuildDirectoryBytes(fileParents[i], bytes)) continue;
     if (!m_nestedMounts.empty() && UnderOtherMount(bytes)) continue;
     bytes.push_back(platform::kPathSeparatorByte);
+    const std::size_t folderLength = bytes.size();
     bytes.append(fileNames[i]);
     const std::wstring path = platform::FromFsBytes(bytes);
     if (IsExcluded(path)) continue;
-    if (!ReadAttributes(i, path, record)) continue;
-    ReportFile(*m_categoryNames[fileCategories[i]], std::move(record));
+    std::int64_t size = 0;
+    scan::UtcTime modified;
+    if (!ReadAttributes(i, path, size, modified)) continue;
+    const std::string_view all(bytes);
+    ReportFound(*m_categoryNames[fileCategories[i]], all.substr(0, folderLength), all.substr(folderLength), size,
+                modified);
   }
 }
 

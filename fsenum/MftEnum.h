@@ -126,7 +126,7 @@ class CMftEnum : public IFsEnum {
   std::uint8_t CategoryIndex(const std::wstring& category);
   void FindNestedMounts();
   bool UnderOtherMount(std::string_view directory) const;
-  bool ReadAttributes(std::size_t file, const std::wstring& path, scan::FileProperty& out);
+  bool ReadAttributes(std::size_t file, const std::wstring& path, std::int64_t& size, scan::UtcTime& modified);
 
   std::string m_source;
   platform::VolumeJournalFactory m_factory;

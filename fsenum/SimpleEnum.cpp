@@ -61,9 +61,11 @@ struct RestoreLength {
 // The handles of one walk beyond those of its kept levels (0..keptDepth): the deepest open level,
 // the parent taken back through its child's "..", and a chain of names being opened (two at once).
 constexpr std::size_t kLevelSlack = 4;
-// The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h).
-constexpr std::size_t kHelperHandles =
-    StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + ReadAhead::kReaders;
+// The handles the helpers may hold (fsenum/StatAhead.h, fsenum/ReadAhead.h) with `readers` folder
+// readers; the fact pool's helpers share the walk's handles, however many they are.
+static std::size_t HelperHandles(std::size_t readers) {
+  return StatAhead::kMaxShared + 1 + ReadAhead::kMaxRequests + readers;
+}
 // Below this many kept levels the helpers' handles serve the walk better as kept levels.
 constexpr std::size_t kKeptWithHelpers = 8;
 
@@ -73,9 +75,9 @@ struct HandlePlan {
   bool helpers;
 };
 
-HandlePlan PlanFor(std::size_t granted) {
-  const bool helpers = granted >= kHelperHandles + kLevelSlack + 1 + kKeptWithHelpers;
-  const std::size_t forLevels = granted - (helpers ? kHelperHandles : 0);
+HandlePlan PlanFor(std::size_t granted, std::size_t helperHandles) {
+  const bool helpers = granted >= helperHandles + kLevelSlack + 1 + kKeptWithHelpers;
+  const std::size_t forLevels = granted - (helpers ? helperHandles : 0);
   const std::size_t kept = forLevels > kLevelSlack + 1 ? forLevels - kLevelSlack - 1 : 0;
   return {std::min<std::size_t>(kept, CSimpleEnum::kOpenHandleDepth), helpers};
 }
@@ -90,13 +92,24 @@ HandlePlan PlanFor(std::size_t granted) {
 struct CSimpleEnum::Walk {
   explicit Walk(CSimpleEnum& owner)
       : self(owner),
-        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + kHelperHandles),
-        plan(PlanFor(budget.Granted())),
+        othersBusy(ReadAhead::OthersKeepBusy()),  // before any thread of the walk's runs
+        readers(ReadAhead::DefaultReaders()),
+        budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + HelperHandles(readers) + ReadAhead::kMaxAhead),
+        plan(PlanFor(budget.Granted(), HelperHandles(readers))),
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
-        stats(plan.helpers && std::thread::hardware_concurrency() > 1),
-        readAhead(&owner.Categories(), owner.m_readAheadWitness) {}
+        // Where the listing carries every file's facts there is nothing for a pool to read.
+        stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
+        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {
+    // Readers of a cold tree may begin on the folders of the walk's next level: they know its
+    // batch.
+    // What the share has beyond the kept levels and the helpers goes to requests made ahead.
+    const std::size_t used = plan.keptDepth + 1 + kLevelSlack + HelperHandles(readers);
+    readAhead.SetBatchEntries(kListAhead, plan.helpers && budget.Granted() > used ? budget.Granted() - used : 0);
+  }
 
   CSimpleEnum& self;
+  bool othersBusy;
+  std::size_t readers;
   std::string path;  // the current path, bytes
   platform::MountTable mounts;
   std::vector<Components> exclusions;
@@ -125,6 +138,10 @@ struct CSimpleEnum::Walk {
   std::vector<std::unique_ptr<Level>> ahead;  // per depth, like `levels`
   std::vector<Frame> frames;                  // the open levels, the root first
   std::uint64_t pauses = 0;                   // how often the gate has held the walk
+  // Entries of the batches listed lately, a moving sum (eight times their mean): below
+  // kSmallFolder entries a folder costs the walk less to list than to be handed over.
+  std::size_t entriesSeen = 8 * CSimpleEnum::kListAhead;
+  static constexpr std::size_t kSmallFolder = 64;
 
   // The live entries of a child directory `name` at `depth` (components below the root).
   std::vector<int> ChildLive(const std::vector<int>& live, std::size_t componentIndex,
@@ -148,7 +165,7 @@ struct CSimpleEnum::Walk {
   enum class Step { kGoOn, kLeave, kStop };
   Step Next();
   void Run(std::size_t componentIndex, std::vector<int> live);
-  void Enter(std::string_view name);
+  void Enter(std::string_view name, std::unique_ptr<platform::Directory> listed);
   void CloseChild(std::size_t depth);
   void Leave(bool stopping = false);
   void GoWithoutHelpers();
@@ -270,9 +287,10 @@ bool CSimpleEnum::Walk::List(platform::Directory& dir, Level& level, const std::
   return !level.listed.empty();
 }
 
-// `path` ends in `name`, a subdirectory of the deepest open level: opens it as the next level, or
-// tells why it cannot be read. Either way `path` names the deepest level again afterwards.
-void CSimpleEnum::Walk::Enter(std::string_view name) {
+// `path` ends in `name`, a subdirectory of the deepest open level: opens it as the next level (or
+// takes over `listed`, the folder a reader listed for it, where it is still the folder at `path`),
+// or tells why it cannot be read. Either way `path` names the deepest level again afterwards.
+void CSimpleEnum::Walk::Enter(std::string_view name, std::unique_ptr<platform::Directory> listed) {
   const std::size_t depth = frames.size() - 1;
   const std::size_t parentLength = frames.back().pathLength;
   // The table's mount points are never even opened (a hung network mount must not hold the walk);
@@ -286,9 +304,10 @@ void CSimpleEnum::Walk::Enter(std::string_view name) {
   if (frames.size() == frames.capacity()) frames.reserve(frames.size() * 2);
   const std::size_t componentIndex = frames.back().componentIndex + 1;
   std::uint32_t error = 0;
-  if (levels.OpenChild(depth, path, &error)) {
+  if ((listed && levels.AdoptChild(depth, path, *listed)) || levels.OpenChild(depth, path, &error)) {
     frames.push_back(Frame{std::move(live), componentIndex, path.size()});
     frames.back().pausesAtOpen = pauses;
+    readAhead.Recycle(std::move(listed));
     return;
   }
   NotRead(error);
@@ -349,8 +368,11 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     // Attributes read ahead before a pause are read again after it: a file is reported as it is
     // when its turn comes.
     f.pausesAtList = pauses;
+    // The folders the walk has listed lately tell what their siblings and children are like.
+    entriesSeen = entriesSeen - entriesSeen / 8 + level.listed.size();
     f.asked = plan.helpers && level.aheadCount > 0 &&
-              readAhead.Ask(depth, dir, path, std::move(level.aheadNames));
+              readAhead.Ask(depth, dir, path, std::move(level.aheadNames), pauses,
+                            entriesSeen < kSmallFolder * 8);
     f.askedEver = f.askedEver || f.asked;
   }
   // The level's files one after the other, up to its next folder or the batch's end.
@@ -370,8 +392,11 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     path.append(name);
 
     if (l.kind == Listed::kDirectory) {
-      if (f.asked && l.ahead != Listed::kNotAhead) readAhead.Entering(depth, l.ahead);
-      Enter(name);  // `f` may be gone: the level it opens is the deepest now
+      // What a reader read before a pause is not used after it: the folder is listed again.
+      std::unique_ptr<platform::Directory> listed;
+      if (f.asked && l.ahead != Listed::kNotAhead)
+        listed = readAhead.Take(depth, l.ahead, pauses != f.pausesAtList, pauses);
+      Enter(name, std::move(listed));  // `f` may be gone: the level it opens is the deepest now
       return Step::kGoOn;
     }
     const RestoreLength restore{path, f.pathLength};
@@ -380,8 +405,8 @@ CSimpleEnum::Walk::Step CSimpleEnum::Walk::Next() {
     if (!level.batch.Take(l.file, dir, st, fresh)) continue;
     if (st.type != platform::EntryType::File) continue;  // replaced since it was listed
     // The category table's own name: it outlives the walk, no copy needed.
-    self.ReportFile(*l.category, scan::FileProperty::FromFile(WidePath(), st.size,
-                                                              {st.mtimeSeconds, st.mtimeNanoseconds}));
+    const std::string_view folder = std::string_view(path).substr(0, path.size() - name.size());
+    self.ReportFound(*l.category, folder, name, st.size, {st.mtimeSeconds, st.mtimeNanoseconds});
   }
 }
 

@@ -19,15 +19,24 @@
 //     ever examined beyond its directory entry.
 //   - Look ahead: a directory is listed up to kListAhead entries at a time. Where the listing
 //     carries the size and time of its entries (platform::DirEntry::stat: Windows), a matching
-//     file is reported with them and costs no call of its own; otherwise they may be read on a
-//     helper thread (fsenum/StatAhead.h) before the walk reaches them. What is reported, and
+//     file is reported with them and costs no call of its own (and no fact pool is started);
+//     otherwise they may be read by a pool of helper threads, one per processor the scan may use
+//     (fsenum/StatAhead.h), before the walk reaches them. What is reported, and
 //     when, does not change: each file when the walk reaches it, after its gate; after a pause a
 //     file's size and time are read again, from the system.
 //   - An exception while a directory level handles its entries ends that level as if the
 //     directory had ended; its parent goes on.
-//   - Cold folders: the folders a directory's batch will enter are read ahead by a few reader
-//     threads (fsenum/ReadAhead.h), which only fill the system's cache; the walk still opens,
-//     lists and decides everything itself.
+//   - Folders listed ahead: the folders a directory's batch will enter are opened and listed
+//     ahead by reader threads, one per usable processor and at least a few (fsenum/ReadAhead.h),
+//     with the walk's own rules; the walk takes such a folder over, whole listing and handle,
+//     when it enters it (and opens and lists it itself where no reader has, or where the scan
+//     was paused since). It still decides and reports everything itself, from the same listing,
+//     in the same order. On a warm tree nothing is listed ahead while the folders the walk lists
+//     are small (fewer than 64 entries, on a moving mean): there a handover costs more than the
+//     listing. On a cold tree the readers also begin on the child folders of the
+//     folders they list, a level ahead, which the walk takes over as its own request when it
+//     enters such a folder and asks for the same folders with no pause since. (Where listings
+//     carry the facts, Windows, the walk lists every folder itself.)
 //   - Depth: the walk keeps its own stack of levels, not the call stack, so a tree may be as deep
 //     as the file system allows. Memory grows with the depth of the tree, not with the number of
 //     files.
@@ -35,8 +44,9 @@
 //     HandleBudget.h) and fits itself to it: levels down to a kept depth (kOpenHandleDepth at
 //     most) hold their handles, deeper directories are read into memory and their handles given
 //     back (fsenum/DirectoryLevels.h); the helpers hold a few handles more (StatAhead::kMaxShared
-//     + 1, ReadAhead::kMaxRequests + ReadAhead::kReaders) and are left out of a share too small
-//     for them. When an open fails all the same for want of a handle, the helpers let go of
+//     + 1, ReadAhead::kMaxRequests + its readers; on a cold tree also what the share has to
+//     spare, up to ReadAhead::kMaxAhead, for folders read levels ahead) and are left out of a
+//     share too small for them. When an open fails all the same for want of a handle, the helpers let go of
 //     theirs, the kept depth shrinks and the open is tried again; a folder that still cannot be
 //     opened, or taken up again, is told to the sink as not read (IFsEnum::SetUnreadFolderSink),
 //     never passed over in silence.

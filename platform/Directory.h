@@ -21,7 +21,7 @@
 //     time (Windows: the find data), Next hands them along with the name (valid as long as the
 //     name), as StatAt would have read them when the folder was listed, so that a walk needs no
 //     call per file; null where the listing gives names and types only (Linux: getdents), and
-//     the walk asks StatAt for the files it wants.
+//     the walk asks StatAt for the files it wants, but for those ReadFacts has read.
 //   - StatAt reads an entry's attributes without following a link, from the system, now.
 //   - Detach reads the rest of the listing into memory and gives the system handle back; Next goes
 //     on from memory, while OpenAt/StatAt fail until Reattach opens the same directory
@@ -41,9 +41,24 @@
 //     nothing from the disk itself.
 //   - OpenAt(share, name) opens a child through a share of another object's handle (so that
 //     another thread can read folders ahead of a walk), with OpenAt's rules.
+//   - ListAll(limit) reads the rest of the listing into memory and keeps the handle (false, the
+//     object then closed, where it would take more than `limit` bytes of memory): Next goes on from
+//     memory, OpenAt/StatAt/ShareForStat work as before. (A helper lists a folder ahead of the
+//     walk this way, and the walk takes the whole object over with Swap.)
+//   - ReadFacts(want, stop), on a listing held whole in memory with its handle (ListAll), from
+//     its first entry: reads the attributes of each entry `want` names, one after the other, as
+//     StatAt reads them, until the end or until `stop` says so (asked before each read); Next
+//     then hands them along in DirEntry::stat as a listing's own facts. (A helper reads a
+//     folder's matching files with its listing this way, each file once.) Nothing where the
+//     listing carries the facts itself.
+//   - ReattachAt(parent, name) gives a detached directory its handle back by opening `name`
+//     below the open `parent` with OpenAt's rules, when that is still the same directory (as
+//     ReattachFrom checks it); false otherwise, and the object stays detached.
+//   - Swap exchanges everything two objects hold: handle, listing, position and memory.
 //   - One object per thread; the memory it holds is kept across Close/Open for reuse, but for the
 //     read buffer of a detached listing, which it takes again when it opens the next directory.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -113,8 +128,12 @@ class Directory {
   bool StatAt(std::string_view name, FileStat& out) const;
   std::shared_ptr<const StatHandle> ShareForStat();
   bool Detach();
+  bool ListAll(std::size_t limit = ~std::size_t{0});
+  bool ReadFacts(const std::function<bool(const DirEntry&)>& want, const std::function<bool()>& stop);
+  void Swap(Directory& other) noexcept;
   bool Reattach(const Directory& ancestor, const std::vector<std::string_view>& components);
   bool ReattachFrom(const Directory& child);
+  bool ReattachAt(const Directory& parent, std::string_view name);
 
  private:
 #ifdef _WIN32
@@ -142,12 +161,19 @@ class Directory {
   int m_fd = -1;
   std::shared_ptr<StatHandle> m_shared;  // owns m_fd once it has been shared
   bool m_detached = false;
+  bool m_inMemory = false;  // Next reads m_rest (detached, or listed whole)
   bool m_eof = false;
   std::unique_ptr<char[]> m_buffer;
   std::size_t m_capacity = 0;
   std::size_t m_pos = 0;
   std::size_t m_end = 0;
-  std::vector<char> m_rest;  // a detached listing
+  std::vector<char> m_rest;  // a detached listing, or one listed whole
+  struct Fact {
+    FileStat stat;
+    bool read = false;
+  };
+  std::vector<Fact> m_facts;    // per entry of m_rest, from ReadFacts
+  std::size_t m_ordinal = 0;    // the entry of m_rest that Next gives next
   std::uint64_t m_device = 0;  // the directory's identity, taken when it is detached
   std::uint64_t m_inode = 0;
 #endif

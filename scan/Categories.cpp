@@ -90,6 +90,33 @@ void CategoryTable::Compile() {
       m_byExtension.emplace(std::move(key), priority);
     }
   }
+  // The short ASCII keys again, packed into one number each, in a table of open addressing.
+  std::size_t slots = 64;
+  while (slots < m_byExtension.size() * 4) slots *= 2;
+  m_ascii.assign(slots, AsciiSlot{});
+  for (const auto& [key, priority] : m_byExtension) {
+    std::uint64_t packed = 0;
+    if (!PackAscii(key, packed)) continue;
+    std::size_t at = AsciiSlotOf(packed);
+    while (m_ascii[at].key != 0) at = (at + 1) & (m_ascii.size() - 1);
+    m_ascii[at] = {packed, priority};
+  }
+}
+
+// The folded extension's characters one byte each into a number, the first in the lowest byte;
+// false unless it has 1 to 8 characters, all ASCII (no two such keys pack alike, none packs to 0).
+bool CategoryTable::PackAscii(std::wstring_view folded, std::uint64_t& packed) {
+  if (folded.empty() || folded.size() > 8) return false;
+  packed = 0;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (folded[i] <= 0 || folded[i] >= 0x80) return false;
+    packed |= static_cast<std::uint64_t>(folded[i]) << (8 * i);
+  }
+  return true;
+}
+
+std::size_t CategoryTable::AsciiSlotOf(std::uint64_t packed) const {
+  return static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ull) >> 40) & (m_ascii.size() - 1);
 }
 
 int CategoryTable::FoldedExtensionPriority(std::wstring_view folded) const {
@@ -110,6 +137,23 @@ const std::wstring* CategoryTable::MatchExtension(std::wstring_view ext) const {
 }
 
 const std::wstring* CategoryTable::MatchExtensionBytes(std::string_view ext) const {
+  // Nearly every extension a walk meets is a few ASCII letters: folded and packed into one number
+  // it is found, or not, in a probe or two. Every key such an extension can equal is in m_ascii.
+  if (!ext.empty() && ext.size() <= 8 && !m_ascii.empty()) {
+    std::uint64_t packed = 0;
+    std::size_t i = 0;
+    for (; i < ext.size(); ++i) {
+      const auto c = static_cast<unsigned char>(ext[i]);
+      if (c == 0 || c >= 0x80) break;
+      packed |= static_cast<std::uint64_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) << (8 * i);
+    }
+    if (i == ext.size()) {
+      for (std::size_t at = AsciiSlotOf(packed);; at = (at + 1) & (m_ascii.size() - 1)) {
+        if (m_ascii[at].key == packed) return Name(m_ascii[at].priority);
+        if (m_ascii[at].key == 0) return nullptr;
+      }
+    }
+  }
   // An ASCII byte is a character of its own and folds without decoding; anything else is decoded.
   if (ext.size() <= kShortExtension) {
     wchar_t folded[kShortExtension];

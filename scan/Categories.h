@@ -91,6 +91,13 @@ class CategoryTable {
     std::wstring pattern;
   };
   std::vector<General> m_general;  // sorted by priority, then list order
+  struct AsciiSlot {
+    std::uint64_t key = 0;  // PackAscii's number; 0: an empty slot
+    int priority = -1;
+  };
+  static bool PackAscii(std::wstring_view folded, std::uint64_t& packed);
+  std::size_t AsciiSlotOf(std::uint64_t packed) const;
+  std::vector<AsciiSlot> m_ascii;  // the keys PackAscii packs; a power of two of slots, at most a quarter used
 };
 
 }  // namespace scan

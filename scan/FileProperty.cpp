@@ -94,18 +94,22 @@ FileProperty FileProperty::FromFile(std::wstring path, std::int64_t size, UtcTim
   FileProperty p;
   p.Path = std::move(path);
   p.Size = size;
-  platform::CalendarTime local;
-  if (!platform::UtcToLocal(modified.seconds, modified.nanoseconds, local)) {
-    p.Modified = OleDateTime(0.0, OleDateTime::invalid);
-    return p;
-  }
-  p.Modified = OleDateTime::FromCalendar(local);
-  platform::CalendarTime back;
-  if (p.Modified.GetStatus() != OleDateTime::valid || !p.Modified.ToCalendar(back) ||
-      back.year != local.year || back.month != local.month || back.day != local.day ||
-      back.hour != local.hour || back.minute != local.minute || back.second != local.second)
-    p.Modified.SetStatus(OleDateTime::invalid);
+  p.Modified = ModifiedAt(modified);
   return p;
+}
+
+OleDateTime FileProperty::ModifiedAt(UtcTime modified, platform::LocalTimeCache* times) {
+  platform::CalendarTime local;
+  if (!(times ? times->UtcToLocal(modified.seconds, modified.nanoseconds, local)
+              : platform::UtcToLocal(modified.seconds, modified.nanoseconds, local)))
+    return OleDateTime(0.0, OleDateTime::invalid);
+  OleDateTime result = OleDateTime::FromCalendar(local);
+  platform::CalendarTime back;
+  if (result.GetStatus() != OleDateTime::valid || !result.ToCalendar(back) || back.year != local.year ||
+      back.month != local.month || back.day != local.day || back.hour != local.hour ||
+      back.minute != local.minute || back.second != local.second)
+    result.SetStatus(OleDateTime::invalid);
+  return result;
 }
 
 std::wstring FileProperty::GetFolder() const {

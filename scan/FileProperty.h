@@ -71,6 +71,9 @@ struct FileProperty {
 
   // Builds the record of a found file by the filling rule above.
   static FileProperty FromFile(std::wstring path, std::int64_t size, UtcTime modified);
+  // Modified by the filling rule; made local through `times` where given (the same result,
+  // cheaper for one thread's many files).
+  static OleDateTime ModifiedAt(UtcTime modified, platform::LocalTimeCache* times = nullptr);
 
   // Path without its last component, ending in exactly one "/": "/data/a.doc" -> "/data/".
   std::wstring GetFolder() const;

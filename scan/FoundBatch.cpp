@@ -9,23 +9,48 @@ void FoundBatch::Add(const std::wstring& category, const FileProperty& record) {
   const std::wstring_view path = record.Path;
   std::size_t nameStart = path.size() - platform::FindFileName(path).size();
   const std::wstring_view folder = path.substr(0, nameStart);
-  if (!m_lastIsShared || folder != m_lastFolder) {
+  if (!m_lastIsShared || !m_lastIsWide || folder != m_lastFolder) {
     m_lastFolder.assign(folder);
     m_lastIsShared = true;
+    m_lastIsWide = true;
     Folder f;
     f.offset = static_cast<std::uint32_t>(m_bytes.size());
     platform::AppendFsBytes(m_bytes, folder);
     f.length = static_cast<std::uint32_t>(m_bytes.size() - f.offset);
     m_folders.push_back(f);
   }
-  FoundRecord r;
-  r.category = &category;
-  r.size = record.Size;
-  r.modified = record.Modified.GetValue();
-  r.status = static_cast<std::uint8_t>(record.Modified.GetStatus());
-  r.folder = static_cast<std::uint32_t>(m_folders.size() - 1);
   const std::size_t nameAt = m_bytes.size();
   platform::AppendFsBytes(m_bytes, path.substr(nameStart));
+  Append(category, record.Size, record.Modified, nameAt);
+}
+
+void FoundBatch::Add(const std::wstring& category, std::string_view folder, std::string_view name,
+                     std::int64_t size, OleDateTime modified) {
+  // The walk hands a folder's files one after the other: one comparison of bytes finds the run.
+  if (!m_lastIsShared || m_lastIsWide || FolderText(static_cast<std::uint32_t>(m_folders.size() - 1)) != folder) {
+    m_lastFolder.clear();
+    m_lastIsShared = true;
+    m_lastIsWide = false;
+    Folder f;
+    f.offset = static_cast<std::uint32_t>(m_bytes.size());
+    m_bytes.append(folder);
+    f.length = static_cast<std::uint32_t>(folder.size());
+    m_folders.push_back(f);
+  }
+  const std::size_t nameAt = m_bytes.size();
+  m_bytes.append(name);
+  Append(category, size, modified, nameAt);
+}
+
+// The record of the file whose name's bytes were appended at `nameAt`, in the last folder entry.
+void FoundBatch::Append(const std::wstring& category, std::int64_t size, OleDateTime modified,
+                        std::size_t nameAt) {
+  FoundRecord r;
+  r.category = &category;
+  r.size = size;
+  r.modified = modified.GetValue();
+  r.status = static_cast<std::uint8_t>(modified.GetStatus());
+  r.folder = static_cast<std::uint32_t>(m_folders.size() - 1);
   std::size_t length = m_bytes.size() - nameAt;
   if (length > kLongestName) {
     // No file system names a file this long; whatever a path holds, its bytes stay whole: the
@@ -63,6 +88,7 @@ void FoundBatch::clear() {
   m_records.clear();
   m_lastFolder.clear();
   m_lastIsShared = false;
+  m_lastIsWide = false;
 }
 
 FileProperty FoundBatch::Property(std::size_t i) const {

@@ -48,6 +48,11 @@ class FoundBatch final : public platform::MessageBody {
   static constexpr std::size_t kLongestName = 0xFFFF;
 
   void Add(const std::wstring& category, const FileProperty& record);
+  // The same file given as the bytes of its folder (everything before the name, the last
+  // separator included) and of its name, with its size and its Modified as FileProperty::FromFile
+  // makes it: the same record as Add of that FileProperty, without making its wide path.
+  void Add(const std::wstring& category, std::string_view folder, std::string_view name, std::int64_t size,
+           OleDateTime modified);
   void reserve(std::size_t files);
   void clear();
   std::size_t size() const { return m_records.size(); }
@@ -72,8 +77,11 @@ class FoundBatch final : public platform::MessageBody {
   std::string m_bytes;
   std::vector<Folder> m_folders;
   std::vector<FoundRecord> m_records;
+  void Append(const std::wstring& category, std::int64_t size, OleDateTime modified, std::size_t nameAt);
+
   std::wstring m_lastFolder;  // the wide form of the last folder entry, to find runs without converting
   bool m_lastIsShared = false;  // whether the next file of that folder may share the entry
+  bool m_lastIsWide = false;    // whether m_lastFolder holds it (the entry came from a wide path)
 };
 
 }  // namespace scan

@@ -16,6 +16,15 @@ class ReadAheadProbe {
     std::lock_guard<std::mutex> lock(r.m_mutex);
     return !r.m_readers.empty() && r.m_idle == r.m_readers.size();
   }
+  // Every reader waits for work and no request has a folder left to start: what was asked is
+  // done (where there was room to keep it).
+  static bool AllDone(ReadAhead& r) {
+    std::lock_guard<std::mutex> lock(r.m_mutex);
+    if (r.m_readers.empty() || r.m_idle != r.m_readers.size()) return false;
+    for (const auto& request : r.m_requests)
+      if (request->next < request->starts.size()) return false;
+    return true;
+  }
 };
 
 }  // namespace fsenum

@@ -7,5 +7,7 @@ namespace platform::entry_stats {
 
 // Counts one call while a test counts them; nothing otherwise.
 void Count();
+// Counts one open of a child folder (OpenAt, OpenBelow) in the same way.
+void CountOpen();
 
 }  // namespace platform::entry_stats

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "platform/common/EntryStats.h"
 
@@ -149,9 +151,12 @@ std::shared_ptr<const StatHandle> Directory::ShareForStat() {
 void Directory::Close() {
   ReleaseHandle();
   m_detached = false;
+  m_inMemory = false;
   m_eof = false;
   m_pos = m_end = 0;
   m_rest.clear();
+  m_facts.clear();
+  m_ordinal = 0;
 }
 
 bool Directory::Adopt(int fd) {
@@ -175,6 +180,7 @@ bool Directory::OpenPath(const std::string& path) {
 }
 
 bool Directory::OpenAt(const Directory& parent, std::string_view name) {
+  entry_stats::CountOpen();
   return Adopt(parent.m_fd < 0 ? -1 : OpenChild(parent.m_fd, name.data()));
 }
 
@@ -185,6 +191,7 @@ bool Directory::IsCachedChild(std::string_view name) const {
 }
 
 bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
+  entry_stats::CountOpen();
   return Adopt(OpenChild(share.m_fd, name.data()));
 }
 
@@ -202,6 +209,7 @@ int Directory::OpenChain(int from, const std::vector<std::string_view>& componen
 }
 
 bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  entry_stats::CountOpen();
   const int fd = ancestor.m_fd < 0 ? -1 : OpenChain(ancestor.m_fd, components);
   return Adopt(fd);
 }
@@ -226,8 +234,22 @@ bool Directory::ReattachFrom(const Directory& child) {
   return true;
 }
 
+bool Directory::ReattachAt(const Directory& parent, std::string_view name) {
+  if (!m_detached || m_fd >= 0 || parent.m_fd < 0) return false;
+  entry_stats::CountOpen();
+  const int fd = OpenChild(parent.m_fd, name.data());
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != m_device || st.st_ino != m_inode) {
+    close(fd);  // another folder in its place since it was listed
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
 bool Directory::Fill() {
-  if (m_detached || m_fd < 0 || m_eof) return false;
+  if (m_inMemory || m_fd < 0 || m_eof) return false;
   ssize_t n;
   do {
     n = getdents64(m_fd, m_buffer.get(), m_capacity);
@@ -243,9 +265,9 @@ bool Directory::Fill() {
 }
 
 bool Directory::Next(DirEntry& entry) {
-  const char* base = m_detached ? m_rest.data() : m_buffer.get();
+  const char* base = m_inMemory ? m_rest.data() : m_buffer.get();
   if (m_pos >= m_end) {
-    if (m_detached || !Fill()) return false;
+    if (m_inMemory || !Fill()) return false;
     base = m_buffer.get();
   }
   const auto* d = reinterpret_cast<const struct dirent64*>(base + m_pos);
@@ -253,6 +275,10 @@ bool Directory::Next(DirEntry& entry) {
   entry.name = std::string_view(d->d_name);
   entry.type = FromDType(d->d_type);
   entry.stat = nullptr;  // getdents gives names and types only
+  if (m_inMemory) {
+    if (m_ordinal < m_facts.size() && m_facts[m_ordinal].read) entry.stat = &m_facts[m_ordinal].stat;
+    ++m_ordinal;
+  }
   return true;
 }
 
@@ -270,17 +296,78 @@ bool Directory::Detach() {
   if (fstat(m_fd, &st) != 0) return false;
   m_device = st.st_dev;
   m_inode = st.st_ino;
-  std::vector<char> rest(m_buffer.get() + m_pos, m_buffer.get() + m_end);
-  while (Fill()) rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
+  if (!m_inMemory) ListAll();
   ReleaseHandle();
-  m_rest = std::move(rest);
   // A deep walk holds thousands of detached levels: each keeps only what is left of its listing.
+  if (m_pos > 0) {
+    m_rest.erase(m_rest.begin(), m_rest.begin() + static_cast<std::ptrdiff_t>(m_pos));
+    m_end -= m_pos;
+    m_pos = 0;
+    m_facts.erase(m_facts.begin(), m_facts.begin() + static_cast<std::ptrdiff_t>(std::min(m_ordinal, m_facts.size())));
+    m_ordinal = 0;
+  }
+  m_rest.shrink_to_fit();
   m_buffer.reset();
   m_capacity = 0;
   m_detached = true;
-  m_pos = 0;
-  m_end = m_rest.size();
   return true;
+}
+
+bool Directory::ListAll(std::size_t limit) {
+  if (m_inMemory) return true;
+  if (m_fd < 0) return false;
+  std::vector<char>& rest = m_rest;
+  rest.assign(m_buffer.get() + m_pos, m_buffer.get() + m_end);
+  while (Fill()) {
+    if (rest.size() + m_end > limit) {
+      Close();
+      return false;
+    }
+    rest.insert(rest.end(), m_buffer.get(), m_buffer.get() + m_end);
+  }
+  m_inMemory = true;
+  m_pos = 0;
+  m_end = rest.size();
+  m_facts.clear();
+  m_ordinal = 0;
+  return true;
+}
+
+bool Directory::ReadFacts(const std::function<bool(const DirEntry&)>& want, const std::function<bool()>& stop) {
+  if (!m_inMemory || m_fd < 0 || m_pos != 0) return false;
+  DirEntry entry;
+  std::size_t ordinal = 0;
+  for (std::size_t at = 0; at < m_end; ++ordinal) {
+    const auto* d = reinterpret_cast<const struct dirent64*>(m_rest.data() + at);
+    at += d->d_reclen;
+    entry.name = std::string_view(d->d_name);
+    entry.type = FromDType(d->d_type);
+    entry.stat = nullptr;
+    if (!want(entry)) continue;
+    if (stop()) break;
+    FileStat st;
+    if (!StatRelative(m_fd, entry.name, st)) continue;  // the walk asks again, and is told the same
+    if (m_facts.size() <= ordinal) m_facts.resize(ordinal + 1);
+    m_facts[ordinal] = {st, true};
+  }
+  return true;
+}
+
+void Directory::Swap(Directory& other) noexcept {
+  std::swap(m_fd, other.m_fd);
+  std::swap(m_shared, other.m_shared);
+  std::swap(m_detached, other.m_detached);
+  std::swap(m_inMemory, other.m_inMemory);
+  std::swap(m_eof, other.m_eof);
+  std::swap(m_buffer, other.m_buffer);
+  std::swap(m_capacity, other.m_capacity);
+  std::swap(m_pos, other.m_pos);
+  std::swap(m_end, other.m_end);
+  std::swap(m_rest, other.m_rest);
+  std::swap(m_facts, other.m_facts);
+  std::swap(m_ordinal, other.m_ordinal);
+  std::swap(m_device, other.m_device);
+  std::swap(m_inode, other.m_inode);
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // A view of the directory service's calls to the system for one entry's attributes (StatAt, and
-// StatHandle::StatAt where it asks the system), for tests that check what a walk costs per file.
+// StatHandle::StatAt where it asks the system), and of its opens of child folders (OpenAt,
+// OpenBelow), for tests that check what a walk costs per file and what its helpers do.
 // Layering (tests/layering): tests and tools may include this header; of the program's files only
 // platform/common/Directory.cpp may, which defines what it declares for both systems.
 #include <cstdint>
@@ -11,5 +12,7 @@ namespace platform::testing {
 void CountEntryStats(bool on);
 // The calls counted since counting started. Read it once the walk's threads have ended.
 std::uint64_t EntryStats();
+// The child folders opened since counting started, by any thread.
+std::uint64_t FolderOpens();
 
 }  // namespace platform::testing

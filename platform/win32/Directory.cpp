@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -33,12 +34,15 @@ struct DirectoryListing {
   };
   std::vector<Item> items;
   std::unordered_map<std::string_view, std::size_t> index;  // name -> item, built on first StatAt
+  // Shares of one listing may be read by several threads at once: the index is built once.
+  std::once_flag indexed;
 
   std::string_view NameOf(const Item& item) const { return {names.data() + item.name, item.length}; }
 
   bool Find(std::string_view name, FileStat& out) {
-    if (index.empty() && !items.empty())
+    std::call_once(indexed, [this] {
       for (std::size_t i = 0; i < items.size(); ++i) index.emplace(NameOf(items[i]), i);
+    });
     const auto it = index.find(name);
     if (it == index.end()) return false;
     out = items[it->second].stat;
@@ -245,6 +249,7 @@ bool Directory::OpenAt(const Directory& parent, std::string_view name) {
 }
 
 bool Directory::OpenAt(const StatHandle& share, std::string_view name) {
+  entry_stats::CountOpen();
   if (!share.m_listing || !IsPlainName(name)) {
     ::SetLastError(ERROR_INVALID_NAME);
     return false;
@@ -258,6 +263,7 @@ bool Directory::ListingHasFacts() { return true; }
 bool Directory::IsCachedChild(std::string_view) const { return false; }
 
 bool Directory::OpenBelow(const Directory& ancestor, const std::vector<std::string_view>& components) {
+  entry_stats::CountOpen();
   if (!ancestor.m_listing) {
     ::SetLastError(ERROR_INVALID_HANDLE);
     return false;
@@ -308,6 +314,24 @@ bool Directory::StatAt(std::string_view name, FileStat& out) const {
 std::shared_ptr<const StatHandle> Directory::ShareForStat() {
   if (!m_listing || m_detached) return nullptr;
   return std::shared_ptr<const StatHandle>(new StatHandle(m_listing));
+}
+
+// The listing is whole in memory from the start.
+bool Directory::ListAll(std::size_t) { return m_listing != nullptr; }
+
+bool Directory::ReattachAt(const Directory& parent, std::string_view name) {
+  return Reattach(parent, {name});
+}
+
+bool Directory::ReadFacts(const std::function<bool(const DirEntry&)>&, const std::function<bool()>&) {
+  return m_listing != nullptr;
+}
+
+void Directory::Swap(Directory& other) noexcept {
+  std::swap(m_listing, other.m_listing);
+  std::swap(m_next, other.m_next);
+  std::swap(m_detached, other.m_detached);
+  std::swap(m_id, other.m_id);
 }
 
 // The listing is in memory from the start and no system handle stays open, so detaching only

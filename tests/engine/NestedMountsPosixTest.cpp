@@ -24,6 +24,7 @@
 #include "platform/Drives.h"
 #include "platform/Text.h"
 #include "scan/ScanEvents.h"
+#include "tests/support/PrivateMounts.h"
 
 namespace {
 
@@ -34,56 +35,10 @@ using testing_manager::TempTree;
 
 const std::wstring kSep = L" \u2014 ";
 
-// Runs a shell command; its output goes to `log` so that a failure can say what happened.
-int Shell(const std::string& command, const std::filesystem::path& log) {
-  const std::string line = "PATH=\"$PATH:/usr/sbin:/sbin\" " + command + " >>'" + log.string() +
-                           "' 2>&1";
-  const int status = std::system(line.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Mounts made by the test, taken down in reverse order when it ends (a loop device is detached
-// with its mount). The namespace is the test process's own, so a crash takes them away as well.
-class Mounts {
- public:
-  explicit Mounts(std::filesystem::path log) : m_log(std::move(log)) {}
-  ~Mounts() {
-    for (auto it = m_points.rbegin(); it != m_points.rend(); ++it)
-      if (Shell("umount -d '" + *it + "'", m_log) != 0) Shell("umount -l '" + *it + "'", m_log);
-  }
-  // `how`: the mount command's arguments before the mount point.
-  bool Mount(const std::string& how, const std::filesystem::path& point) {
-    std::filesystem::create_directories(point);
-    if (Shell("mount " + how + " '" + point.string() + "'", m_log) != 0) return false;
-    m_points.push_back(point.string());
-    return true;
-  }
-
- private:
-  std::filesystem::path m_log;
-  std::vector<std::string> m_points;
-};
-
-// Why mounts cannot be made here; empty when they can. Moves the test process into a private
-// mount namespace first (once).
-std::string MountsImpossible() {
-  static const std::string why = [] () -> std::string {
-    if (::geteuid() != 0) return "mounting needs root";
-    if (::unshare(CLONE_NEWNS) != 0)
-      return std::string("no mount namespace of its own: ") + std::strerror(errno);
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return std::string("mounts cannot be made private: ") + std::strerror(errno);
-    return "";
-  }();
-  return why;
-}
+using test_support::Mounts;
+using test_support::MountsImpossible;
+using test_support::ReadAll;
+using test_support::Shell;
 
 class NestedMountsTest : public ::testing::Test {
  protected:

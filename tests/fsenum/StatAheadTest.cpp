@@ -9,6 +9,8 @@
 #include "fsenum/StatAhead.h"
 #include "fsenum/testing/StatAheadProbe.h"
 #include "platform/Directory.h"
+#include "platform/testing/DirectoryProbe.h"
+#include "scan/ScanEvents.h"
 #include "tests/support/HostFiles.h"
 #include "tests/support/WaitUntil.h"
 
@@ -197,6 +199,154 @@ TEST_F(StatAheadTest, KnownAttributesAreGivenAsTheyAre) {
   ASSERT_TRUE(batch.Take(0, dir, st));
   EXPECT_EQ(st.size, Size("a", 0));
   ahead.Close(batch);
+}
+
+// Counts the directory service's calls for entries' attributes while it lives.
+struct CountedStats {
+  CountedStats() { platform::testing::CountEntryStats(true); }
+  ~CountedStats() { platform::testing::CountEntryStats(false); }
+};
+
+// A pool of several helpers on one wide folder whose files differ in size and time: whatever the
+// walk takes early and whatever it leaves to the pool, each file comes with exactly what a plain
+// sequential read of it gives, and each is asked of the system once.
+TEST_F(StatAheadTest, APoolGivesEachFileWhatASequentialReadGivesAndReadsItOnce) {
+  constexpr int kMany = 700;
+  ASSERT_TRUE(stdfs::create_directory(root / "many"));
+  for (int i = 0; i < kMany; ++i) {
+    const stdfs::path file = root / "many" / Name(i);
+    ASSERT_TRUE(host_files::WriteBytes(file, std::string(static_cast<std::size_t>(i % 97), 'x')));
+    std::error_code ec;
+    stdfs::last_write_time(file, stdfs::file_time_type(std::chrono::seconds(1'600'000'000 + i * 7919) +
+                                                           std::chrono::microseconds(i * 13)), ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+  platform::Directory dir;
+  ASSERT_TRUE(dir.OpenPath(host_files::FsBytes(root / "many")));
+  std::vector<platform::FileStat> expected(kMany);
+  for (int i = 0; i < kMany; ++i) ASSERT_TRUE(dir.StatAt(Name(i), expected[static_cast<std::size_t>(i)]));
+
+  for (const int takenFirst : {0, 1, 300, kMany}) {
+    SCOPED_TRACE("taken by the walk before it lets the pool finish: " + std::to_string(takenFirst));
+    StatAhead ahead(8);
+    ASSERT_EQ(StatAheadProbe::Helpers(ahead), 8u);
+    StatAhead::Batch batch;
+    batch.Clear();
+    for (int i = 0; i < kMany; ++i) batch.AddFile(batch.Add(Name(i)));
+    std::uint64_t calls = 0;
+    {
+      CountedStats counting;
+      ahead.Publish(batch, dir);
+      platform::FileStat st;
+      for (int i = 0; i < kMany; ++i) {
+        if (i == takenFirst) {
+          ASSERT_TRUE(WaitIdle(ahead));
+        }
+        ASSERT_TRUE(batch.Take(static_cast<std::uint32_t>(i), dir, st)) << Name(i);
+        const platform::FileStat& e = expected[static_cast<std::size_t>(i)];
+        EXPECT_EQ(st.type, e.type) << Name(i);
+        EXPECT_EQ(st.size, e.size) << Name(i);
+        EXPECT_EQ(st.mtimeSeconds, e.mtimeSeconds) << Name(i);
+        EXPECT_EQ(st.mtimeNanoseconds, e.mtimeNanoseconds) << Name(i);
+      }
+      ahead.Close(batch);
+      ASSERT_TRUE(WaitIdle(ahead));
+      calls = platform::testing::EntryStats();
+    }
+    // Where a share reads from the listing (Windows) it asks the system for nothing.
+    if (!platform::Directory::ListingHasFacts()) {
+      EXPECT_EQ(calls, static_cast<std::uint64_t>(kMany))
+          << "each file asked of the system once, whichever thread got to it";
+    }
+  }
+}
+
+// A walk that comes to a file while a helper is in the call that reads it (one helper on two
+// cores catches up with the walk all the time) does not stand by: it reads the next files no
+// helper has claimed, each once, and then takes the helper's reading of its own file, not one of
+// its own. Here the test plays the helpers, on files 0 and 5.
+TEST_F(StatAheadTest, TheWalkReadsTheNextFreeFilesWhileAHelperIsOnItsFile) {
+  StatAhead none(0);  // no helper of the pool's own: the test's are the only ones
+  platform::Directory dir;
+  ASSERT_TRUE(dir.OpenPath(Folder("a")));
+  StatAhead::Batch batch;
+  Fill(batch, kFiles);
+  ASSERT_TRUE(StatAheadProbe::ClaimAsHelper(batch, 0));
+  ASSERT_TRUE(StatAheadProbe::ClaimAsHelper(batch, 5));
+  platform::FileStat byHelper;
+  byHelper.type = platform::EntryType::File;
+  std::uint64_t calls = 0;
+  bool readMeanwhile = false;
+  platform::FileStat first;
+  bool firstOk = false;
+  {
+    CountedStats counting;
+    std::thread walk([&] { firstOk = batch.Take(0, dir, first); });
+    readMeanwhile = test_support::WaitUntil(
+        [&] { return StatAheadProbe::ReadAheadByWalk(batch) == static_cast<std::size_t>(kFiles - 2); });
+    // The files are gone: what the walk gets from here on was read before.
+    RemoveFiles("a");
+    byHelper.size = 4242;
+    StatAheadProbe::FinishAsHelper(batch, 5, byHelper);
+    byHelper.size = 4141;
+    StatAheadProbe::FinishAsHelper(batch, 0, byHelper);
+    walk.join();
+    calls = platform::testing::EntryStats();
+  }
+  EXPECT_TRUE(readMeanwhile) << "the walk waited for the helper without reading the files after it";
+  ASSERT_TRUE(firstOk);
+  EXPECT_EQ(first.size, 4141) << "the walk read its file itself rather than take the helper's reading";
+  platform::FileStat st;
+  for (int i = 1; i < kFiles; ++i) {
+    ASSERT_TRUE(batch.Take(static_cast<std::uint32_t>(i), dir, st)) << Name(i);
+    EXPECT_EQ(st.size, i == 5 ? 4242 : Size("a", i)) << Name(i);
+  }
+  if (!platform::Directory::ListingHasFacts()) {
+    EXPECT_EQ(calls, static_cast<std::uint64_t>(kFiles - 2)) << "a file read twice, or one the helpers had";
+  }
+}
+
+// While the scan is paused, or once it is stopped, the pool reads nothing it is given: the batch
+// is left to the walk, which reads each file itself when (and if) it comes to it.
+TEST_F(StatAheadTest, APausedOrStoppedScanHoldsEveryHelper) {
+  struct Case {
+    const char* what;
+    bool stop;
+  };
+  for (const Case c : {Case{"paused", false}, Case{"stopped", true}}) {
+    SCOPED_TRACE(c.what);
+    scan::EnumFinished.Reset();  // a scan runs
+    scan::ResumeEvent.Reset();   // and is paused
+    if (c.stop) scan::ForceEvent.Set();
+    StatAhead ahead(4);
+    ASSERT_EQ(StatAheadProbe::Helpers(ahead), 4u);
+    platform::Directory dir;
+    ASSERT_TRUE(dir.OpenPath(Folder("a")));
+    StatAhead::Batch batch;
+    Fill(batch, kFiles);
+    std::uint64_t whileHeld = 0, after = 0;
+    {
+      CountedStats counting;
+      ahead.Publish(batch, dir);
+      // A helper comes to rest only once it has left the batch, so what it would read is read.
+      ASSERT_TRUE(WaitIdle(ahead));
+      ASSERT_TRUE(test_support::WaitUntil([&] { return StatAheadProbe::AllHelpersWaiting(ahead); }));
+      whileHeld = platform::testing::EntryStats();
+      scan::ForceEvent.Reset();
+      scan::ResumeEvent.Set();
+      platform::FileStat st;
+      for (int i = 0; i < kFiles; ++i) {
+        ASSERT_TRUE(batch.Take(static_cast<std::uint32_t>(i), dir, st)) << Name(i);
+        EXPECT_EQ(st.size, Size("a", i)) << Name(i);
+      }
+      ahead.Close(batch);
+      after = platform::testing::EntryStats();
+    }
+    scan::ResumeEvent.Reset();
+    scan::EnumFinished.Set();
+    EXPECT_EQ(whileHeld, 0u) << "files read while the scan was " << c.what;
+    EXPECT_EQ(after, static_cast<std::uint64_t>(kFiles)) << "the walk read each file once itself";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the walk asks of the system per file, counted at the directory service: files that match no
 // category are never looked at; a matching file costs one call for its size and time where the
-// listing gives names alone (Linux), and none where the listing itself carries them (Windows).
+// listing gives names alone (Linux), however the walk and its helpers share the work, and none
+// where the listing itself carries them (Windows).
 #include <cstdint>
 #include <string>
 
@@ -52,12 +53,9 @@ TEST_F(SimpleEnumTest, MatchingFilesCostAtMostOneCallEachAndOthersNone) {
   if (platform::Directory::ListingHasFacts()) {
     EXPECT_EQ(calls, 0u) << "the listing brought every size and time, yet the walk asked again";
   } else {
-    // Each match is read once, by the walk or its helper; a file that both reach at the same
-    // moment is read twice, at most once per listed batch (the root's, wide's two, one per small
-    // folder).
-    const std::uint64_t batches = 1 + 2 + kSmall;
-    EXPECT_GE(calls, matches);
-    EXPECT_LE(calls, matches + batches) << "files that match nothing were looked at";
+    // Each match is read once, by the walk or by one of its helpers, whichever got to it first;
+    // nothing else is looked at.
+    EXPECT_EQ(calls, matches) << "files that match nothing were looked at, or a match twice";
   }
 }
 

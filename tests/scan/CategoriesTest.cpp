@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
 #include "scan/Categories.h"
 
 namespace {
@@ -135,6 +136,33 @@ TEST(Categories, PrecompiledMatcherAgreesWithTheRule) {
     const std::wstring* byExt = dot == std::wstring::npos ? nullptr : builtIn.MatchExtension(name.substr(dot + 1));
     ASSERT_EQ(Answer(byExt), Answer(builtIn.MatchByRule(text))) << "text " << testing::PrintToString(text);
   }
+}
+
+// An extension's bytes find the category its decoded text finds, for tables small and large, keys
+// of up to eight ASCII letters and longer, and keys whose folded form is ASCII though the
+// pattern's was not (the Kelvin sign folds to "k").
+TEST(Categories, ExtensionBytesFindWhatTheirTextFinds) {
+  CategoryTable small = BuiltIn();
+  small.Add(L"Odd", L"*.\u212A; *.abcdefgh; *.abcdefghi; *.\u00E9t; *.a1_-~; *.Z");
+  CategoryTable large = small;
+  std::wstring many;
+  for (int i = 0; i < 300; ++i) many += L"*.e" + std::to_wstring(i) + L";";
+  large.Add(L"Many", many);
+  std::vector<std::string> exts = {"k", "K", "abcdefgh", "ABCDEFGH", "abcdefghi", "abcdefg", "\xC3\xA9t",
+                                   "\xC3\x89T", "a1_-~", "z", "Z", "zz", "e0", "E299", "e300", "jpg", "JPEG",
+                                   "mp3", "\xE2\x84\xAA", "\xE9", "", "d\x00c"};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> length(1, 10), byte(0, 255), letter(0, 5);
+  const char letters[] = "eE0123";
+  for (int i = 0; i < 20000; ++i) {
+    std::string e;
+    for (int n = length(rng); n > 0; --n) e += i % 2 ? letters[letter(rng)] : static_cast<char>(byte(rng));
+    exts.push_back(e);
+  }
+  for (const CategoryTable* t : {&small, &large})
+    for (const std::string& e : exts)
+      ASSERT_EQ(Answer(t->MatchExtensionBytes(e)), Answer(t->MatchExtension(platform::FromFsBytes(e))))
+          << testing::PrintToString(e);
 }
 
 }  // namespace
