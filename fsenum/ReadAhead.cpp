@@ -46,6 +46,15 @@ void ReadAhead::Start() {
   }
 }
 
+void ReadAhead::Request::SetNames(std::string folders) {
+  names = std::move(folders);
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
+    starts.push_back(static_cast<std::uint32_t>(at));
+  kept.resize(starts.size());
+  state.resize(starts.size(), kFree);
+  listOnly.resize(starts.size(), 0);
+}
+
 // Under the lock: wakes as many idle readers as there are `folders` to start.
 void ReadAhead::WakeFor(std::size_t folders) {
   for (std::size_t n = std::min(folders, m_idle); n > 0; --n) m_wake.notify_one();
@@ -103,7 +112,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
       Request& r = **it;
-      if (!r.speculative || !r.entered || r.ownerDepth + 1 != depth) continue;
+      if (!r.speculative || !r.entered || r.depth != depth) continue;
       std::shared_ptr<Request> ahead = std::move(*it);
       m_requests.erase(it);
       if (ahead->pauses != pauses || ahead->names != names) {
@@ -122,24 +131,19 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
     }
   }
   auto request = std::make_shared<Request>();
-  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
-    request->starts.push_back(static_cast<std::uint32_t>(at));
+  request->SetNames(std::move(names));
   // On a busy machine, a warm tree is the walk's own: readers would only take turns with it for
   // the cores left. (The last folder is the one the walk reaches last: when even that one is in
   // the system's cache, the rest most likely are too.)
-  const bool cached = dir.IsCachedChild(std::string_view(names.data() + request->starts.back()));
+  const bool cached = dir.IsCachedChild(std::string_view(request->names.data() + request->starts.back()));
   if ((m_busy || smallFolders) && !m_witness && cached) return false;
   request->cold = !cached;
-  request->kept.resize(request->starts.size());
-  request->state.resize(request->starts.size(), Request::kFree);
-  request->listOnly.resize(request->starts.size(), 0);
   // Waiting for the disk takes no processor from anyone: a cold request reads its facts however
   // busy the machine is.
   request->facts = request->cold || FactsNow();
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
-  request->names = std::move(names);
   if (m_readers.empty()) Start();
   // Handles are let go of outside the lock.
   std::vector<std::shared_ptr<Request>> dropped;
@@ -204,8 +208,8 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
     if (!stale && r->facts && index < r->state.size() && r->state[index] == Request::kReading &&
         !r->listOnly[index]) {
       // The reader stops after the file it is on and hands over what it has: one call's wait.
-      // (Only the walk drops requests, and `r` is held, so it stays while it waits.) Without facts, a folder
-      // still being listed is the walk's own: its reader's listing goes.
+      // (Only the walk drops requests, and `r` is held, so it stays while it waits.) Without
+      // facts, a folder still being listed is the walk's own: its reader's listing goes.
       // On a cold tree the rest of the folder would be read from the disk all the same, one
       // file after the other: the reader, which has its part of the disk's cache on its way,
       // finishes it.
@@ -356,16 +360,10 @@ void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t inde
   if (m_aheadCount >= m_maxAhead) return;
   try {
     auto ahead = std::make_shared<Request>();
-    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1)
-      ahead->starts.push_back(static_cast<std::uint32_t>(at));
-    ahead->kept.resize(ahead->starts.size());
-    ahead->state.resize(ahead->starts.size(), Request::kFree);
-    ahead->listOnly.resize(ahead->starts.size(), 0);
-    ahead->names = std::move(names);
+    ahead->SetNames(std::move(names));
     ahead->facts = from->facts;
     ahead->cold = true;
     ahead->speculative = true;
-    ahead->ownerDepth = from->depth;
     ahead->parent = from;
     ahead->level = from->level + 1;
     ahead->depth = from->depth + 1;

@@ -148,6 +148,8 @@ class ReadAhead {
  private:
   friend class ReadAheadProbe;
   struct Request {
+    // The folders to read, NUL-separated, with room for what is kept of each.
+    void SetNames(std::string folders);
     std::size_t depth = 0;
     std::shared_ptr<const platform::StatHandle> handle;
     std::string path;
@@ -162,12 +164,10 @@ class ReadAhead {
     std::size_t awaited = ~std::size_t{0};  // the folder the walk waits for (the lock's)
     bool dropped = false;
     // A request a reader made ahead: for the child folders of folder `parentIndex` of `parent`
-    // (the walk's request at `ownerDepth`, or another made ahead; depth is ownerDepth + 1),
-    // `level` levels below the walk's own requests; the walk has entered that folder
-    // (`entered`), at its pause count `pauses`.
+    // (the walk's request at depth - 1, or another made ahead), `level` levels below the walk's
+    // own requests; the walk has entered that folder (`entered`), at its pause count `pauses`.
     bool speculative = false;
     bool entered = false;
-    std::size_t ownerDepth = 0;
     std::size_t parentIndex = 0;
     std::size_t level = 0;
     std::shared_ptr<Request> parent;

@@ -100,9 +100,8 @@ struct CSimpleEnum::Walk {
         // Where the listing carries every file's facts there is nothing for a pool to read.
         stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
         readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {
-    // Readers of a cold tree may begin on the folders of the walk's next level: they know its
-    // batch.
-    // What the share has beyond the kept levels and the helpers goes to requests made ahead.
+    // Readers of a cold tree may begin on the folders of the levels below: they are told the
+    // walk's batch, and get what the share has beyond the kept levels and the helpers.
     const std::size_t used = plan.keptDepth + 1 + kLevelSlack + HelperHandles(readers);
     readAhead.SetBatchEntries(kListAhead, plan.helpers && budget.Granted() > used ? budget.Granted() - used : 0);
   }
