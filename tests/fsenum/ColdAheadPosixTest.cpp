@@ -207,4 +207,31 @@ TEST_F(ColdAheadPosixTest, SmallFoldersAreListedAheadOnlyWhereTheTreeIsCold) {
   EXPECT_TRUE(readers.Ask(0, top, Abs("top"), Joined(folders), 0, false)) << "warm";
 }
 
+// On a machine others keep busy a warm request reads no facts (its readers would only take turns
+// with the walk), but a cold one does: waiting for the disk takes no processor from anyone.
+TEST_F(ColdAheadPosixTest, AColdRequestReadsItsFactsOnABusyMachineToo) {
+  Cool();
+  std::vector<std::string> folders;
+  {
+    platform::Directory plain;
+    ASSERT_TRUE(plain.OpenPath(Abs("top/a")));
+    folders = Folders(plain);
+  }
+  platform::Directory a;
+  ASSERT_TRUE(a.OpenPath(Abs("top/a")));
+  ReadAhead readers(&categories, nullptr, 4, /*othersBusy=*/true);
+  ASSERT_TRUE(readers.Ask(0, a, Abs("top/a"), Joined(folders)));
+  ASSERT_TRUE(Rested(readers));
+  std::unique_ptr<platform::Directory> first = readers.Take(0, 0, false);
+  ASSERT_TRUE(first);
+  int pictures = 0;
+  platform::DirEntry e;
+  while (first->Next(e)) {
+    if (e.type != platform::EntryType::File) continue;
+    ++pictures;
+    EXPECT_NE(e.stat, nullptr) << e.name << ": its facts came with the listing";
+  }
+  EXPECT_EQ(pictures, 3);
+}
+
 }  // namespace
