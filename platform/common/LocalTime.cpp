@@ -26,15 +26,18 @@ CalendarTime Fields(std::int64_t seconds, std::int32_t nanoseconds) {
   return t;
 }
 
+// The seconds since 1970-01-01 00:00 that calendar fields `t` name, read as UTC.
+std::int64_t SecondsOf(const CalendarTime& t) {
+  using namespace std::chrono;
+  const sys_days date{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}};
+  return static_cast<std::int64_t>(date.time_since_epoch().count()) * kDay + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
 // Local minus UTC for `seconds`, as UtcToLocal makes it local; false where it cannot.
 bool OffsetAt(std::int64_t seconds, std::int64_t& offset) {
   CalendarTime t;
   if (!UtcToLocal(seconds, 0, t)) return false;
-  using namespace std::chrono;
-  const sys_days date{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}};
-  const std::int64_t local =
-      static_cast<std::int64_t>(date.time_since_epoch().count()) * kDay + t.hour * 3600 + t.minute * 60 + t.second;
-  offset = local - seconds;
+  offset = SecondsOf(t) - seconds;
   return true;
 }
 }  // namespace
@@ -65,13 +68,7 @@ bool LocalTimeCache::UtcToLocal(std::int64_t seconds, std::int32_t nanoseconds, 
   if (d.state == Day::kChanging && d.day == day) return platform::UtcToLocal(seconds, nanoseconds, local);
   // The first time of this day (or of one that shares its slot): asked of the system as it is.
   if (!platform::UtcToLocal(seconds, nanoseconds, local)) return false;
-  std::int64_t offset = 0;
-  using namespace std::chrono;
-  const sys_days date{year{local.year} / month{static_cast<unsigned>(local.month)} /
-                      std::chrono::day{static_cast<unsigned>(local.day)}};
-  offset = static_cast<std::int64_t>(date.time_since_epoch().count()) * kDay + local.hour * 3600 +
-           local.minute * 60 + local.second - seconds;
-  d = Day{day, offset, Day::kSeen};
+  d = Day{day, SecondsOf(local) - seconds, Day::kSeen};
   return true;
 }
 
