@@ -10,7 +10,7 @@ HandOver::HandOver(BatchSettings settings) : m_settings(settings) {
 }
 
 void HandOver::Add(const std::wstring& category, scan::FileProperty&& record) {
-  if (scan::NotifyWindow.load(std::memory_order_relaxed) == platform::kNoTarget) return;
+  if (!Collecting()) return;
   const std::int64_t now = platform::CoarseMilliseconds();
   if (m_batch.empty()) m_firstAt = now;
   // The record takes the store's form here, on the enumerator's thread: the window's thread only
