@@ -72,6 +72,12 @@ class ColdAheadPosixTest : public treetest::TreeFixture {
     if (!work.empty()) stdfs::remove_all(work, ec);
     TreeFixture::TearDown();
   }
+  // The child folders of `path` as a listing of its own gives them (empty when it cannot be read).
+  static std::vector<std::string> FoldersAt(const std::string& path) {
+    platform::Directory plain;
+    if (!plain.OpenPath(path)) ADD_FAILURE() << "cannot list " << path;
+    return Folders(plain);
+  }
   void Cool() { ASSERT_TRUE(mounts->RemountLast()) << test_support::ReadAll(work / "mount.log"); }
   static bool Rested(ReadAhead& readers) {
     return test_support::WaitUntil([&] { return ReadAheadProbe::AllDone(readers); });
@@ -106,12 +112,7 @@ TEST_F(ColdAheadPosixTest, FoldersReadLevelsAheadAreTakenOverOnlyAsTheyWereAsked
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Cool();
-    std::vector<std::string> folders;
-    {
-      platform::Directory plain;
-      ASSERT_TRUE(plain.OpenPath(Abs("top")));
-      folders = Folders(plain);
-    }
+    const std::vector<std::string> folders = FoldersAt(Abs("top"));
     ASSERT_EQ(folders.size(), 2u);
     platform::Directory top;
     ASSERT_TRUE(top.OpenPath(Abs("top")));
@@ -189,12 +190,7 @@ TEST_F(ColdAheadPosixTest, AColdWalkReportsWhatAWarmOneDoes) {
 // requests at once whatever their size.
 TEST_F(ColdAheadPosixTest, SmallFoldersAreListedAheadOnlyWhereTheTreeIsCold) {
   Cool();
-  std::vector<std::string> folders;
-  {
-    platform::Directory plain;
-    ASSERT_TRUE(plain.OpenPath(Abs("top")));
-    folders = Folders(plain);
-  }
+  const std::vector<std::string> folders = FoldersAt(Abs("top"));
   platform::Directory top;
   ASSERT_TRUE(top.OpenPath(Abs("top")));
   {
@@ -211,12 +207,7 @@ TEST_F(ColdAheadPosixTest, SmallFoldersAreListedAheadOnlyWhereTheTreeIsCold) {
 // with the walk), but a cold one does: waiting for the disk takes no processor from anyone.
 TEST_F(ColdAheadPosixTest, AColdRequestReadsItsFactsOnABusyMachineToo) {
   Cool();
-  std::vector<std::string> folders;
-  {
-    platform::Directory plain;
-    ASSERT_TRUE(plain.OpenPath(Abs("top/a")));
-    folders = Folders(plain);
-  }
+  const std::vector<std::string> folders = FoldersAt(Abs("top/a"));
   platform::Directory a;
   ASSERT_TRUE(a.OpenPath(Abs("top/a")));
   ReadAhead readers(&categories, nullptr, 4, /*othersBusy=*/true);
