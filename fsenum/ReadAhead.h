@@ -107,9 +107,10 @@ class ReadAhead {
   // Listings of a warm request kept for the walk at once (measured on 1,230 folders of 244
   // matching files under a full load of others: 8 gave 0.61 s, 16 0.45 s, 32 0.28 s).
   static constexpr std::size_t kKeptPerRequest = 64;
-  // The memory of the listings kept, at most, before readers begin another (some 1,800 folders
-  // of 244 entries with their facts).
-  static constexpr std::size_t kMaxKeptBytes = std::size_t{32} << 20;
+  // The memory of the listings kept, at most, before readers begin another: some 20 ms of the
+  // walk's work on a warm tree (measured on the tree above: under that load 1 MB gave 0.27 s,
+  // 2 MB 0.24 s, 4 MB 0.19 s, 32 MB 0.17 s; quiet, 1 MB 0.14 s and 4 MB or more 0.10 s).
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{4} << 20;
   // A folder whose listing takes more memory than this is not listed ahead (about 16,000
   // entries of common names).
   static constexpr std::size_t kMaxListingBytes = 1 << 19;
