@@ -13,21 +13,11 @@ std::size_t ReadAhead::DefaultReaders() {
   return std::clamp(platform::UsableProcessors(), kMinReaders, kMaxReaders);
 }
 
-ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness, std::size_t readers,
-                     bool othersBusy)
+ReadAhead::ReadAhead(const scan::CategoryTable* categories, Witness witness, std::size_t readers)
     : m_categories(categories),
       m_witness(std::move(witness)),
       m_readerCount(std::clamp<std::size_t>(readers, 1, kMaxReaders)),
-      m_warmReaders(std::max<std::size_t>(1, platform::UsableProcessors() - 1)),
-      m_busy(othersBusy) {}
-
-bool ReadAhead::OthersKeepBusy() {
-  return platform::OthersRunningHere() * 2 > platform::UsableProcessors();
-}
-
-// Whether the next request's readers read facts: not where the machine was busy as the walk
-// began. (After a slow handover its next folders are listed without them, folder by folder.)
-bool ReadAhead::FactsNow() { return !m_busy; }
+      m_warmReaders(std::max<std::size_t>(1, platform::UsableProcessors() - 1)) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -52,7 +42,12 @@ void ReadAhead::Request::SetNames(std::string folders) {
     starts.push_back(static_cast<std::uint32_t>(at));
   kept.resize(starts.size());
   state.resize(starts.size(), kFree);
-  listOnly.resize(starts.size(), 0);
+}
+
+// Under the lock: a listing leaves the readers' keeping.
+std::unique_ptr<platform::Directory> ReadAhead::Unkeep(std::unique_ptr<platform::Directory> listing) {
+  if (listing) m_keptBytes -= std::min(m_keptBytes, listing->ListingBytes());
+  return listing;
 }
 
 // Under the lock: wakes as many idle readers as there are `folders` to start.
@@ -65,6 +60,7 @@ void ReadAhead::WakeFor(std::size_t folders) {
 void ReadAhead::Drop(std::shared_ptr<Request> request, std::vector<std::shared_ptr<Request>>& dropped) {
   request->dropped = true;
   if (request->speculative) --m_aheadCount;
+  for (auto& listing : request->kept) listing = Unkeep(std::move(listing));
   dropped.push_back(std::move(request));
   // No reader is woken: each request has room of its own, so the others gain nothing by it (a
   // wake-up for every folder the walk leaves kept the walk waiting in a tree of small folders).
@@ -110,6 +106,7 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
     // where it is the folder the walk has just entered, asked for alike, with no pause since.
     std::vector<std::shared_ptr<Request>> dropped;
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_smallFolders = smallFolders;
     for (auto it = m_requests.begin(); it != m_requests.end(); ++it) {
       Request& r = **it;
       if (!r.speculative || !r.entered || r.depth != depth) continue;
@@ -132,15 +129,11 @@ bool ReadAhead::Ask(std::size_t depth, platform::Directory& dir, std::string_vie
   }
   auto request = std::make_shared<Request>();
   request->SetNames(std::move(names));
-  // On a busy machine, a warm tree is the walk's own: readers would only take turns with it for
-  // the cores left. (The last folder is the one the walk reaches last: when even that one is in
-  // the system's cache, the rest most likely are too.)
+  // (The last folder is the one the walk reaches last: when even that one is in the system's
+  // cache, the rest most likely are too.)
   const bool cached = dir.IsCachedChild(std::string_view(request->names.data() + request->starts.back()));
-  if ((m_busy || smallFolders) && !m_witness && cached) return false;
+  if (smallFolders && !m_witness && cached) return false;
   request->cold = !cached;
-  // Waiting for the disk takes no processor from anyone: a cold request reads its facts however
-  // busy the machine is.
-  request->facts = request->cold || FactsNow();
   request->handle = dir.ShareForStat();
   request->depth = depth;
   if (m_witness) request->path.assign(dirPath);
@@ -191,47 +184,51 @@ std::unique_ptr<platform::Directory> ReadAhead::Take(std::size_t depth, std::siz
   };
   // Requests ahead for folders of this level the walk has passed by go; the one for the folder
   // it enters waits for the walk's Ask, unless the scan was paused since it was made.
-  for (auto it = m_requests.begin(); it != m_requests.end();) {
-    Request& r = **it;
-    if (ofThisLevel(r) && (r.parentIndex < index || (r.parentIndex == index && (stale || r.pauses != pauses)))) {
-      Drop(std::move(*it), dropped);
-      it = m_requests.erase(it);
-      continue;
+  const auto settle = [&] {
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+      Request& r = **it;
+      if (ofThisLevel(r) && (r.parentIndex < index || (r.parentIndex == index && (stale || r.pauses != pauses)))) {
+        Drop(std::move(*it), dropped);
+        it = m_requests.erase(it);
+        continue;
+      }
+      if (ofThisLevel(r) && r.parentIndex == index) r.entered = true;
+      ++it;
     }
-    if (ofThisLevel(r) && r.parentIndex == index) r.entered = true;
-    ++it;
-  }
-  Sweep(dropped);
+    Sweep(dropped);
+  };
+  settle();
+  bool waited = false;
   for (std::size_t k = 0; k < count; ++k) {
     const std::shared_ptr<Request>& r = atDepth[k];
     r->next = std::max(r->next, index + 1);
-    if (!stale && r->facts && index < r->state.size() && r->state[index] == Request::kReading &&
-        !r->listOnly[index]) {
+    if (!stale && index < r->state.size() && r->state[index] == Request::kReading) {
       // The reader stops after the file it is on and hands over what it has: one call's wait.
-      // (Only the walk drops requests, and `r` is held, so it stays while it waits.) Without
-      // facts, a folder still being listed is the walk's own: its reader's listing goes.
+      // (Only the walk drops requests, and `r` is held, so it stays while it waits.)
       // On a cold tree the rest of the folder would be read from the disk all the same, one
       // file after the other: the reader, which has its part of the disk's cache on its way,
       // finishes it.
       r->awaited = index;
       if (!r->cold) r->hurry.store(index, std::memory_order_relaxed);
-      const auto since = std::chrono::steady_clock::now();
       m_read.wait(lock, [&] { return r->state[index] != Request::kReading; });
-      if (!r->cold && std::chrono::steady_clock::now() - since >= kSlowHandover) m_listOnly = kListOnlyFor;
+      waited = true;
     }
     const std::size_t end = std::min(index + 1, r->kept.size());
     for (std::size_t i = r->passed; i < end; ++i) {
       if (!r->kept[i]) continue;
       --r->held;
       if (i == index && !stale)
-        taken = std::move(r->kept[i]);
+        taken = Unkeep(std::move(r->kept[i]));
       else
-        passed.push_back(std::move(r->kept[i]));
+        passed.push_back(Unkeep(std::move(r->kept[i])));
     }
     r->passed = std::max(r->passed, index + 1);
     // The room given back serves this request's folders not begun yet, if any.
     wanted = wanted || r->next < r->starts.size();
   }
+  // The reader waited for made its request ahead as it ended, after the walk looked: it is the
+  // walk's to take over as well, or it would be read a second time.
+  if (waited) settle();
   if (m_idle > 0 && wanted && (taken || !passed.empty())) m_wake.notify_one();
   lock.unlock();
   return taken;
@@ -273,7 +270,7 @@ void ReadAhead::Run() {
         // witnessed walk reads on (and lets go of what it read), so that its Ask can wait for
         // the readers. Each request has its own room: one level's folders listed far ahead
         // never keep the readers from the level the walk is in.
-        keep = r.held < (r.cold ? kMaxReaders : kKeptPerRequest);
+        keep = r.held < (r.cold ? kMaxReaders : kKeptPerRequest) && m_keptBytes < kMaxKeptBytes;
         if (!keep && !m_witness) continue;
         // A warm folder costs processor time, not waiting for the disk: no more readers on such
         // folders than there are processors besides the walk's.
@@ -282,12 +279,6 @@ void ReadAhead::Run() {
         request = *it;
         index = r.next++;
         if (keep) ++r.held;
-        // The folders after a slow handover are listed without facts, so that the walk does not
-        // wait for them.
-        if (keep && r.facts && !r.cold && m_listOnly > 0) {
-          --m_listOnly;
-          r.listOnly[index] = 1;
-        }
         return true;
       }
       return false;
@@ -304,9 +295,12 @@ void ReadAhead::Run() {
     if (m_quit) return;
     ++request->reading;
     request->state[index] = Request::kReading;
-    // A cold folder kept for the walk also names its child folders, for a request a level ahead.
-    const bool facts = keep && request->facts && !request->listOnly[index];
-    const bool ahead = keep && request->cold && request->level < kLevelsAhead && m_batchEntries > 0 && !m_witness;
+    // A folder kept for the walk also names its child folders, for a request a level ahead: on a
+    // cold tree always, on a warm one unless the walk's folders are small (where handing one over
+    // costs more than listing it).
+    const bool facts = keep;
+    const bool ahead = keep && (request->cold || !m_smallFolders) && request->level < kLevelsAhead &&
+                       m_batchEntries > 0 && !m_witness;
     lock.unlock();
     bool listed = false;
     std::shared_ptr<const platform::StatHandle> share;
@@ -324,6 +318,7 @@ void ReadAhead::Run() {
     request->state[index] = Request::kDone;
     if (keep) {
       if (listed && !request->dropped && index >= request->passed) {
+        m_keptBytes += dir->ListingBytes();
         request->kept[index] = std::move(dir);
         if (share) Speculate(request, index, share, std::move(children));
         if (!m_spare.empty()) {
@@ -361,8 +356,7 @@ void ReadAhead::Speculate(const std::shared_ptr<Request>& from, std::size_t inde
   try {
     auto ahead = std::make_shared<Request>();
     ahead->SetNames(std::move(names));
-    ahead->facts = from->facts;
-    ahead->cold = true;
+    ahead->cold = from->cold;
     ahead->speculative = true;
     ahead->parent = from;
     ahead->level = from->level + 1;
@@ -418,11 +412,16 @@ void ReadAhead::ReadFacts(const Request& request, std::size_t index, platform::D
   };
   // Nothing more is read once the walk waits for this folder, or while the user has asked for
   // quiet; the walk reads the rest.
+  bool stopped = false;
   const auto stop = [&] {
-    return request.hurry.load(std::memory_order_relaxed) == index || scan::IsPaused() ||
-           scan::ForceEvent.IsSet();
+    stopped = request.hurry.load(std::memory_order_relaxed) == index || scan::IsPaused() ||
+              scan::ForceEvent.IsSet();
+    return stopped;
   };
   dir.ReadFacts(want, stop);
+  // Stopped early, it has named only the child folders before that point: a request made ahead
+  // for them would not be the walk's (other names), and its folders would be read twice.
+  if (stopped && children) children->clear();
 }
 
 }  // namespace fsenum

@@ -19,8 +19,7 @@
 //   - Take(depth, index, stale): the walk enters the index-th of those folders. Readers leave it
 //     and the ones before it. Where a reader is on it, the walk waits for it to stop after the
 //     file it is reading (each file is read once: by the reader, or after the handover by the
-//     walk; where the request is listed without facts, the walk does not wait). When a reader
-//     has listed it, the detached folder with its whole listing and the
+//     walk). When a reader has listed it, the detached folder with its whole listing and the
 //     facts read so far is the walk's (Next starts at its first entry; the walk gives it its
 //     handle back, platform::Directory::ReattachAt); otherwise (not read yet, or
 //     `stale`: the scan was paused since the Ask, so nothing read before the pause is used) null,
@@ -31,24 +30,21 @@
 //     the listings they kept.
 //   - The newest request is served first (it is the nearest to the walk), its folders in order.
 //     At most kMaxRequests requests are kept (the oldest dropped first), at most kKeptPerRequest
-//     listings of a request are read or wait for the walk (a reader goes to an older request, or
-//     waits, where there is no room), and Readers() folders are read at once, so the readers hold
-//     at most kMaxRequests + Readers() handles (a listing that waits holds none), and the
-//     requests made ahead on a cold tree their own (see below).
+//     listings of a warm request (kMaxReaders of a cold one) are read or wait for the walk, and
+//     no folder is begun to be kept while the listings waiting take kMaxKeptBytes or more (a
+//     reader goes to an older request, or waits, where there is no room); Readers() folders are
+//     read at once, so the readers hold at most kMaxRequests + Readers() handles (a listing that
+//     waits holds none), the requests made ahead their own (see below), and at most
+//     kMaxKeptBytes + Readers() * kMaxListingBytes of listings.
 //   - Readers: `readers` threads, DefaultReaders() unless told: one per processor the process may
 //     use (platform::UsableProcessors), at least kMinReaders (a cold disk wants several requests
 //     at once even where few cores wait for them) and at most kMaxReaders. On a warm tree no
 //     more of them read at once than the processors besides the walk's (at least one).
-//   - Facts and a loaded machine: a reader that has its folder's facts to read can keep the walk
-//     waiting when its core is taken from it. Where the walk once waited kSlowHandover for a
-//     handover, the next kListOnlyFor folders readers begin are listed without facts, and so is
-//     every request where other threads kept more than half the usable processors busy as the
-//     walk began (`othersBusy`; then a request whose last folder is in the system's lookup
-//     cache is not made at all, Ask answering false: on a warm tree the readers would only take
-//     turns with the walk for the cores left; a cold request reads its facts all the same).
-//     Without facts, a folder still being listed when the walk comes to it is left to the walk
-//     (the reader's listing is dropped, no fact having been read), and the walk's helpers
-//     (fsenum/StatAhead.h) read its files.
+//   - A loaded machine: readers list and read facts however busy the machine is. Where others
+//     keep every core busy, each reader gets part of a core by turns, and one that loses its core
+//     in the folder the walk comes to keeps it waiting; so readers keep far ahead of the walk (up
+//     to kKeptPerRequest listings of a request, and the levels below, see below) rather than
+//     fewer of them working, which would leave the walk to read alone on its own part of a core.
 //   - A cold tree (a request whose last folder is not in the system's lookup cache): every
 //     reader may work on the request, and the walk that comes to a folder being read waits
 //     for the reader to finish it (the rest would come from the disk one file after the other).
@@ -56,10 +52,12 @@
 //     (platform::Directory::ListingHasFacts: Windows): the walk's own listing is already all a
 //     folder costs. While the scan is paused or stopped, readers start no folder and read no
 //     further file.
-//   - Cold trees, levels ahead (SetBatchEntries(n), n > 0, and no witness): where a reader has
-//     listed a folder of a cold request, it also makes a request of its own for that folder's
-//     child folders among its first n entries (the walk's batch), and so on from those, down to
-//     kLevelsAhead levels below the walk's own requests. These are served only when no request
+//   - Levels ahead (SetBatchEntries(n), n > 0, and no witness): where a reader has listed a
+//     folder of a cold request, or of a warm one while the walk's folders are not small (the
+//     last Ask's `smallFolders`), it also makes a request of its own for that folder's child
+//     folders among its first n entries (the walk's batch), and so on from those, down to
+//     kLevelsAhead levels below the walk's own requests; such a request is cold or warm as the
+//     one it was made from. These are served only when no request
 //     nearer the walk has a folder left to start, at most kMaxAhead of them at once, and no more
 //     than the handles SetBatchEntries grants (each holds a handle on its folder), and each goes with the request it was made from. When the walk
 //     enters a folder (Take) and then asks for the same names, in the same order, with no pause
@@ -67,7 +65,8 @@
 //     for that folder becomes the walk's, with what its readers did (and the requests made from
 //     it stay); otherwise it is dropped. So the folders of the next levels are on their way
 //     before the walk comes to them, where otherwise, in a tree of small folders, the walk would
-//     wait for the disk at nearly every folder. Each child folder's listing is still taken only
+//     wait for the disk at nearly every folder (and on a warm tree, for a reader at the first
+//     folder of every level). Each child folder's listing is still taken only
 //     where it is the folder at its path (the walk's own check), and its facts were read
 //     through it.
 //   - Small folders: with `smallFolders` (the walk's recent folders were small), a warm request
@@ -105,19 +104,17 @@ class ReadAhead {
   static constexpr std::size_t kMaxAhead = 8 * kMaxReaders;
   // How many levels below the walk's own requests readers make requests ahead.
   static constexpr std::size_t kLevelsAhead = 6;
-  static constexpr std::size_t kKeptPerRequest = 8;
+  // Listings of a warm request kept for the walk at once (measured on 1,230 folders of 244
+  // matching files under a full load of others: 8 gave 0.61 s, 16 0.45 s, 32 0.28 s).
+  static constexpr std::size_t kKeptPerRequest = 64;
+  // The memory of the listings kept, at most, before readers begin another: some 20 ms of the
+  // walk's work on a warm tree (measured on the tree above: under that load 1 MB gave 0.27 s,
+  // 2 MB 0.24 s, 4 MB 0.19 s, 32 MB 0.17 s; quiet, 1 MB 0.14 s and 4 MB or more 0.10 s).
+  static constexpr std::size_t kMaxKeptBytes = std::size_t{4} << 20;
   // A folder whose listing takes more memory than this is not listed ahead (about 16,000
   // entries of common names).
   static constexpr std::size_t kMaxListingBytes = 1 << 19;
-  // A wait this long for a reader to hand a folder over means its core was taken from it: the
-  // next kListOnlyFor folders are listed without facts, so that the walk never waits for one.
-  static constexpr std::chrono::microseconds kSlowHandover{200};
-  static constexpr std::size_t kListOnlyFor = 16;
-
   static std::size_t DefaultReaders();
-  // Whether threads of others keep more than half the usable processors busy now
-  // (platform::OthersRunningHere).
-  static bool OthersKeepBusy();
 
   // Sees the path of every folder a reader opens (tests). With it, Ask returns only once the
   // readers have done the request (unless the scan is paused or stopped), so that a test knows
@@ -126,9 +123,8 @@ class ReadAhead {
   using Witness = std::function<void(const std::string& path)>;
 
   // `categories` (null: none) names the files whose size and time are read; it must outlive this.
-  // `othersBusy`: OthersKeepBusy() as the walk began, before any of its threads ran.
   explicit ReadAhead(const scan::CategoryTable* categories, Witness witness = nullptr,
-                     std::size_t readers = DefaultReaders(), bool othersBusy = false);
+                     std::size_t readers = DefaultReaders());
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -159,7 +155,6 @@ class ReadAhead {
     std::size_t passed = 0;  // the first folder the walk has not entered
     std::size_t reading = 0;
     std::size_t held = 0;  // listings kept for the walk, and folders being read to be kept
-    bool facts = false;    // the readers read the matching files' facts too
     bool cold = false;     // the last folder was not in the system's lookup cache
     std::size_t awaited = ~std::size_t{0};  // the folder the walk waits for (the lock's)
     bool dropped = false;
@@ -174,13 +169,12 @@ class ReadAhead {
     std::uint64_t pauses = 0;
     enum : std::uint8_t { kFree, kReading, kDone };
     std::vector<std::uint8_t> state;                         // per folder
-    std::vector<std::uint8_t> listOnly;                      // per folder: read without facts
     std::vector<std::unique_ptr<platform::Directory>> kept;  // per folder, listed and waiting
     // The folder the walk waits for: its reader hands it over after the file it is on.
     std::atomic<std::size_t> hurry{~std::size_t{0}};
   };
 
-  bool FactsNow();
+  std::unique_ptr<platform::Directory> Unkeep(std::unique_ptr<platform::Directory> listing);
   void Start();
   void Run();
   // Lists folder `index` of `request` in `dir`, with its matching files' facts when `facts`;
@@ -205,11 +199,10 @@ class ReadAhead {
   std::vector<std::shared_ptr<Request>> m_requests;  // oldest first
   std::size_t m_idle = 0;
   std::vector<std::unique_ptr<platform::Directory>> m_spare;  // objects to list the next ones in
-  // Folders still to be read without facts (the lock's); whether the machine was busy.
-  std::size_t m_listOnly = 0;
   const std::size_t m_warmReaders;  // readers on warm folders at once, at most
   std::size_t m_warmReading = 0;
-  const bool m_busy;
+  std::size_t m_keptBytes = 0;  // the listings kept for the walk (the lock's)
+  bool m_smallFolders = false;  // the last Ask's (the lock's)
   std::size_t m_batchEntries = 0;  // the walk's batch, for requests a level ahead (0: none)
   std::size_t m_maxAhead = 0;      // requests made ahead at once, at most
   std::size_t m_aheadCount = 0;    // requests made ahead now (the lock's)

@@ -92,22 +92,20 @@ HandlePlan PlanFor(std::size_t granted, std::size_t helperHandles) {
 struct CSimpleEnum::Walk {
   explicit Walk(CSimpleEnum& owner)
       : self(owner),
-        othersBusy(ReadAhead::OthersKeepBusy()),  // before any thread of the walk's runs
         readers(ReadAhead::DefaultReaders()),
         budget(CSimpleEnum::kOpenHandleDepth + 1 + kLevelSlack + HelperHandles(readers) + ReadAhead::kMaxAhead),
         plan(PlanFor(budget.Granted(), HelperHandles(readers))),
         levels(plan.keptDepth, [this] { GoWithoutHelpers(); }),
         // Where the listing carries every file's facts there is nothing for a pool to read.
         stats(plan.helpers && !platform::Directory::ListingHasFacts() ? StatAhead::DefaultHelpers() : 0),
-        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers, othersBusy) {
-    // Readers of a cold tree may begin on the folders of the levels below: they are told the
-    // walk's batch, and get what the share has beyond the kept levels and the helpers.
+        readAhead(&owner.Categories(), owner.m_readAheadWitness, readers) {
+    // Readers may begin on the folders of the levels below: they are told the walk's batch, and
+    // get what the share has beyond the kept levels and the helpers.
     const std::size_t used = plan.keptDepth + 1 + kLevelSlack + HelperHandles(readers);
     readAhead.SetBatchEntries(kListAhead, plan.helpers && budget.Granted() > used ? budget.Granted() - used : 0);
   }
 
   CSimpleEnum& self;
-  bool othersBusy;
   std::size_t readers;
   std::string path;  // the current path, bytes
   platform::MountTable mounts;

@@ -45,6 +45,8 @@
 //     object then closed, where it would take more than `limit` bytes of memory): Next goes on from
 //     memory, OpenAt/StatAt/ShareForStat work as before. (A helper lists a folder ahead of the
 //     walk this way, and the walk takes the whole object over with Swap.)
+//   - ListingBytes(): the memory the listing held in memory takes (0 for none), for callers that
+//     keep many listings and bound what they keep.
 //   - ReadFacts(want, stop), on a listing held whole in memory with its handle (ListAll), from
 //     its first entry: reads the attributes of each entry `want` names, one after the other, as
 //     StatAt reads them, until the end or until `stop` says so (asked before each read); Next
@@ -129,6 +131,7 @@ class Directory {
   std::shared_ptr<const StatHandle> ShareForStat();
   bool Detach();
   bool ListAll(std::size_t limit = ~std::size_t{0});
+  std::size_t ListingBytes() const;
   bool ReadFacts(const std::function<bool(const DirEntry&)>& want, const std::function<bool()>& stop);
   void Swap(Directory& other) noexcept;
   bool Reattach(const Directory& ancestor, const std::vector<std::string_view>& components);

@@ -25,6 +25,15 @@ class ReadAheadProbe {
       if (request->next < request->starts.size()) return false;
     return true;
   }
+  // The walk waits in Take for a reader to hand a warm folder over.
+  static bool WalkWaits(ReadAhead& r) {
+    std::lock_guard<std::mutex> lock(r.m_mutex);
+    for (const auto& request : r.m_requests) {
+      const std::size_t i = request->hurry.load(std::memory_order_relaxed);
+      if (i < request->state.size() && request->state[i] == ReadAhead::Request::kReading) return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace fsenum

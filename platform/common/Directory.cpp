@@ -1,5 +1,8 @@
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "platform/common/EntryStats.h"
 #include "platform/testing/DirectoryProbe.h"
@@ -10,10 +13,13 @@ namespace {
 std::atomic<bool> g_countStats{false};
 std::atomic<std::uint64_t> g_stats{0};
 std::atomic<std::uint64_t> g_opens{0};
+std::function<void(std::string_view)> g_hook;  // set while no thread but the test's runs
 }  // namespace
 
-void entry_stats::Count() {
-  if (g_countStats.load(std::memory_order_relaxed)) g_stats.fetch_add(1, std::memory_order_relaxed);
+void entry_stats::Count(std::string_view name) {
+  if (!g_countStats.load(std::memory_order_relaxed)) return;
+  if (g_hook) g_hook(name);
+  g_stats.fetch_add(1, std::memory_order_relaxed);
 }
 
 void entry_stats::CountOpen() {
@@ -28,6 +34,7 @@ void CountEntryStats(bool on) {
 }
 std::uint64_t EntryStats() { return g_stats.load(std::memory_order_relaxed); }
 std::uint64_t FolderOpens() { return g_opens.load(std::memory_order_relaxed); }
+void OnEntryStat(std::function<void(std::string_view)> hook) { g_hook = std::move(hook); }
 }  // namespace testing
 
 }  // namespace platform

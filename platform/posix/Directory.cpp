@@ -42,7 +42,7 @@ EntryType FromMode(mode_t m) {
 
 bool StatRelative(int dirFd, std::string_view name, FileStat& out) {
   if (dirFd < 0) return false;
-  entry_stats::Count();
+  entry_stats::Count(name);
   struct stat st;
   if (fstatat(dirFd, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   out.type = FromMode(st.st_mode);
@@ -331,6 +331,10 @@ bool Directory::ListAll(std::size_t limit) {
   m_facts.clear();
   m_ordinal = 0;
   return true;
+}
+
+std::size_t Directory::ListingBytes() const {
+  return m_inMemory ? m_rest.capacity() + m_facts.capacity() * sizeof(Fact) : 0;
 }
 
 bool Directory::ReadFacts(const std::function<bool(const DirEntry&)>& want, const std::function<bool()>& stop) {

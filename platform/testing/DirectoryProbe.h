@@ -5,6 +5,8 @@
 // Layering (tests/layering): tests and tools may include this header; of the program's files only
 // platform/common/Directory.cpp may, which defines what it declares for both systems.
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 namespace platform::testing {
 
@@ -14,5 +16,9 @@ void CountEntryStats(bool on);
 std::uint64_t EntryStats();
 // The child folders opened since counting started, by any thread.
 std::uint64_t FolderOpens();
+// While counting, calls `hook` before each counted call, on the calling thread, with the entry's
+// name (empty on Windows, where the call names a whole path); null for none. Set it while no
+// other thread of the test's runs.
+void OnEntryStat(std::function<void(std::string_view name)> hook);
 
 }  // namespace platform::testing

@@ -319,6 +319,12 @@ std::shared_ptr<const StatHandle> Directory::ShareForStat() {
 // The listing is whole in memory from the start.
 bool Directory::ListAll(std::size_t) { return m_listing != nullptr; }
 
+std::size_t Directory::ListingBytes() const {
+  if (!m_listing) return 0;
+  return m_listing->path.capacity() * sizeof(wchar_t) + m_listing->names.capacity() +
+         m_listing->items.capacity() * sizeof(DirectoryListing::Item);
+}
+
 bool Directory::ReattachAt(const Directory& parent, std::string_view name) {
   return Reattach(parent, {name});
 }

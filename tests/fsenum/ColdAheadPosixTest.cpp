@@ -1,13 +1,19 @@
-// A cold tree (nothing of it in the system's caches: a file system mounted afresh): the readers
-// that list the walk's next folders also begin on those folders' own child folders, a level
-// ahead; the walk takes that work over only when it enters the folder and asks for the same
-// names with no pause between, and a walk of a cold tree reports what a walk of the warm one does.
+// A cold tree (nothing of it in the system's caches: a file system mounted afresh), and the same
+// tree warm: the readers that list the walk's next folders also begin on those folders' own child
+// folders, levels ahead; the walk takes that work over only when it enters the folder and asks for
+// the same names with no pause between, and a walk of a cold tree reports what a walk of the warm
+// one does.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "TreeFixture.h"
@@ -79,6 +85,11 @@ class ColdAheadPosixTest : public treetest::TreeFixture {
     return Folders(plain);
   }
   void Cool() { ASSERT_TRUE(mounts->RemountLast()) << test_support::ReadAll(work / "mount.log"); }
+  // Mounted afresh, then every folder and file looked up once: all of it in the caches.
+  void Warm() {
+    Cool();
+    for (const auto& e : stdfs::recursive_directory_iterator(Abs("top"))) (void)e.status();
+  }
   static bool Rested(ReadAhead& readers) {
     return test_support::WaitUntil([&] { return ReadAheadProbe::AllDone(readers); });
   }
@@ -95,7 +106,7 @@ struct Counting {
 
 // How the walk comes to the first folder's children, and how many folders the readers open from
 // then on: none where it takes over the work begun levels ahead (also a level further down), all
-// of them where it may not.
+// of them where it may not; on the cold tree and on the warm one alike.
 TEST_F(ColdAheadPosixTest, FoldersReadLevelsAheadAreTakenOverOnlyAsTheyWereAsked) {
   struct Case {
     const char* what;
@@ -104,14 +115,20 @@ TEST_F(ColdAheadPosixTest, FoldersReadLevelsAheadAreTakenOverOnlyAsTheyWereAsked
     std::uint64_t opensAfterAsk;
   };
   const Case cases[] = {
+      // Where the work ahead is not taken over, the request asked anew reads its folders and
+      // their children again.
       {"entered and asked for alike", 0, 0, true, 0},
-      {"a pause between the entry and the ask", 0, 1, true, 3},
-      {"a pause before the entry", 1, 1, true, 3},
-      {"asked for other names", 0, 0, false, 2},
+      {"a pause between the entry and the ask", 0, 1, true, 6},
+      {"a pause before the entry", 1, 1, true, 6},
+      {"asked for other names", 0, 0, false, 4},
   };
+  for (const bool cold : {true, false})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Cool();
+    SCOPED_TRACE(std::string(c.what) + (cold ? ", cold" : ", warm"));
+    if (cold)
+      Cool();
+    else
+      Warm();
     const std::vector<std::string> folders = FoldersAt(Abs("top"));
     ASSERT_EQ(folders.size(), 2u);
     platform::Directory top;
@@ -203,26 +220,71 @@ TEST_F(ColdAheadPosixTest, SmallFoldersAreListedAheadOnlyWhereTheTreeIsCold) {
   EXPECT_TRUE(readers.Ask(0, top, Abs("top"), Joined(folders), 0, false)) << "warm";
 }
 
-// On a machine others keep busy a warm request reads no facts (its readers would only take turns
-// with the walk), but a cold one does: waiting for the disk takes no processor from anyone.
-TEST_F(ColdAheadPosixTest, AColdRequestReadsItsFactsOnABusyMachineToo) {
-  Cool();
-  const std::vector<std::string> folders = FoldersAt(Abs("top/a"));
-  platform::Directory a;
-  ASSERT_TRUE(a.OpenPath(Abs("top/a")));
-  ReadAhead readers(&categories, nullptr, 4, /*othersBusy=*/true);
-  ASSERT_TRUE(readers.Ask(0, a, Abs("top/a"), Joined(folders)));
-  ASSERT_TRUE(Rested(readers));
-  std::unique_ptr<platform::Directory> first = readers.Take(0, 0, false);
-  ASSERT_TRUE(first);
-  int pictures = 0;
-  platform::DirEntry e;
-  while (first->Next(e)) {
-    if (e.type != platform::EntryType::File) continue;
-    ++pictures;
-    EXPECT_NE(e.stat, nullptr) << e.name << ": its facts came with the listing";
+// A reader that ends a warm folder while the walk waits for it to hand the folder over: its
+// request for the folder's children is the walk's to take over, and one stopped before it had
+// named them all makes none. Either way each child folder is opened once.
+TEST_F(ColdAheadPosixTest, FoldersHandedOverWhileTheWalkWaitsAreReadOnce) {
+  struct Case {
+    const char* what;
+    int pictures, children;
+  };
+  const Case cases[] = {
+      {"the reader ends the folder after the file it is on", 1, 1},
+      {"the reader stops at the next file, among the children", 2, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = std::string("top/w") + std::to_string(c.children);
+    for (int i = 0; i < c.pictures; ++i) MakeFile(folder + "/x/p" + std::to_string(i) + ".jpg", 1);
+    std::vector<std::string> children;
+    for (int i = 0; i < c.children; ++i) {
+      children.push_back("y" + std::to_string(i));
+      MakeFile(folder + "/x/" + children.back() + "/z.jpg", 2);
+    }
+    Warm();
+    platform::Directory w;
+    ASSERT_TRUE(w.OpenPath(Abs(folder)));
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, released = false;
+    const Counting counting;
+    platform::testing::OnEntryStat([&](std::string_view) {
+      std::unique_lock<std::mutex> lock(m);
+      if (held) return;  // the first file only
+      held = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return released; });
+    });
+    {
+      ReadAhead readers(&categories, nullptr, 4);
+      readers.SetBatchEntries(fsenum::CSimpleEnum::kListAhead);
+      ASSERT_TRUE(readers.Ask(0, w, Abs(folder), Joined({"x"})));
+      {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::minutes(2), [&] { return held; }));
+      }
+      std::unique_ptr<platform::Directory> x;
+      std::thread walk([&] { x = readers.Take(0, 0, false); });
+      const bool waits = test_support::WaitUntil([&] { return ReadAheadProbe::WalkWaits(readers); });
+      {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+      }
+      cv.notify_all();
+      walk.join();
+      ASSERT_TRUE(waits);
+      ASSERT_TRUE(x) << "handed over";
+      ASSERT_TRUE(x->ReattachAt(w, "x"));
+      ASSERT_TRUE(readers.Ask(1, *x, Abs(folder + "/x"), Joined(children)));
+      ASSERT_TRUE(Rested(readers));
+      for (std::size_t i = 0; i < children.size(); ++i) ASSERT_TRUE(readers.Take(1, i, false)) << children[i];
+    }
+    platform::testing::OnEntryStat(nullptr);
+    EXPECT_EQ(platform::testing::FolderOpens(), 2u + children.size())
+        << "x by its reader and by the walk's reattach, then each child once";
+    // The pictures of x after the one held are the walk's, which this one does not read.
+    EXPECT_EQ(platform::testing::EntryStats(), 1u + children.size()) << "each picture once";
   }
-  EXPECT_EQ(pictures, 3);
 }
 
 }  // namespace
