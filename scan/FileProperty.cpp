@@ -103,13 +103,12 @@ OleDateTime FileProperty::ModifiedAt(UtcTime modified, platform::LocalTimeCache*
   if (!(times ? times->UtcToLocal(modified.seconds, modified.nanoseconds, local)
               : platform::UtcToLocal(modified.seconds, modified.nanoseconds, local)))
     return OleDateTime(0.0, OleDateTime::invalid);
-  OleDateTime result = OleDateTime::FromCalendar(local);
-  platform::CalendarTime back;
-  if (result.GetStatus() != OleDateTime::valid || !result.ToCalendar(back) || back.year != local.year ||
-      back.month != local.month || back.day != local.day || back.hour != local.hour ||
-      back.minute != local.minute || back.second != local.second)
-    result.SetStatus(OleDateTime::invalid);
-  return result;
+  // No need to convert back to see that the value names the same second: for every date
+  // FromCalendar accepts, the day number is below 2^22, so the fraction holds the time of day to
+  // within 1e-4 s and ToCalendar's rounding gives the very fields back (a test goes through every
+  // day of the range). The walk converts every file's time: the way back cost it a sixth of its
+  // work on a tree full of matches.
+  return OleDateTime::FromCalendar(local);
 }
 
 std::wstring FileProperty::GetFolder() const {

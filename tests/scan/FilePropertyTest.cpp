@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -64,6 +65,36 @@ TEST(OleDateTime, KnownDaysAndTimes) {
     EXPECT_EQ(back.day, c.t.day);
     EXPECT_EQ(back.hour, c.t.hour);
   }
+}
+
+// Every day from 0100-01-01 to 9999-12-31, at its first and last second and at a second of its
+// own, comes back from ToCalendar as it went into FromCalendar (records rely on it: their dates
+// are not converted back to be checked).
+TEST(OleDateTime, EveryDayComesBackAsItWentIn) {
+  std::uint64_t seed = 0x9e3779b97f4a7c15u;
+  std::uint64_t checked = 0;
+  for (int y = 100; y <= 9999; ++y)
+    for (int m = 1; m <= 12; ++m) {
+      const int days = m == 2 ? ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0 ? 29 : 28)
+                              : (m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31);
+      for (int d = 1; d <= days; ++d) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        const int any = static_cast<int>((seed >> 33) % 86400);
+        for (const int second : {0, 86399, any}) {
+          const platform::CalendarTime t{y, m, d, second / 3600, second / 60 % 60, second % 60};
+          const OleDateTime value = OleDateTime::FromCalendar(t);
+          platform::CalendarTime back;
+          ASSERT_EQ(value.GetStatus(), OleDateTime::valid) << y << "-" << m << "-" << d;
+          ASSERT_TRUE(value.ToCalendar(back)) << y << "-" << m << "-" << d;
+          ASSERT_TRUE(back.year == t.year && back.month == t.month && back.day == t.day &&
+                      back.hour == t.hour && back.minute == t.minute && back.second == t.second)
+              << y << "-" << m << "-" << d << " " << second << " s came back as " << back.year << "-"
+              << back.month << "-" << back.day << " " << back.hour << ":" << back.minute << ":" << back.second;
+          ++checked;
+        }
+      }
+    }
+  EXPECT_EQ(checked, 3u * 3615900u);
 }
 
 TEST(OleDateTime, OutOfRangeFieldsAreInvalid) {
