@@ -298,7 +298,6 @@ void ReadAhead::Run() {
     // A folder kept for the walk also names its child folders, for a request a level ahead: on a
     // cold tree always, on a warm one unless the walk's folders are small (where handing one over
     // costs more than listing it).
-    const bool facts = keep;
     const bool ahead = keep && (request->cold || !m_smallFolders) && request->level < kLevelsAhead &&
                        m_batchEntries > 0 && !m_witness;
     lock.unlock();
@@ -306,7 +305,7 @@ void ReadAhead::Run() {
     std::shared_ptr<const platform::StatHandle> share;
     std::string children;
     try {
-      listed = Read(*request, index, *dir, facts, ahead ? &share : nullptr,
+      listed = Read(*request, index, *dir, keep, ahead ? &share : nullptr,
                     ahead ? &children : nullptr);
     } catch (...) {
       // Reading ahead is only a favour to the walk: a folder that fails here is the walk's own.

@@ -4,10 +4,10 @@
 // tree) and the disk gets several requests at once (a cold one). A reader opens such a folder
 // with the walk's own rules, reads its whole listing into memory and keeps it (without a handle:
 // platform::Directory::Detach) for the walk, which takes it over when its turn comes (Take)
-// instead of listing it itself. The reader also reads the size and time of the folder's matching files (by extension), which
-// the listing then hands the walk as its own facts, so that neither the walk nor its helpers ask
-// again. The walk still decides and reports everything itself, in its own order, from the same
-// listing the system would have given it.
+// instead of listing it itself. The reader also reads the size and time of the folder's matching
+// files (by extension), which the listing then hands the walk as its own facts, so that neither
+// the walk nor its helpers ask again. The walk still decides and reports everything itself, in
+// its own order, from the same listing the system would have given it.
 //
 // Contract
 //   - Ask(depth, dir, dirPath, names): the walk's level `depth` has listed, in `dir`, child folders
@@ -57,18 +57,20 @@
 //     last Ask's `smallFolders`), it also makes a request of its own for that folder's child
 //     folders among its first n entries (the walk's batch), and so on from those, down to
 //     kLevelsAhead levels below the walk's own requests; such a request is cold or warm as the
-//     one it was made from. These are served only when no request
-//     nearer the walk has a folder left to start, at most kMaxAhead of them at once, and no more
-//     than the handles SetBatchEntries grants (each holds a handle on its folder), and each goes with the request it was made from. When the walk
-//     enters a folder (Take) and then asks for the same names, in the same order, with no pause
-//     in between (`pauses`, the walk's count, the same at the Take and the Ask), the request made
-//     for that folder becomes the walk's, with what its readers did (and the requests made from
-//     it stay); otherwise it is dropped. So the folders of the next levels are on their way
-//     before the walk comes to them, where otherwise, in a tree of small folders, the walk would
-//     wait for the disk at nearly every folder (and on a warm tree, for a reader at the first
-//     folder of every level). Each child folder's listing is still taken only
-//     where it is the folder at its path (the walk's own check), and its facts were read
-//     through it.
+//     one it was made from. These are served only when no request nearer the walk has a folder
+//     left to start, at most kMaxAhead of them at once and no more than the handles
+//     SetBatchEntries grants (each holds a handle on its folder), and each goes with the request
+//     it was made from. When the walk enters a folder (Take) and then asks for the same names, in
+//     the same order, with no pause in between (`pauses`, the walk's count, the same at the Take
+//     and the Ask), the request made for that folder becomes the walk's, with what its readers
+//     did (and the requests made from it stay); otherwise it is dropped. (One that a reader makes
+//     while the walk waits in Take for that very folder counts as made before the Take.) So the
+//     folders of the next levels are on their way before the walk comes to them, where
+//     otherwise, in a tree of small folders, the walk would wait for the disk at nearly every
+//     folder (and on a warm tree, for a reader at the first folder of every level). Each child
+//     folder's listing is still taken only where it is the folder at its path (the walk's own
+//     check), and its facts were read through it. A reader stopped early in a folder (the walk
+//     hurried it, or a pause) makes no request for its children: it has not named them all.
 //   - Small folders: with `smallFolders` (the walk's recent folders were small), a warm request
 //     is not made (Ask answers false): listing a few entries costs the walk less than handing
 //     the listing over (a wake-up, a lock, an open again).

@@ -33,10 +33,10 @@
 //     was paused since). It still decides and reports everything itself, from the same listing,
 //     in the same order. On a warm tree nothing is listed ahead while the folders the walk lists
 //     are small (fewer than 64 entries, on a moving mean): there a handover costs more than the
-//     listing. On a cold tree the readers also begin on the child folders of the
-//     folders they list, a level ahead, which the walk takes over as its own request when it
-//     enters such a folder and asks for the same folders with no pause since. (Where listings
-//     carry the facts, Windows, the walk lists every folder itself.)
+//     listing. The readers also begin on the child folders of the folders they list, levels
+//     ahead (on a warm tree only while the folders are not small), which the walk takes over as
+//     its own request when it enters such a folder and asks for the same folders with no pause
+//     since. (Where listings carry the facts, Windows, the walk lists every folder itself.)
 //   - Depth: the walk keeps its own stack of levels, not the call stack, so a tree may be as deep
 //     as the file system allows. Memory grows with the depth of the tree, not with the number of
 //     files.
@@ -44,9 +44,9 @@
 //     HandleBudget.h) and fits itself to it: levels down to a kept depth (kOpenHandleDepth at
 //     most) hold their handles, deeper directories are read into memory and their handles given
 //     back (fsenum/DirectoryLevels.h); the helpers hold a few handles more (StatAhead::kMaxShared
-//     + 1, ReadAhead::kMaxRequests + its readers; on a cold tree also what the share has to
-//     spare, up to ReadAhead::kMaxAhead, for folders read levels ahead) and are left out of a
-//     share too small for them. When an open fails all the same for want of a handle, the helpers let go of
+//     + 1, ReadAhead::kMaxRequests + its readers; also what the share has to spare, up to
+//     ReadAhead::kMaxAhead, for folders read levels ahead) and are left out of a share too small
+//     for them. When an open fails all the same for want of a handle, the helpers let go of
 //     theirs, the kept depth shrinks and the open is tried again; a folder that still cannot be
 //     opened, or taken up again, is told to the sink as not read (IFsEnum::SetUnreadFolderSink),
 //     never passed over in silence.
