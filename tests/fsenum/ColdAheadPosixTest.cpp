@@ -248,6 +248,11 @@ TEST_F(ColdAheadPosixTest, FoldersHandedOverWhileTheWalkWaitsAreReadOnce) {
     std::condition_variable cv;
     bool held = false, released = false;
     const Counting counting;
+    // The hook names this case's locals: it goes once the readers are joined, however the case
+    // ends.
+    struct Unhook {
+      ~Unhook() { platform::testing::OnEntryStat(nullptr); }
+    } unhook;
     platform::testing::OnEntryStat([&](std::string_view) {
       std::unique_lock<std::mutex> lock(m);
       if (held) return;  // the first file only
@@ -255,8 +260,23 @@ TEST_F(ColdAheadPosixTest, FoldersHandedOverWhileTheWalkWaitsAreReadOnce) {
       cv.notify_all();
       cv.wait(lock, [&] { return released; });
     });
+    // The held reader goes on before the readers are joined, however the case ends.
+    struct Release {
+      std::mutex& m;
+      std::condition_variable& cv;
+      bool& released;
+      void operator()() {
+        {
+          std::lock_guard<std::mutex> lock(m);
+          released = true;
+        }
+        cv.notify_all();
+      }
+      ~Release() { (*this)(); }
+    };
     {
       ReadAhead readers(&categories, nullptr, 4);
+      Release release{m, cv, released};
       readers.SetBatchEntries(fsenum::CSimpleEnum::kListAhead);
       ASSERT_TRUE(readers.Ask(0, w, Abs(folder), Joined({"x"})));
       {
@@ -266,11 +286,7 @@ TEST_F(ColdAheadPosixTest, FoldersHandedOverWhileTheWalkWaitsAreReadOnce) {
       std::unique_ptr<platform::Directory> x;
       std::thread walk([&] { x = readers.Take(0, 0, false); });
       const bool waits = test_support::WaitUntil([&] { return ReadAheadProbe::WalkWaits(readers); });
-      {
-        std::lock_guard<std::mutex> lock(m);
-        released = true;
-      }
-      cv.notify_all();
+      release();
       walk.join();
       ASSERT_TRUE(waits);
       ASSERT_TRUE(x) << "handed over";
@@ -279,7 +295,6 @@ TEST_F(ColdAheadPosixTest, FoldersHandedOverWhileTheWalkWaitsAreReadOnce) {
       ASSERT_TRUE(Rested(readers));
       for (std::size_t i = 0; i < children.size(); ++i) ASSERT_TRUE(readers.Take(1, i, false)) << children[i];
     }
-    platform::testing::OnEntryStat(nullptr);
     EXPECT_EQ(platform::testing::FolderOpens(), 2u + children.size())
         << "x by its reader and by the walk's reattach, then each child once";
     // The pictures of x after the one held are the walk's, which this one does not read.
